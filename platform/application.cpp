@@ -1,0 +1,51 @@
+#include "application.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lk {
+
+bool Application::deliverKey(EventType key) {
+  Event e{key};
+  dispatch(e);
+  if (!e.consumed && key == EventType::BackKey && host_.systemBack) host_.systemBack();
+  return e.consumed;
+}
+
+void Application::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  Event e{active ? EventType::Activate : EventType::Deactivate};
+  dispatch(e);
+}
+
+void Application::keepAwake(bool on) {
+  keepAwake_ = on;
+  if (host_.keepAwake) host_.keepAwake(on);
+}
+
+void Application::exit(int code) {
+  if (!exitCode_) exitCode_ = code;
+}
+
+bool Application::isWebAddress(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme = url.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (scheme != "http" && scheme != "https") return false;
+  // A host must follow, and nothing that a shell or the browser's launcher could read as a switch.
+  if (url.compare(colon, 3, "://") != 0 || url.size() <= colon + 3) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '`') return false;
+  return true;
+}
+
+bool Application::openUrl(const std::string& url) {
+  if (!isWebAddress(url)) return false;
+  opened_.push_back(url);
+  if (host_.openInBrowser) host_.openInBrowser(url);
+  return true;
+}
+
+}  // namespace lk

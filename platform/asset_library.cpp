@@ -1,0 +1,426 @@
+#include "asset_library.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace lk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& file, int line, const std::string& what) {
+  throw AssetError(file + ":" + std::to_string(line) + ": " + what);
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Splits a line into words; double quotes keep spaces, \" and \n escape inside them; # starts a comment.
+std::vector<std::string> tokenize(const std::string& line, const std::string& file, int lineNo) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inWord = false, quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char ch = line[i];
+    if (quoted) {
+      if (ch == '\\' && i + 1 < line.size()) {
+        char n = line[++i];
+        cur += n == 'n' ? '\n' : n;
+      } else if (ch == '"') {
+        quoted = false;
+      } else {
+        cur += ch;
+      }
+      continue;
+    }
+    if (ch == '#') break;
+    if (ch == '"') {
+      quoted = inWord = true;
+    } else if (ch == ' ' || ch == '\t' || ch == '\r') {
+      if (inWord) out.push_back(cur), cur.clear(), inWord = false;
+    } else {
+      cur += ch;
+      inWord = true;
+    }
+  }
+  if (quoted) fail(file, lineNo, "unterminated quote");
+  if (inWord) out.push_back(cur);
+  return out;
+}
+
+struct Parser {
+  const std::string& file;
+  int line;
+
+  double number(const std::string& key, const std::string& v) const {
+    double d = 0;
+    auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+      fail(file, line, "'" + key + "' needs a number, not '" + v + "'");
+    return d;
+  }
+  int integer(const std::string& key, const std::string& v) const {
+    int n = 0;
+    auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+      fail(file, line, "'" + key + "' needs a whole number, not '" + v + "'");
+    return n;
+  }
+  bool boolean(const std::string& key, const std::string& v) const {
+    if (v == "true" || v == "1" || v == "yes") return true;
+    if (v == "false" || v == "0" || v == "no") return false;
+    fail(file, line, "'" + key + "' needs true or false, not '" + v + "'");
+  }
+  uint32_t colour(const std::string& key, const std::string& v) const {
+    if (v.size() != 7 || v[0] != '#') fail(file, line, "'" + key + "' needs a colour #RRGGBB, not '" + v + "'");
+    uint32_t c = 0;
+    auto r = std::from_chars(v.data() + 1, v.data() + 7, c, 16);
+    if (r.ec != std::errc() || r.ptr != v.data() + 7)
+      fail(file, line, "'" + key + "' needs a colour #RRGGBB, not '" + v + "'");
+    return c;
+  }
+};
+
+ChildKind kindOf(const std::string& w, const Parser& p) {
+  static const std::map<std::string, ChildKind> kinds{
+      {"picture", ChildKind::Picture}, {"clip", ChildKind::Clip},       {"text", ChildKind::Text},
+      {"input", ChildKind::Input},     {"rect", ChildKind::Rect},       {"ellipse", ChildKind::Ellipse},
+      {"empty", ChildKind::Empty}};
+  auto it = kinds.find(w);
+  if (it == kinds.end())
+    fail(p.file, p.line, "unknown child kind '" + w + "' (picture, clip, text, input, rect, ellipse, empty)");
+  return it->second;
+}
+
+// Applies key=value words to a keyframe's properties (and, for the child line, to the child).
+void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* child, Keyframe& key,
+                const Parser& p, int totalFrames) {
+  for (size_t i = from; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (w == "tween") {
+      key.tween = true;
+      continue;
+    }
+    auto eq = w.find('=');
+    if (eq == std::string::npos || eq == 0) fail(p.file, p.line, "expected key=value, found '" + w + "'");
+    std::string k = w.substr(0, eq), v = w.substr(eq + 1);
+    FrameProps& f = key.props;
+    if (k == "x") f.x = p.number(k, v);
+    else if (k == "y") f.y = p.number(k, v);
+    else if (k == "scaleX") f.scaleX = p.number(k, v);
+    else if (k == "scaleY") f.scaleY = p.number(k, v);
+    else if (k == "scale") f.scaleX = f.scaleY = p.number(k, v);
+    else if (k == "rotation") f.rotation = p.number(k, v);
+    else if (k == "alpha") f.alpha = p.number(k, v);
+    else if (k == "visible") f.visible = p.boolean(k, v);
+    else if (k == "tween") key.tween = p.boolean(k, v);
+    else if (!child) fail(p.file, p.line, "'" + k + "' can only be set on the child line");
+    else if (k == "src") child->source = v;
+    else if (k == "frames") {
+      auto dash = v.find('-');
+      child->first = p.integer(k, v.substr(0, dash));
+      child->last = dash == std::string::npos ? child->first : p.integer(k, v.substr(dash + 1));
+      if (child->first < 1 || child->last < child->first || child->last > totalFrames)
+        fail(p.file, p.line, "frames " + v + " lie outside the clip's 1-" + std::to_string(totalFrames));
+    } else if (k == "button") child->buttonMode = p.boolean(k, v);
+    else if (k == "mouse") child->mouseEnabled = p.boolean(k, v);
+    else if (k == "text") child->text = v;
+    else if (k == "font") child->textStyle.font = v;
+    else if (k == "size") child->textStyle.size = p.number(k, v);
+    else if (k == "bold") child->textStyle.bold = p.boolean(k, v);
+    else if (k == "color") child->textStyle.color.rgb = p.colour(k, v);
+    else if (k == "align") {
+      if (v == "left") child->textStyle.align = TextAlign::Left;
+      else if (v == "centre" || v == "center") child->textStyle.align = TextAlign::Centre;
+      else if (v == "right") child->textStyle.align = TextAlign::Right;
+      else fail(p.file, p.line, "align is left, centre or right, not '" + v + "'");
+    } else if (k == "width") child->textStyle.width = p.number(k, v);
+    else if (k == "multiline") child->textStyle.multiline = p.boolean(k, v);
+    else if (k == "restrict") child->restrict = v;
+    else if (k == "maxChars") child->maxChars = p.integer(k, v);
+    else if (k == "tabIndex") child->tabIndex = p.integer(k, v);
+    else if (k == "w") child->w = p.number(k, v);
+    else if (k == "h") child->h = p.number(k, v);
+    else if (k == "fill") child->fill.rgb = p.colour(k, v);
+    else if (k == "fillAlpha") child->fill.alpha = p.number(k, v);
+    else if (k == "line") child->lineWidth = p.number(k, v);
+    else if (k == "lineColor") child->lineColor.rgb = p.colour(k, v);
+    else if (k == "radius") child->radius = p.number(k, v);
+    else fail(p.file, p.line, "unknown property '" + k + "'");
+  }
+}
+
+}  // namespace
+
+std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text, const std::string& file) {
+  std::vector<ClipDefinition> defs;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  ClipDefinition* def = nullptr;
+  bool childrenStarted = false;
+  auto finishChild = [&](ClipDefinition& d) {
+    if (d.children.empty()) return;
+    ChildSpec& c = d.children.back();
+    std::stable_sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+  };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    auto words = tokenize(raw, file, lineNo);
+    if (words.empty()) continue;
+    Parser p{file, lineNo};
+    const std::string& cmd = words[0];
+    if (cmd == "clip") {
+      if (words.size() != 2) fail(file, lineNo, "expected 'clip NAME'");
+      if (def) finishChild(*def);
+      defs.emplace_back();
+      def = &defs.back();
+      def->name = words[1];
+      def->file = file;
+      def->line = lineNo;
+      def->frameLabels.assign(1, "");
+      childrenStarted = false;
+      continue;
+    }
+    if (!def) fail(file, lineNo, "'" + cmd + "' before any 'clip NAME'");
+    if (cmd == "class") {
+      if (words.size() != 2) fail(file, lineNo, "expected 'class NAME'");
+      def->className = words[1];
+    } else if (cmd == "frames") {
+      if (words.size() != 2) fail(file, lineNo, "expected 'frames N'");
+      if (childrenStarted || def->labels.size()) fail(file, lineNo, "'frames' must come before labels and children");
+      def->totalFrames = p.integer("frames", words[1]);
+      if (def->totalFrames < 1 || def->totalFrames > 100000) fail(file, lineNo, "frames must be 1 or more");
+      def->frameLabels.assign(def->totalFrames, "");
+    } else if (cmd == "label") {
+      if (words.size() != 3) fail(file, lineNo, "expected 'label FRAME NAME'");
+      int f = p.integer("label", words[1]);
+      if (f < 1 || f > def->totalFrames)
+        fail(file, lineNo, "label frame " + words[1] + " lies outside 1-" + std::to_string(def->totalFrames));
+      if (def->labels.count(words[2])) fail(file, lineNo, "label '" + words[2] + "' is used twice");
+      if (!def->frameLabels[f - 1].empty()) fail(file, lineNo, "frame " + words[1] + " already has a label");
+      def->labels[words[2]] = f;
+      def->frameLabels[f - 1] = words[2];
+    } else if (cmd == "child") {
+      if (words.size() < 3) fail(file, lineNo, "expected 'child KIND NAME key=value...'");
+      finishChild(*def);
+      childrenStarted = true;
+      ChildSpec c;
+      c.kind = kindOf(words[1], p);
+      c.name = words[2] == "_" ? "" : words[2];
+      c.first = 1;
+      c.last = def->totalFrames;
+      c.line = lineNo;
+      Keyframe k;
+      applyWords(words, 3, &c, k, p, def->totalFrames);
+      k.frame = c.first;
+      k.line = lineNo;
+      if ((c.kind == ChildKind::Picture || c.kind == ChildKind::Clip) && c.source.empty())
+        fail(file, lineNo, words[1] + " '" + words[2] + "' needs src=NAME");
+      if ((c.kind == ChildKind::Rect || c.kind == ChildKind::Ellipse) && (c.w <= 0 || c.h <= 0))
+        fail(file, lineNo, words[1] + " '" + words[2] + "' needs w= and h= greater than 0");
+      c.keys.push_back(k);
+      def->children.push_back(std::move(c));
+    } else if (cmd == "key") {
+      if (def->children.empty()) fail(file, lineNo, "'key' before any child");
+      if (words.size() < 2) fail(file, lineNo, "expected 'key FRAME key=value...'");
+      ChildSpec& c = def->children.back();
+      Keyframe k;
+      k.frame = p.integer("key", words[1]);
+      if (k.frame <= c.first || k.frame > c.last)
+        fail(file, lineNo, "key frame " + words[1] + " lies outside the child's frames " +
+                               std::to_string(c.first) + "-" + std::to_string(c.last) + " (after its first)");
+      for (auto& other : c.keys)
+        if (other.frame == k.frame) fail(file, lineNo, "frame " + words[1] + " has two keys");
+      // A keyframe starts from the one before it.
+      const Keyframe* before = &c.keys.front();
+      for (auto& other : c.keys)
+        if (other.frame < k.frame && other.frame >= before->frame) before = &other;
+      k.props = before->props;
+      k.line = lineNo;
+      applyWords(words, 2, nullptr, k, p, def->totalFrames);
+      c.keys.push_back(k);
+      std::stable_sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+    } else {
+      fail(file, lineNo, "unknown statement '" + cmd + "'");
+    }
+  }
+  if (def) finishChild(*def);
+  return defs;
+}
+
+AssetLibrary::AssetLibrary(std::string dir, const ClassRegistry& classes) : dir_(std::move(dir)) {
+  if (!fs::is_directory(dir_)) throw AssetError(dir_ + ": the asset folder does not exist");
+  loadClipFiles();
+  loadSoundTable();
+  resolve(classes);
+}
+
+AssetLibrary::AssetLibrary(const ClassRegistry& classes, const std::string& clipText, const std::string& file,
+                           std::string dir)
+    : dir_(std::move(dir)) {
+  if (!dir_.empty()) {
+    loadClipFiles();
+    loadSoundTable();
+  }
+  for (auto& d : parseClipText(clipText, file)) {
+    if (defs_.count(d.name)) fail(file, d.line, "clip '" + d.name + "' is already defined");
+    defs_[d.name] = std::make_unique<ClipDefinition>(std::move(d));
+  }
+  resolve(classes);
+}
+
+void AssetLibrary::loadClipFiles() {
+  fs::path clips = fs::path(dir_) / "clips";
+  if (!fs::is_directory(clips)) return;
+  std::vector<fs::path> files;
+  for (auto& e : fs::recursive_directory_iterator(clips))
+    if (e.is_regular_file() && e.path().extension() == ".clip") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (auto& f : files) {
+    std::string shown = f.lexically_relative(fs::path(dir_).parent_path()).string();
+    for (auto& d : parseClipText(readFile(f), shown)) {
+      if (auto it = defs_.find(d.name); it != defs_.end())
+        fail(shown, d.line, "clip '" + d.name + "' is already defined at " + it->second->file + ":" +
+                                std::to_string(it->second->line));
+      defs_[d.name] = std::make_unique<ClipDefinition>(std::move(d));
+    }
+  }
+}
+
+void AssetLibrary::loadSoundTable() {
+  fs::path table = fs::path(dir_) / "sounds" / "sounds.txt";
+  if (!fs::exists(table)) return;
+  std::string shown = table.lexically_relative(fs::path(dir_).parent_path()).string();
+  std::istringstream in(readFile(table));
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (auto h = line.find('#'); h != std::string::npos) line.erase(h);
+    auto trim = [](std::string s) {
+      size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+      return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+    };
+    line = trim(line);
+    if (line.empty()) continue;
+    auto eq = line.find('=');
+    if (eq == std::string::npos) fail(shown, n, "expected 'NAME = FILE'");
+    std::string name = trim(line.substr(0, eq)), file = trim(line.substr(eq + 1));
+    if (name.empty() || file.empty()) fail(shown, n, "expected 'NAME = FILE'");
+    if (file.find("..") != std::string::npos || file[0] == '/')
+      fail(shown, n, "sound files must lie in the sounds folder: '" + file + "'");
+    fs::path path = fs::path(dir_) / "sounds" / file;
+    if (!fs::exists(path)) fail(shown, n, "sound file '" + file + "' does not exist");
+    if (sounds_.count(name)) fail(shown, n, "sound '" + name + "' is named twice");
+    sounds_[name] = {name, path.string()};
+  }
+}
+
+void AssetLibrary::resolve(const ClassRegistry& classes) {
+  for (auto& [name, def] : defs_) {
+    for (auto& c : def->children) {
+      if (c.kind == ChildKind::Clip && !defs_.count(c.source))
+        fail(def->file, c.line, "clip '" + c.source + "' is not defined");
+      if (c.kind == ChildKind::Picture) {
+        fs::path svg = fs::path(dir_) / "pictures" / (c.source + ".svg");
+        if (!fs::exists(svg)) fail(def->file, c.line, "picture '" + c.source + "' has no file " + svg.string());
+      }
+    }
+    def->actions.assign(def->totalFrames, {});
+    if (def->className.empty()) continue;
+    const ClassInfo* info = classes.find(def->className);
+    if (!info) fail(def->file, def->line, "clip '" + name + "' names the unknown class '" + def->className + "'");
+    def->classInfo = info;
+    for (auto& a : info->actions) {
+      int frame = 0;
+      if (auto* n = std::get_if<int>(&a.frame)) {
+        frame = *n;
+        if (frame < 1 || frame > def->totalFrames)
+          fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") has no frame " +
+                                         std::to_string(frame) + " for its action");
+      } else {
+        const std::string& label = std::get<std::string>(a.frame);
+        frame = def->frameOf(label);
+        if (!frame)
+          fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") has no label '" + label +
+                                         "' for its action");
+      }
+      def->actions[frame - 1].push_back(a.run);
+    }
+  }
+  // A clip may not contain itself, directly or through others.
+  std::map<std::string, int, std::less<>> state;  // 1 visiting, 2 done
+  std::function<void(const ClipDefinition&)> visit = [&](const ClipDefinition& d) {
+    state[d.name] = 1;
+    for (auto& c : d.children) {
+      if (c.kind != ChildKind::Clip) continue;
+      int s = state[c.source];
+      if (s == 1) fail(d.file, c.line, "clip '" + c.source + "' would contain itself");
+      if (s == 0) visit(*defs_.at(c.source));
+    }
+    state[d.name] = 2;
+  };
+  for (auto& [name, def] : defs_)
+    if (!state[name]) visit(*def);
+}
+
+const ClipDefinition* AssetLibrary::definition(std::string_view name) const {
+  auto it = defs_.find(name);
+  return it == defs_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> AssetLibrary::definitionNames() const {
+  std::vector<std::string> out;
+  for (auto& [n, d] : defs_) out.push_back(n);
+  return out;
+}
+
+std::shared_ptr<PictureAsset> AssetLibrary::picture(const std::string& name) {
+  if (auto it = pictures_.find(name); it != pictures_.end()) return it->second;
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
+  fs::path svg = fs::path(dir_) / "pictures" / (name + ".svg");
+  if (!fs::exists(svg)) return nullptr;
+  auto asset = PictureAsset::fromSvgFile(name, svg.string());
+  pictures_[name] = asset;
+  return asset;
+}
+
+const SoundAssetInfo* AssetLibrary::sound(std::string_view name) const {
+  auto it = sounds_.find(name);
+  return it == sounds_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> AssetLibrary::soundNames() const {
+  std::vector<std::string> out;
+  for (auto& [n, s] : sounds_) out.push_back(n);
+  return out;
+}
+
+std::vector<std::string> AssetLibrary::checkAllPictures() {
+  std::vector<std::string> faults;
+  fs::path dir = fs::path(dir_) / "pictures";
+  if (!fs::is_directory(dir)) return faults;
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".svg") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (auto& f : files) {
+    auto asset = picture(f.stem().string());
+    std::string err = asset ? asset->load() : "cannot open";
+    if (!err.empty()) faults.push_back(f.string() + ": " + err);
+  }
+  return faults;
+}
+
+}  // namespace lk

@@ -1,0 +1,76 @@
+// The artwork as data: clip timelines (assets/clips/*.clip), pictures (assets/pictures/*.svg) and
+// sounds (assets/sounds/sounds.txt naming the files). Timelines are read and checked at start-up; a
+// picture is parsed on first use, a sound on first play.
+//
+// Timeline format, one statement a line, `#` starts a comment:
+//   clip NAME                          starts a definition
+//   class CLASSNAME                    the C++ class that runs it (optional)
+//   frames N                           number of frames (default 1)
+//   label FRAME NAME                   a frame label
+//   child KIND NAME [key=value...]     a child; KIND is picture, clip, text, input, rect, ellipse or empty;
+//                                      NAME is its instance name or _ for none
+//     key FRAME [key=value...] [tween] a later keyframe of the child above
+// Child keys: src (picture or clip name), frames=A-B or frames=A, x, y, scaleX, scaleY, scale,
+// rotation, alpha, visible, tween (interpolate to the next keyframe), button, mouse; for text and input:
+// text, font, size, bold, color, align (left, centre, right), width, multiline, restrict, maxChars,
+// tabIndex; for rect and ellipse: w, h, fill (#RRGGBB), fillAlpha, line, lineColor, radius.
+// Values may be quoted: text="Play again".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "class_registry.h"
+#include "clip_definition.h"
+#include "picture.h"
+
+namespace lk {
+
+// A fault in the asset files: the message starts with "FILE:LINE: ".
+class AssetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SoundAssetInfo {
+  std::string name;
+  std::string path;
+};
+
+class AssetLibrary {
+ public:
+  // Reads every timeline under dir/clips and the sound table, checks them against the classes, and
+  // checks that every picture and sound they need exists. Throws AssetError on the first fault.
+  AssetLibrary(std::string dir, const ClassRegistry& classes);
+  // Timelines from text (named `file` in messages); pictures and sounds from `dir` when given.
+  AssetLibrary(const ClassRegistry& classes, const std::string& clipText, const std::string& file,
+               std::string dir = {});
+
+  const std::string& dir() const { return dir_; }
+  const ClipDefinition* definition(std::string_view name) const;
+  std::vector<std::string> definitionNames() const;
+  // A picture by name (dir/pictures/NAME.svg); nullptr when there is no such file.
+  std::shared_ptr<PictureAsset> picture(const std::string& name);
+  const SoundAssetInfo* sound(std::string_view name) const;
+  std::vector<std::string> soundNames() const;
+
+  // Parses every picture now; returns the faults found (for the asset check and the tests).
+  std::vector<std::string> checkAllPictures();
+
+  // Parsing one timeline file's text (used by the loader and the tests).
+  static std::vector<ClipDefinition> parseClipText(const std::string& text, const std::string& file);
+
+ private:
+  void loadClipFiles();
+  void loadSoundTable();
+  void resolve(const ClassRegistry& classes);
+  std::string dir_;
+  std::map<std::string, std::unique_ptr<ClipDefinition>, std::less<>> defs_;
+  std::map<std::string, std::shared_ptr<PictureAsset>, std::less<>> pictures_;
+  std::map<std::string, SoundAssetInfo, std::less<>> sounds_;
+};
+
+}  // namespace lk

@@ -1,0 +1,94 @@
+// Clip classes: C++ classes bound by name to the artwork's clip definitions.
+//
+// A class describes itself once:
+//   static void describe(ClassSpec<Door>& c) {
+//     c.frame(1, &Door::init);          // actions by frame number...
+//     c.frame("a2", &Door::opening);    // ...or by label; a label the timeline lacks is a load error
+//     c.field("Pause", &Door::Pause);   // read by play scripts
+//     c.call("callCong", &Door::callCong);
+//   }
+// and is registered with registry.add<Door>("Door"). Every definition whose class is "Door" then gets a
+// Door instance, with its own timeline.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "clip.h"
+
+namespace lk {
+
+using ScriptValue = std::variant<double, bool, std::string>;
+std::string scriptValueText(const ScriptValue& v);
+
+struct FrameActionSpec {
+  std::variant<int, std::string> frame;
+  std::function<void(Clip&)> run;
+};
+
+struct ClassInfo {
+  std::string name;
+  std::function<std::shared_ptr<Clip>()> make;
+  std::vector<FrameActionSpec> actions;
+  std::map<std::string, std::function<ScriptValue(Clip&)>, std::less<>> fields;
+  std::map<std::string, std::function<void(Clip&)>, std::less<>> calls;
+};
+
+template <class T>
+class ClassSpec {
+ public:
+  explicit ClassSpec(ClassInfo& info) : info_(info) {}
+  void frame(int n, void (T::*fn)()) { info_.actions.push_back({n, wrap(fn)}); }
+  void frame(std::string label, void (T::*fn)()) { info_.actions.push_back({std::move(label), wrap(fn)}); }
+  template <class V>
+  void field(std::string name, V T::*member) {
+    info_.fields[std::move(name)] = [member](Clip& c) { return toValue(static_cast<T&>(c).*member); };
+  }
+  template <class V>
+  void field(std::string name, V (T::*getter)() const) {
+    info_.fields[std::move(name)] = [getter](Clip& c) { return toValue((static_cast<T&>(c).*getter)()); };
+  }
+  void call(std::string name, void (T::*fn)()) { info_.calls[std::move(name)] = wrap(fn); }
+
+ private:
+  static std::function<void(Clip&)> wrap(void (T::*fn)()) {
+    return [fn](Clip& c) { (static_cast<T&>(c).*fn)(); };
+  }
+  template <class V>
+  static ScriptValue toValue(const V& v) {
+    if constexpr (std::is_same_v<V, bool>) {
+      return v;
+    } else if constexpr (std::is_arithmetic_v<V>) {
+      return static_cast<double>(v);
+    } else {
+      return std::string(v);
+    }
+  }
+  ClassInfo& info_;
+};
+
+class ClassRegistry {
+ public:
+  template <class T>
+  void add(const std::string& name) {
+    auto info = std::make_unique<ClassInfo>();
+    info->name = name;
+    info->make = [] { return std::make_shared<T>(); };
+    ClassSpec<T> spec(*info);
+    T::describe(spec);
+    classes_[name] = std::move(info);
+  }
+  const ClassInfo* find(std::string_view name) const;
+  // The plain clip, for definitions without a class.
+  const ClassInfo& plain() const { return plain_; }
+
+ private:
+  std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
+  ClassInfo plain_{"Clip", [] { return std::make_shared<Clip>(); }, {}, {}, {}};
+};
+
+}  // namespace lk

@@ -1,0 +1,76 @@
+// Drawing the display tree with cairo, and off-screen pictures.
+//
+// Pictures are rasterised once per device scale and cached; while an object's scale keeps changing (a
+// tween) the nearest cached raster is drawn scaled, and the exact raster is made once the scale holds
+// still for a frame. Axis-aligned pictures are composited at whole device pixels.
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <string>
+
+#include "display_object.h"
+#include "geom.h"
+
+namespace lk {
+
+struct RenderOptions {
+  bool ignoreRootAlpha = false;  // off-screen draws ignore the source's own alpha and visibility
+  bool opaquePaint = false;      // every paint counts as opaque: pixel alpha is coverage only
+};
+
+class Renderer {
+ public:
+  // Draws `root` and its subtree under `base` (the root's space to device pixels). The root's own
+  // transform is applied on top of base unless it is the stage.
+  void render(cairo_t* cr, const DisplayObject& root, const Matrix& base);
+  // Draws `obj` with `m` as its complete transform to the device (its own transform is replaced).
+  void renderObject(cairo_t* cr, const DisplayObject& obj, const Matrix& m, RenderOptions options = {});
+  // Call once per presented frame: lets pictures whose scale held still get their exact raster.
+  void endFrame();
+
+  struct Stats {
+    int rasterised = 0;  // SVG rasterisations this frame
+    int pictures = 0;    // pictures drawn this frame
+  };
+  const Stats& stats() const { return stats_; }
+
+ private:
+  void drawTree(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
+  void drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
+  void drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
+  Stats stats_;
+  // Scales asked for per picture in the last and in this frame (the stable-scale rule).
+  std::map<const void*, std::pair<double, double>> lastScale_, thisScale_;
+};
+
+// An off-screen picture: opaque or transparent pixels on a cairo image surface.
+class Bitmap {
+ public:
+  Bitmap(int width, int height, bool transparent = false, uint32_t fillArgb = 0xFF000000);
+  ~Bitmap();
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  cairo_surface_t* surface() const { return surface_; }
+  // 0xAARRGGBB, unpremultiplied.
+  uint32_t pixel32(int x, int y) const;
+  void setPixel32(int x, int y, uint32_t argb);
+  // Renders `source` under `m` (its complete transform into this picture), passing each painted
+  // pixel's colour through `ct` and combining it with what is here by `mode`. Coverage (smoothed
+  // edges) blends between the old and the new colour.
+  void draw(const DisplayObject& source, const Matrix& m, const ColorTransform& ct = {},
+            BlendMode mode = BlendMode::Normal);
+  // Bounds of the pixels whose value & mask equals colour (findColour) or differs from it.
+  Rect colorBoundsRect(uint32_t mask, uint32_t colour, bool findColour = true) const;
+  bool savePng(const std::string& path) const;
+
+ private:
+  int width_, height_;
+  bool transparent_;
+  cairo_surface_t* surface_;
+};
+
+}  // namespace lk

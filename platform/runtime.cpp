@@ -1,0 +1,358 @@
+#include "runtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics.h"
+
+namespace lk {
+
+namespace {
+
+int64_t tickTime(uint64_t k) { return static_cast<int64_t>((k * 1000000ull) / kFrameRate); }
+
+struct Hit {
+  DisplayObject* target = nullptr;  // interactive object that takes the event
+  DisplayObject* leaf = nullptr;    // topmost object whose own content is under the point
+};
+
+bool subtreeContains(const DisplayObject& o, Point local) {
+  if (!o.visible()) return false;
+  if (o.clipRect() && !o.clipRect()->contains(local)) return false;
+  for (int i = o.numChildren() - 1; i >= 0; --i) {
+    const DisplayObject* c = o.childAt(i);
+    if (subtreeContains(*c, c->localMatrix().inverted().apply(local))) return true;
+  }
+  return o.contentContains(local);
+}
+
+DisplayObject* topLeaf(DisplayObject& o, Point local) {
+  if (!o.visible()) return nullptr;
+  if (o.clipRect() && !o.clipRect()->contains(local)) return nullptr;
+  for (int i = o.numChildren() - 1; i >= 0; --i) {
+    DisplayObject* c = o.childAt(i);
+    if (auto* l = topLeaf(*c, c->localMatrix().inverted().apply(local))) return l;
+  }
+  return o.contentContains(local) ? &o : nullptr;
+}
+
+// Finds the interactive object under a point the way a finger meets it: hidden objects and clipped
+// areas are skipped; an object with its own input off is transparent; an object whose children's input
+// is off takes the hits of its whole subtree.
+Hit hitTest(DisplayObject& o, Point local) {
+  if (!o.visible()) return {};
+  if (o.clipRect() && !o.clipRect()->contains(local)) return {};
+  if (o.interactive() && !o.mouseChildren()) {
+    if (o.mouseEnabled() && subtreeContains(o, local)) return {&o, topLeaf(o, local)};
+    return {};
+  }
+  for (int i = o.numChildren() - 1; i >= 0; --i) {
+    DisplayObject* c = o.childAt(i);
+    Point p = c->localMatrix().inverted().apply(local);
+    if (c->interactive()) {
+      Hit h = hitTest(*c, p);
+      if (h.target) return h;
+    } else if (subtreeContains(*c, p)) {
+      // Shapes, pictures and display text belong to their nearest interactive ancestor.
+      if (o.interactive() && o.mouseEnabled()) return {&o, topLeaf(*c, p)};
+    }
+  }
+  if (o.interactive() && o.mouseEnabled() && o.contentContains(local)) return {&o, &o};
+  return {};
+}
+
+}  // namespace
+
+Runtime::Runtime(AssetLibrary& assets, SoundBackend& soundBackend, Application::Host appHost)
+    : stage_(std::make_shared<Stage>()),
+      assets_(assets),
+      recording_(dynamic_cast<RecordingSound*>(&soundBackend)),
+      sound_(soundBackend, &assets),
+      app_(std::move(appHost)) {
+  stage_->setName("stage");
+  stage_->setRuntime(this);
+  nextTick_ = tickTime(1);
+}
+
+Runtime::~Runtime() {
+  // Tear the tree down while the runtime still exists for the objects' clean-up.
+  auto s = stage_;
+  while (s->numChildren() > 0) s->childAt(s->numChildren() - 1)->destroy();
+}
+
+Clip* Runtime::start(std::string_view rootDefinition) {
+  auto clip = createClip(rootDefinition);
+  if (!clip) return nullptr;
+  root_ = clip.get();
+  stage_->addChild(clip);  // reaching the stage runs its first action
+  return root_;
+}
+
+std::shared_ptr<Clip> Runtime::createClip(std::string_view definition) {
+  const ClipDefinition* def = assets_.definition(definition);
+  if (!def) {
+    reportFault("no clip definition '" + std::string(definition) + "'");
+    return nullptr;
+  }
+  const ClassInfo* info = def->classInfo;
+  auto clip = info ? info->make() : std::make_shared<Clip>();
+  clip->initialise(def, this);
+  return clip;
+}
+
+std::shared_ptr<Picture> Runtime::createPicture(const std::string& name) {
+  auto asset = assets_.picture(name);
+  if (!asset) reportFault("no picture '" + name + "'");
+  auto pic = std::make_shared<Picture>(asset);
+  pic->setRuntime(this);
+  return pic;
+}
+
+void Runtime::resizeStage(double width, double height) {
+  if (width == stage_->width_ && height == stage_->height_) return;
+  stage_->width_ = width;
+  stage_->height_ = height;
+  invalidate();
+  Event e{EventType::Resize};
+  e.target = e.currentTarget = stage_.get();
+  stage_->dispatch(e);
+}
+
+void Runtime::advance(double ms) {
+  int64_t target = timers_.now() + static_cast<int64_t>(std::llround(std::max(0.0, ms) * 1000.0));
+  int ticksRun = 0;
+  for (;;) {
+    int64_t t = target;
+    if (auto d = timers_.nextDue(); d && *d < t) t = *d;
+    if (auto e = tweens_.nextEnd(); e && *e < t) t = std::max(*e, timers_.now());
+    if (nextTick_ < t) t = nextTick_;
+    tweens_.setNow(t);
+    tweens_.update(t);
+    timers_.runDue(t);
+    if (t >= nextTick_) {
+      if (maxTicksPerAdvance_ == 0 || ticksRun < maxTicksPerAdvance_) {
+        tick();
+        ++ticksRun;
+        nextTick_ = tickTime(++tickCount_ + 1);
+      } else {
+        // Behind by more than a few frames: drop the missed ticks instead of racing to catch up.
+        while (tickTime(tickCount_ + 1) <= target) ++tickCount_;
+        nextTick_ = tickTime(tickCount_ + 1);
+      }
+    }
+    if (t >= target) break;
+  }
+  tweens_.update(target);
+}
+
+void Runtime::tick() {
+  // Snapshot first: clips created during this tick do not advance in it.
+  std::vector<std::shared_ptr<Clip>> clips;
+  std::vector<DisplayObject*> stack{stage_.get()};
+  while (!stack.empty()) {
+    DisplayObject* o = stack.back();
+    stack.pop_back();
+    if (auto* c = dynamic_cast<Clip*>(o)) clips.push_back(std::static_pointer_cast<Clip>(c->shared_from_this()));
+    for (int i = o->numChildren() - 1; i >= 0; --i) stack.push_back(o->childAt(i));
+  }
+  for (auto& c : clips)
+    if (!c->destroyed() && c->onStage()) c->advanceOneFrame();
+  Event e{EventType::FrameTick};
+  e.target = e.currentTarget = stage_.get();
+  stage_->dispatch(e);
+}
+
+bool Runtime::busy() const {
+  if (timers_.nextDue() || tweens_.any() || stage_->hasAny(EventType::FrameTick)) return true;
+  std::vector<const DisplayObject*> stack{stage_.get()};
+  while (!stack.empty()) {
+    const DisplayObject* o = stack.back();
+    stack.pop_back();
+    if (auto* c = dynamic_cast<const Clip*>(o); c && c->isPlaying() && c->totalFrames() > 1) return true;
+    for (auto& ch : o->children()) stack.push_back(ch.get());
+  }
+  return false;
+}
+
+std::optional<int64_t> Runtime::nextDue() const {
+  if (!busy()) return std::nullopt;
+  int64_t t = nextTick_;
+  if (auto d = timers_.nextDue()) t = std::min(t, *d);
+  return t;
+}
+
+DisplayObject* Runtime::objectUnder(Point p, DisplayObject** leaf) {
+  Hit h = hitTest(*stage_, p);
+  if (leaf) *leaf = h.leaf;
+  return h.target == stage_.get() ? nullptr : h.target;
+}
+
+bool Runtime::handCursorAt(Point p) {
+  for (DisplayObject* o = objectUnder(p); o; o = o->parent())
+    if (o->buttonMode()) return true;
+  return false;
+}
+
+namespace {
+void bubble(DisplayObject* target, Stage& stage, EventType type, Point p) {
+  Event e{type};
+  e.target = target ? target : &stage;
+  e.stageX = p.x;
+  e.stageY = p.y;
+  std::vector<std::shared_ptr<DisplayObject>> chain;
+  for (DisplayObject* o = e.target; o; o = o->parent()) chain.push_back(o->shared_from_this());
+  for (auto& o : chain) {
+    e.currentTarget = o.get();
+    o->dispatch(e);
+    if (e.stopped) break;
+  }
+}
+}  // namespace
+
+void Runtime::pointerDown(double x, double y) {
+  pointer_ = {x, y};
+  pointerDown_ = true;
+  DisplayObject* target = objectUnder(pointer_);
+  pressed_ = target ? target->weak_from_this() : std::weak_ptr<DisplayObject>();
+  auto* field = dynamic_cast<TextField*>(target);
+  setFocus(field && field->isInput() ? field : nullptr);
+  bubble(target, *stage_, EventType::Press, pointer_);
+  bubble(objectUnder(pointer_), *stage_, EventType::TouchBegin, pointer_);
+}
+
+void Runtime::pointerMove(double x, double y) {
+  pointer_ = {x, y};
+  updateDrag();
+  Event e{EventType::PointerMove};
+  e.target = e.currentTarget = stage_.get();
+  e.stageX = x;
+  e.stageY = y;
+  stage_->dispatch(e);
+}
+
+void Runtime::pointerUp(double x, double y) {
+  pointer_ = {x, y};
+  pointerDown_ = false;
+  updateDrag();
+  DisplayObject* target = objectUnder(pointer_);
+  auto keepTarget = target ? target->shared_from_this() : nullptr;
+  auto pressed = pressed_.lock();
+  pressed_.reset();
+  bubble(target, *stage_, EventType::Release, pointer_);
+  bubble(objectUnder(pointer_), *stage_, EventType::TouchEnd, pointer_);
+  if (pressed && !pressed->destroyed()) {
+    if (pressed == keepTarget && pressed->onStage()) {
+      bubble(pressed.get(), *stage_, EventType::Tap, pointer_);
+    } else if (pressed != keepTarget) {
+      Event e{EventType::ReleaseOutside};
+      e.target = e.currentTarget = pressed.get();
+      e.stageX = x;
+      e.stageY = y;
+      pressed->dispatch(e);
+    }
+  }
+}
+
+void Runtime::beginDrag(DisplayObject* obj, bool lockCentre, std::optional<Rect> bounds) {
+  if (!obj || obj->destroyed()) return;
+  Drag d;
+  d.obj = obj->weak_from_this();
+  d.lockCentre = lockCentre;
+  d.bounds = bounds;
+  Point inParent = obj->parent() ? obj->parent()->globalToLocal(pointer_) : pointer_;
+  d.grab = lockCentre ? Point{0, 0} : Point{inParent.x - obj->x(), inParent.y - obj->y()};
+  drag_ = d;
+  updateDrag();
+}
+
+void Runtime::endDrag(DisplayObject* obj) {
+  if (drag_ && (!obj || drag_->obj.lock().get() == obj)) drag_.reset();
+}
+
+DisplayObject* Runtime::dragged() const {
+  if (!drag_) return nullptr;
+  auto o = drag_->obj.lock();
+  return o && !o->destroyed() ? o.get() : nullptr;
+}
+
+void Runtime::updateDrag() {
+  DisplayObject* o = dragged();
+  if (!o) {
+    drag_.reset();
+    return;
+  }
+  Point p = o->parent() ? o->parent()->globalToLocal(pointer_) : pointer_;
+  double nx = p.x - drag_->grab.x, ny = p.y - drag_->grab.y;
+  if (drag_->bounds) {
+    const Rect& b = *drag_->bounds;
+    nx = std::clamp(nx, b.x, b.x + std::max(0.0, b.width));
+    ny = std::clamp(ny, b.y, b.y + std::max(0.0, b.height));
+  }
+  o->setPosition(nx, ny);
+}
+
+TextField* Runtime::focus() const {
+  auto f = focus_.lock();
+  auto* field = dynamic_cast<TextField*>(f.get());
+  return field && !field->destroyed() && field->onStage() ? field : nullptr;
+}
+
+void Runtime::setFocus(TextField* field) {
+  TextField* old = focus();
+  if (old == field) return;
+  focus_ = field ? field->weak_from_this() : std::weak_ptr<DisplayObject>();
+  invalidate();
+  if (old) {
+    Event e{EventType::FocusOut};
+    e.target = e.currentTarget = old;
+    old->dispatch(e);
+  }
+  if (field) {
+    Event e{EventType::FocusIn};
+    e.target = e.currentTarget = field;
+    field->dispatch(e);
+  }
+}
+
+void Runtime::typeText(const std::string& utf8) {
+  if (TextField* f = focus()) f->typeText(utf8);
+}
+
+void Runtime::backspace() {
+  if (TextField* f = focus())
+    f->deleteBackward();
+  else
+    key(EventType::BackKey);
+}
+
+void Runtime::tab() {
+  // Input fields on the stage in tab order; those without an order follow in tree order.
+  std::vector<TextField*> fields;
+  std::vector<DisplayObject*> stack{stage_.get()};
+  while (!stack.empty()) {
+    DisplayObject* o = stack.back();
+    stack.pop_back();
+    if (!o->visible()) continue;
+    if (auto* f = dynamic_cast<TextField*>(o); f && f->isInput()) fields.push_back(f);
+    for (int i = o->numChildren() - 1; i >= 0; --i) stack.push_back(o->childAt(i));
+  }
+  if (fields.empty()) return;
+  std::stable_sort(fields.begin(), fields.end(), [](TextField* a, TextField* b) {
+    int ia = a->tabIndex() < 0 ? INT32_MAX : a->tabIndex(), ib = b->tabIndex() < 0 ? INT32_MAX : b->tabIndex();
+    return ia < ib;
+  });
+  auto it = std::find(fields.begin(), fields.end(), focus());
+  setFocus(it == fields.end() || it + 1 == fields.end() ? fields.front() : *(it + 1));
+}
+
+void Runtime::key(EventType deviceKey) { app_.deliverKey(deviceKey); }
+
+void Runtime::reportFault(std::string fault) { faults_.push_back(std::move(fault)); }
+
+std::vector<std::string> Runtime::takeFaults() {
+  std::vector<std::string> out;
+  out.swap(faults_);
+  return out;
+}
+
+}  // namespace lk

@@ -1,0 +1,137 @@
+// The runtime: the stage, the clock, input, sound and the application, in one object that the host
+// owns and passes down. Nothing here is global.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "asset_library.h"
+#include "clip.h"
+#include "display_object.h"
+#include "picture.h"
+#include "scheduler.h"
+#include "sound.h"
+#include "text_field.h"
+
+namespace lk {
+
+// Timelines advance at this rate everywhere.
+constexpr int kFrameRate = 30;
+// In the window at most this many ticks run per advance; later ones are dropped so that a stall never
+// snowballs. Headless runs every tick.
+constexpr int kWindowMaxTicksPerAdvance = 4;
+
+class Stage : public Sprite {
+ public:
+  double stageWidth() const { return width_; }
+  double stageHeight() const { return height_; }
+
+ private:
+  friend class Runtime;
+  double width_ = 800, height_ = 480;
+};
+
+class Runtime {
+ public:
+  Runtime(AssetLibrary& assets, SoundBackend& soundBackend, Application::Host appHost = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Stage& stage() { return *stage_; }
+  AssetLibrary& assets() { return assets_; }
+  Timers& timers() { return timers_; }
+  Tweens& tweens() { return tweens_; }
+  Sound& sound() { return sound_; }
+  Application& app() { return app_; }
+
+  // Makes the root clip from a definition, puts it on the stage and runs its first action.
+  Clip* start(std::string_view rootDefinition);
+  Clip* root() const { return root_; }
+  // A new clip from a definition (nullptr and a fault when it is unknown). Its first action runs
+  // when it is added under the stage.
+  std::shared_ptr<Clip> createClip(std::string_view definition);
+  std::shared_ptr<Picture> createPicture(const std::string& name);
+
+  // Stage size in device pixels; sends Resize when it changes.
+  void resizeStage(double width, double height);
+
+  // Clock, in microseconds since start.
+  int64_t now() const { return timers_.now(); }
+  // Moves the clock on by ms, running every tick, timer and tween due on the way, in time order.
+  void advance(double ms);
+  // Whether anything will change without input: a playing clip, a tick listener, a timer, a tween.
+  bool busy() const;
+  // Time of the next thing due (tick, timer or tween) when busy.
+  std::optional<int64_t> nextDue() const;
+  uint64_t ticks() const { return tickCount_; }
+  void setMaxTicksPerAdvance(int n) { maxTicksPerAdvance_ = n; }  // 0: no limit
+
+  // Pointer input in stage pixels. Mouse and touch both come here (the host takes one source).
+  void pointerDown(double x, double y);
+  void pointerMove(double x, double y);
+  void pointerUp(double x, double y);
+  bool pointerIsDown() const { return pointerDown_; }
+  Point pointer() const { return pointer_; }
+  // The object a finger at p would hit: the target of the events, or nullptr for the bare stage.
+  // `leaf` gets the topmost object whose own content lies under p.
+  DisplayObject* objectUnder(Point p, DisplayObject** leaf = nullptr);
+  // Whether the pointer is over something with the hand cursor.
+  bool handCursorAt(Point p);
+
+  // Keyboard.
+  void typeText(const std::string& utf8);  // into the focused input field
+  // Backspace: deletes in a focused input field, else it is the back key.
+  void backspace();
+  void tab();  // focus moves to the next input field by tab order
+  void key(EventType deviceKey);  // BackKey, MenuKey, SearchKey
+  TextField* focus() const;
+  void setFocus(TextField* field);
+
+  // Dragging (DisplayObject::startDrag calls these).
+  void beginDrag(DisplayObject* obj, bool lockCentre, std::optional<Rect> bounds);
+  void endDrag(DisplayObject* obj);
+  DisplayObject* dragged() const;
+
+  // Redraw bookkeeping.
+  void invalidate() { dirty_ = true; }
+  bool dirty() const { return dirty_; }
+  void clearDirty() { dirty_ = false; }
+
+  // Programming faults met while running (a jump to a missing label, an unknown definition): the
+  // game stays silent, the script runner reports them.
+  void reportFault(std::string fault);
+  std::vector<std::string> takeFaults();
+
+ private:
+  void tick();
+  void updateDrag();
+  std::shared_ptr<Stage> stage_;
+  AssetLibrary& assets_;
+  Timers timers_;
+  Tweens tweens_;
+  RecordingSound* recording_ = nullptr;
+  Sound sound_;
+  Application app_;
+  Clip* root_ = nullptr;
+  int64_t nextTick_ = 0;
+  uint64_t tickCount_ = 0;
+  int maxTicksPerAdvance_ = 0;
+  bool dirty_ = true;
+  bool pointerDown_ = false;
+  Point pointer_;
+  std::weak_ptr<DisplayObject> pressed_;
+  std::weak_ptr<DisplayObject> focus_;
+  struct Drag {
+    std::weak_ptr<DisplayObject> obj;
+    bool lockCentre = false;
+    std::optional<Rect> bounds;
+    Point grab;  // pointer minus position, in the parent's space
+  };
+  std::optional<Drag> drag_;
+  std::vector<std::string> faults_;
+};
+
+}  // namespace lk

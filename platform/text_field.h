@@ -1,0 +1,70 @@
+// Text drawn with pango: display fields and one-line input fields typed on a keyboard.
+#pragma once
+
+#include <string>
+
+#include "display_object.h"
+
+namespace lk {
+
+enum class TextAlign { Left, Centre, Right };
+
+struct TextStyle {
+  std::string font = "Quicksand";  // family; DejaVu Sans stands in when it is missing
+  double size = 20;                // in design units
+  bool bold = false;
+  Color color{0x2b2320, 1};
+  TextAlign align = TextAlign::Left;
+  double width = 0;  // box width; 0 sizes the box to the text
+  bool multiline = false;
+};
+
+class TextField : public DisplayObject {
+ public:
+  explicit TextField(TextStyle style = {}, bool input = false) : style_(std::move(style)), input_(input) {}
+
+  const std::string& text() const { return text_; }
+  void setText(std::string t);
+  const TextStyle& style() const { return style_; }
+  void setStyle(TextStyle s);
+  void setColor(uint32_t rgb);
+
+  // Input fields.
+  bool isInput() const { return input_; }
+  bool interactive() const override { return input_; }
+  // Allowed characters, as ranges and single characters: "A-Z", "0-9", "A-Za-z ". Empty allows all.
+  void setRestrict(std::string chars) { restrict_ = std::move(chars); }
+  const std::string& restrictChars() const { return restrict_; }
+  void setMaxChars(int n) { maxChars_ = n; }
+  int maxChars() const { return maxChars_; }
+  void setTabIndex(int i) { tabIndex_ = i; }
+  int tabIndex() const { return tabIndex_; }
+  bool allows(char32_t ch) const;
+  // Typing: appends what the field allows (up to its length) and sends Change when the text changed.
+  void typeText(const std::string& utf8);
+  void deleteBackward();
+  bool focused() const;
+
+  // Layout size in design units (pango measures it).
+  Rect contentBounds() const override;
+  bool contentContains(Point local) const override;
+  // Bumped on every change of text or style; the renderer keys its caches on it.
+  uint64_t revision() const { return revision_; }
+
+ private:
+  void changed();
+  TextStyle style_;
+  bool input_;
+  std::string text_;
+  std::string restrict_;
+  int maxChars_ = 0;  // 0: no limit
+  int tabIndex_ = -1;
+  uint64_t revision_ = 0;
+  mutable Rect measured_{};
+  mutable uint64_t measuredRevision_ = ~0ull;
+};
+
+// Pango measurement shared with the renderer: the ink-independent logical size of a text.
+Rect measureText(const TextStyle& style, const std::string& text);
+
+}  // namespace lk
