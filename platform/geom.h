@@ -23,6 +23,12 @@ struct Rect {
   bool intersects(const Rect& o) const {
     return !isEmpty() && !o.isEmpty() && x < o.right() && o.x < right() && y < o.bottom() && o.y < bottom();
   }
+  Rect intersection(const Rect& o) const {
+    double l = std::max(x, o.x), t = std::max(y, o.y);
+    double r = std::min(right(), o.right()), b = std::min(bottom(), o.bottom());
+    if (r <= l || b <= t) return {};
+    return {l, t, r - l, b - t};
+  }
   Rect united(const Rect& o) const {
     if (isEmpty()) return o;
     if (o.isEmpty()) return *this;

@@ -10,6 +10,7 @@
 #include "asset_library.h"
 #include "clip.h"
 #include "display_object.h"
+#include "net.h"
 #include "picture.h"
 #include "scheduler.h"
 #include "sound.h"
@@ -46,6 +47,10 @@ class Runtime {
   Tweens& tweens() { return tweens_; }
   Sound& sound() { return sound_; }
   Application& app() { return app_; }
+  Net& net() { return net_; }
+  // Headless runs let real time pass for transfers in flight, up to this much per tick, so that a
+  // script's clock and a real server's answers stay in step.
+  void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
 
   // Makes the root clip from a definition, puts it on the stage and runs its first action.
   Clip* start(std::string_view rootDefinition);
@@ -115,6 +120,8 @@ class Runtime {
   RecordingSound* recording_ = nullptr;
   Sound sound_;
   Application app_;
+  Net net_;
+  int netWaitPerTick_ = 0;
   Clip* root_ = nullptr;
   int64_t nextTick_ = 0;
   uint64_t tickCount_ = 0;

@@ -1,0 +1,125 @@
+#include "host.h"
+
+#include <charconv>
+#include <iostream>
+
+#include "asset_library.h"
+#include "headless_host.h"
+#include "script.h"
+#include "sdl_host.h"
+
+namespace lk {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: latchkey [--headless] [--script FILE] [--size WxH] [--assets DIR] [--settings FILE] "
+    "[--check-assets]\n"
+    "  --headless      no window and no audio; the clock moves only by the script (needs --script)\n"
+    "  --script FILE   plays a script and exits 0 when every expectation holds, 1 otherwise\n"
+    "  --size WxH      stage size in pixels (default 800x480)\n"
+    "  --assets DIR    the artwork, timelines and sounds (default: the game's own)\n"
+    "  --settings FILE the game's settings file\n"
+    "  --check-assets  reads every asset file, reports the faults and exits\n";
+
+bool parseSize(const std::string& s, int* w, int* h) {
+  size_t x = s.find('x');
+  if (x == std::string::npos) return false;
+  auto num = [](std::string_view t, int* out) {
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), *out);
+    return ec == std::errc() && p == t.data() + t.size() && *out > 0 && *out <= 16384;
+  };
+  return num(std::string_view(s).substr(0, x), w) && num(std::string_view(s).substr(x + 1), h);
+}
+
+}  // namespace
+
+std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args, std::string* error) {
+  HostOptions o;
+  auto value = [&](size_t& i, std::string* out) {
+    if (i + 1 >= args.size()) {
+      *error = args[i] + " needs a value";
+      return false;
+    }
+    *out = args[++i];
+    return true;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--check-assets") {
+      o.checkAssets = true;
+    } else if (a == "--script") {
+      if (!value(i, &o.script)) return std::nullopt;
+    } else if (a == "--assets") {
+      if (!value(i, &o.assets)) return std::nullopt;
+    } else if (a == "--settings") {
+      if (!value(i, &o.settings)) return std::nullopt;
+    } else if (a == "--size") {
+      std::string s;
+      if (!value(i, &s)) return std::nullopt;
+      if (!parseSize(s, &o.width, &o.height)) {
+        *error = "--size takes WIDTHxHEIGHT, such as 800x480, not " + s;
+        return std::nullopt;
+      }
+    } else {
+      *error = "unknown option " + a;
+      return std::nullopt;
+    }
+  }
+  if (o.headless && o.script.empty() && !o.checkAssets) {
+    *error = "--headless needs --script";
+    return std::nullopt;
+  }
+  return o;
+}
+
+int runHost(int argc, char** argv, const GameSetup& game) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (auto& a : args)
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+  std::string error;
+  auto options = parseHostOptions(args, &error);
+  if (!options) {
+    std::cerr << "latchkey: " << error << "\n" << kUsage;
+    return 1;
+  }
+  if (options->assets.empty()) options->assets = game.defaultAssets;
+
+  ClassRegistry classes;
+  if (game.registerClasses) game.registerClasses(classes);
+  std::unique_ptr<AssetLibrary> assets;
+  try {
+    assets = std::make_unique<AssetLibrary>(options->assets, classes);
+  } catch (const AssetError& e) {
+    std::cerr << "latchkey: " << e.what() << "\n";
+    return 1;
+  }
+  if (options->checkAssets) {
+    auto faults = assets->checkAllPictures();
+    for (auto& f : faults) std::cerr << "latchkey: " << f << "\n";
+    if (faults.empty()) std::cout << "latchkey: the assets in " << options->assets << " are sound\n";
+    return faults.empty() ? 0 : 1;
+  }
+  if (!options->headless) return runWindow(*options, game, *assets, classes);
+
+  HeadlessHost host(*assets, options->width, options->height);
+  Runtime& rt = host.runtime();
+  if (game.prepare) game.prepare(rt, *options);
+  if (!rt.start(game.rootDefinition)) {
+    for (auto& f : rt.takeFaults()) std::cerr << "latchkey: " << f << "\n";
+    std::cerr << "latchkey: cannot start " << game.rootDefinition << "\n";
+    return 1;
+  }
+  for (auto& f : rt.takeFaults()) {
+    std::cerr << "latchkey: at start-up: " << f << "\n";
+    return 1;
+  }
+  return runScriptFile(options->script, host, game, std::cerr);
+}
+
+}  // namespace lk

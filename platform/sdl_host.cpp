@@ -1,0 +1,481 @@
+#include "sdl_host.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "renderer.h"
+#include "runtime.h"
+#include "script.h"
+#include "sdl_sound.h"
+
+namespace lk {
+
+namespace {
+
+double realMs() {
+  static const double perMs = SDL_GetPerformanceFrequency() / 1000.0;
+  return SDL_GetPerformanceCounter() / perMs;
+}
+
+// SDL itself, initialised for the life of one run.
+struct SdlSession {
+  bool ok = false;
+  SdlSession() {
+    // Without this the Android back key quits the activity instead of reaching the game.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // A mouse click must not come back as a touch as well.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+  }
+  ~SdlSession() { SDL_Quit(); }
+};
+
+// The window, its renderer and the frame: the stage composed in cairo, uploaded to a streaming texture.
+class Window {
+ public:
+  Window(const std::string& title, int width, int height) {
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) return;
+    for (Uint32 flags : {Uint32(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC),
+                         Uint32(SDL_RENDERER_PRESENTVSYNC), Uint32(0)}) {
+      renderer_ = SDL_CreateRenderer(window_, -1, flags);
+      if (renderer_) break;
+    }
+    if (!renderer_) return;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
+        mode.refresh_rate > 0)
+      frameMs_ = 1000.0 / mode.refresh_rate;
+    hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    updateSize();
+  }
+  ~Window() {
+    dropFrame();
+    if (hand_) SDL_FreeCursor(hand_);
+    if (arrow_) SDL_FreeCursor(arrow_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  bool ok() const { return window_ && renderer_; }
+  SDL_Window* sdl() const { return window_; }
+  int width() const { return width_; }    // drawable pixels
+  int height() const { return height_; }
+  double frameMs() const { return frameMs_; }
+  double lastPresent() const { return lastPresent_; }
+
+  // Reads the drawable size; true when it changed (the frame is then made anew).
+  bool updateSize() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+    if (w == width_ && h == height_ && (texture_ || w <= 0 || h <= 0)) return false;
+    width_ = w;
+    height_ = h;
+    dropFrame();
+    return true;
+  }
+  void dropTexture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+
+  // Window coordinates (mouse) to drawable pixels.
+  Point fromWindow(double x, double y) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return {ww > 0 ? x * width_ / ww : x, wh > 0 ? y * height_ / wh : y};
+  }
+
+  // Composes the stage on black and shows it.
+  void draw(Renderer& renderer, const Stage& stage) {
+    if (width_ <= 0 || height_ <= 0) return;  // minimised
+    if (!frame_) frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    if (!texture_) {
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_,
+                                   height_);
+      if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    }
+    cairo_t* cr = cairo_create(frame_);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    renderer.render(cr, stage, Matrix{});
+    cairo_destroy(cr);
+    cairo_surface_flush(frame_);
+    // The whole frame sits on opaque black, so the premultiplied pixels upload as they are.
+    if (texture_) {
+      SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(frame_),
+                        cairo_image_surface_get_stride(frame_));
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    }
+    SDL_RenderPresent(renderer_);
+    lastPresent_ = realMs();
+    renderer.endFrame();
+  }
+  // The last composed frame, or nullptr before the first.
+  cairo_surface_t* frame() const { return frame_; }
+
+  void setHandCursor(bool hand) {
+    if (hand == handShown_) return;
+    handShown_ = hand;
+    if (SDL_Cursor* c = hand ? hand_ : arrow_) SDL_SetCursor(c);
+  }
+
+ private:
+  void dropFrame() {
+    dropTexture();
+    if (frame_) cairo_surface_destroy(frame_);
+    frame_ = nullptr;
+  }
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  cairo_surface_t* frame_ = nullptr;
+  SDL_Cursor* hand_ = nullptr;
+  SDL_Cursor* arrow_ = nullptr;
+  bool handShown_ = false;
+  int width_ = 0, height_ = 0;
+  double frameMs_ = 1000.0 / 60;
+  double lastPresent_ = 0;
+};
+
+// Runs the runtime in the window: events in, real time on, frames out.
+class WindowHost : public ScriptTarget {
+ public:
+  WindowHost(Window& window, AssetLibrary& assets, SoundBackend& sound, bool scripted)
+      : window_(window),
+        scripted_(scripted),
+        runtime_(assets, sound,
+                 Application::Host{
+                     [](bool on) { on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); },
+                     [](const std::string& url) { SDL_OpenURL(url.c_str()); },
+                     [this] { quit_ = true; },
+                 }) {
+    // A script expects every tick it waits for, as it gets headless.
+    if (!scripted_) runtime_.setMaxTicksPerAdvance(kWindowMaxTicksPerAdvance);
+    runtime_.resizeStage(window_.width(), window_.height());
+    lastAdvance_ = realMs();
+  }
+
+  Runtime& runtime() override { return runtime_; }
+  bool quit() const { return quit_; }
+
+  // The interactive loop: returns the exit code.
+  int loop() {
+    for (;;) {
+      if (auto code = runtime_.app().exitCode()) return *code;
+      if (quit_) return 0;
+      drawIfDirty();
+      waitForEvents(-1);
+      advanceToNow();
+    }
+  }
+
+  // Script time: exactly ms on the runtime clock, spent in real time with the window live.
+  void advance(double ms) override {
+    int64_t end = runtime_.now() + static_cast<int64_t>(std::llround(std::max(0.0, ms) * 1000.0));
+    lastAdvance_ = realMs();
+    while (runtime_.now() < end) {
+      double left = (end - runtime_.now()) / 1000.0;
+      if (quit_) {
+        // Once the window is closed the rest of the script runs without waiting.
+        runtime_.advance(left);
+        break;
+      }
+      waitForEvents(left);
+      advanceToNow(left);
+      drawIfDirty();
+    }
+    drawIfDirty();
+  }
+
+  void resize(int width, int height) override {
+    // The window follows; the stage takes whatever drawable size the window ends up with.
+    SDL_SetWindowSize(window_.sdl(), width, height);
+    double until = realMs() + 1000;
+    while (realMs() < until) {
+      SDL_Event ev;
+      if (SDL_WaitEventTimeout(&ev, 20)) handle(ev);
+      window_.updateSize();
+      if (window_.width() == width && window_.height() == height) break;
+    }
+    runtime_.resizeStage(window_.width(), window_.height());
+    drawIfDirty();
+  }
+
+  bool shot(const std::string& path, std::string* error) override {
+    cairo_surface_t* frame = currentFrame(error);
+    if (!frame) return false;
+    cairo_status_t status = cairo_surface_write_to_png(frame, path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+      if (error) *error = "cannot write " + path + ": " + cairo_status_to_string(status);
+      return false;
+    }
+    return true;
+  }
+
+  std::optional<uint32_t> pixel(int x, int y, std::string* error) override {
+    cairo_surface_t* frame = currentFrame(error);
+    if (!frame) return std::nullopt;
+    int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      if (error) *error = "lies outside the " + std::to_string(w) + "x" + std::to_string(h) + " window";
+      return std::nullopt;
+    }
+    const unsigned char* row = cairo_image_surface_get_data(frame) + y * cairo_image_surface_get_stride(frame);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+
+  bool windowClosed() const { return closed_; }
+
+ private:
+  // Blocks until an event comes or something falls due (never longer than capMs; < 0 for no cap), then
+  // handles every pending event.
+  void waitForEvents(double capMs) {
+    double wait = -1;  // forever
+    if (runtime_.busy()) {
+      wait = 1e9;
+      if (auto due = runtime_.nextDue()) {
+        // The runtime clock stands at the real time of the last advance.
+        wait = (*due - runtime_.now()) / 1000.0 - (realMs() - lastAdvance_);
+      }
+      if (runtime_.tweens().any()) {
+        // Tweens move every displayed frame. Vsync paces the presents; should it not block, this still
+        // keeps to two presents a display frame rather than spinning.
+        wait = std::min(wait, window_.lastPresent() + window_.frameMs() / 2 - realMs());
+      }
+    }
+    if (capMs >= 0) wait = wait < 0 ? capMs : std::min(wait, capMs);
+    SDL_Event ev;
+    bool got;
+    if (wait < 0) {
+      got = SDL_WaitEvent(&ev);
+    } else {
+      int ms = static_cast<int>(std::ceil(std::clamp(wait, 0.0, 1e6)));
+      got = ms > 0 ? SDL_WaitEventTimeout(&ev, ms) : SDL_PollEvent(&ev);
+    }
+    if (!got) return;
+    // Timers and ticks that fell due while waiting run before the input that follows them.
+    if (!scripted_) advanceToNow();
+    handle(ev);
+    while (SDL_PollEvent(&ev)) handle(ev);
+  }
+
+  // Moves the runtime clock on by the real time since the last advance, at most maxMs.
+  void advanceToNow(double maxMs = 1e300) {
+    double now = realMs();
+    double ms = std::min(maxMs, std::max(0.0, now - lastAdvance_));
+    lastAdvance_ = std::min(now, lastAdvance_ + ms);
+    runtime_.advance(ms);
+  }
+
+  void drawIfDirty() {
+    if (!runtime_.dirty()) return;
+    window_.draw(renderer_, runtime_.stage());
+    runtime_.clearDirty();
+    // Things move under a resting mouse too.
+    if (!scripted_ && mouseInside_ && source_ != Source::Finger)
+      window_.setHandCursor(runtime_.handCursorAt(mouse_));
+  }
+
+  cairo_surface_t* currentFrame(std::string* error) {
+    if (runtime_.dirty() || !window_.frame()) {
+      window_.draw(renderer_, runtime_.stage());
+      runtime_.clearDirty();
+    }
+    if (!window_.frame()) {
+      if (error) *error = "the window shows nothing (it has no size)";
+      return nullptr;
+    }
+    return window_.frame();
+  }
+
+  void handle(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        closed_ = true;
+        return;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            if (window_.updateSize()) runtime_.resizeStage(window_.width(), window_.height());
+            runtime_.invalidate();
+            break;
+          case SDL_WINDOWEVENT_LEAVE:
+            mouseInside_ = false;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            runtime_.invalidate();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!scripted_) runtime_.app().setActive(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!scripted_) runtime_.app().setActive(false);
+            break;
+        }
+        return;
+      case SDL_APP_WILLENTERBACKGROUND:
+        runtime_.app().setActive(false);
+        return;
+      case SDL_APP_DIDENTERFOREGROUND:
+        runtime_.app().setActive(true);
+        return;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        window_.dropTexture();
+        runtime_.invalidate();
+        return;
+    }
+    // A script plays alone: the person watching cannot tap into it.
+    if (scripted_) return;
+    switch (ev.type) {
+      case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
+        mouse_ = window_.fromWindow(ev.button.x, ev.button.y);
+        if (source_ != Source::None) return;
+        source_ = Source::Mouse;
+        runtime_.pointerDown(mouse_.x, mouse_.y);
+        return;
+      case SDL_MOUSEMOTION:
+        if (ev.motion.which == SDL_TOUCH_MOUSEID) return;
+        mouse_ = window_.fromWindow(ev.motion.x, ev.motion.y);
+        mouseInside_ = true;
+        if (source_ == Source::Finger) return;
+        runtime_.pointerMove(mouse_.x, mouse_.y);
+        window_.setHandCursor(runtime_.handCursorAt(mouse_));
+        return;
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
+        mouse_ = window_.fromWindow(ev.button.x, ev.button.y);
+        if (source_ != Source::Mouse) return;
+        source_ = Source::None;
+        runtime_.pointerUp(mouse_.x, mouse_.y);
+        return;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) return;
+        // One finger drives the pointer; others are ignored until it lifts.
+        double x = ev.tfinger.x * window_.width(), y = ev.tfinger.y * window_.height();
+        if (ev.type == SDL_FINGERDOWN) {
+          if (source_ != Source::None) return;
+          source_ = Source::Finger;
+          finger_ = ev.tfinger.fingerId;
+          runtime_.pointerDown(x, y);
+        } else if (source_ == Source::Finger && ev.tfinger.fingerId == finger_) {
+          if (ev.type == SDL_FINGERMOTION) {
+            runtime_.pointerMove(x, y);
+          } else {
+            source_ = Source::None;
+            runtime_.pointerUp(x, y);
+          }
+        }
+        return;
+      }
+      case SDL_TEXTINPUT:
+        runtime_.typeText(ev.text.text);
+        return;
+      case SDL_KEYDOWN:
+        key(ev.key);
+        return;
+    }
+  }
+
+  void key(const SDL_KeyboardEvent& k) {
+    switch (k.keysym.scancode) {
+      case SDL_SCANCODE_BACKSPACE:
+        // Held down it keeps deleting in a field, but it is the back key only once.
+        if (!k.repeat || runtime_.focus()) runtime_.backspace();
+        return;
+      case SDL_SCANCODE_ESCAPE:
+      case SDL_SCANCODE_AC_BACK:
+        if (!k.repeat) runtime_.key(EventType::BackKey);
+        return;
+      case SDL_SCANCODE_MENU:
+      case SDL_SCANCODE_APPLICATION:
+        if (!k.repeat) runtime_.key(EventType::MenuKey);
+        return;
+      case SDL_SCANCODE_AC_SEARCH:
+        if (!k.repeat) runtime_.key(EventType::SearchKey);
+        return;
+      case SDL_SCANCODE_TAB:
+        runtime_.tab();
+        return;
+      default:
+        return;
+    }
+  }
+
+  enum class Source { None, Mouse, Finger };
+  Window& window_;
+  bool scripted_;
+  Runtime runtime_;
+  Renderer renderer_;
+  double lastAdvance_ = 0;
+  bool quit_ = false;
+  bool closed_ = false;
+  Source source_ = Source::None;
+  SDL_FingerID finger_ = 0;
+  Point mouse_;
+  bool mouseInside_ = false;
+};
+
+}  // namespace
+
+int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& assets, const ClassRegistry&) {
+  SdlSession sdl;
+  if (!sdl.ok) {
+    std::cerr << "latchkey: cannot start SDL: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  // The screen saver stays allowed unless the game asks to keep the screen awake.
+  SDL_EnableScreenSaver();
+  Window window(game.title, options.width, options.height);
+  if (!window.ok()) {
+    std::cerr << "latchkey: cannot open a window: " << SDL_GetError() << "\n";
+    return 1;
+  }
+  SdlMixerSound mixer;
+  bool scripted = !options.script.empty();
+  // A script checks which sounds started, so a recorder sits in front of the mixer.
+  std::optional<SoundRecorder> recorder;
+  if (scripted) recorder.emplace(mixer);
+  SoundBackend& sound = recorder ? static_cast<SoundBackend&>(*recorder) : mixer;
+
+  WindowHost host(window, assets, sound, scripted);
+  Runtime& rt = host.runtime();
+  if (game.prepare) game.prepare(rt, options);
+  if (!rt.start(game.rootDefinition)) {
+    for (auto& f : rt.takeFaults()) std::cerr << "latchkey: " << f << "\n";
+    std::cerr << "latchkey: cannot start " << game.rootDefinition << "\n";
+    return 1;
+  }
+  SDL_StartTextInput();
+  int code;
+  if (scripted) {
+    code = runScriptFile(options.script, host, game, std::cerr);
+    if (host.windowClosed() && code == 0) {
+      std::cerr << options.script << ": the window was closed before the script ended\n";
+      code = 1;
+    }
+  } else {
+    code = host.loop();
+  }
+  SDL_StopTextInput();
+  return code;
+}
+
+}  // namespace lk
