@@ -43,7 +43,7 @@ std::vector<std::string> tokenize(const std::string& line, const std::string& fi
       }
       continue;
     }
-    if (ch == '#') break;
+    if (ch == '#' && !inWord) break;  // a comment starts a word; `fill=#RRGGBB` is a value
     if (ch == '"') {
       quoted = inWord = true;
     } else if (ch == ' ' || ch == '\t' || ch == '\r') {
@@ -275,7 +275,8 @@ AssetLibrary::AssetLibrary(const ClassRegistry& classes, const std::string& clip
   }
   for (auto& d : parseClipText(clipText, file)) {
     if (defs_.count(d.name)) fail(file, d.line, "clip '" + d.name + "' is already defined");
-    defs_[d.name] = std::make_unique<ClipDefinition>(std::move(d));
+    std::string name = d.name;  // before the move below
+      defs_[name] = std::make_unique<ClipDefinition>(std::move(d));
   }
   resolve(classes);
 }
@@ -293,7 +294,8 @@ void AssetLibrary::loadClipFiles() {
       if (auto it = defs_.find(d.name); it != defs_.end())
         fail(shown, d.line, "clip '" + d.name + "' is already defined at " + it->second->file + ":" +
                                 std::to_string(it->second->line));
-      defs_[d.name] = std::make_unique<ClipDefinition>(std::move(d));
+      std::string name = d.name;  // before the move below
+      defs_[name] = std::make_unique<ClipDefinition>(std::move(d));
     }
   }
 }

@@ -2,7 +2,7 @@
 // sounds (assets/sounds/sounds.txt naming the files). Timelines are read and checked at start-up; a
 // picture is parsed on first use, a sound on first play.
 //
-// Timeline format, one statement a line, `#` starts a comment:
+// Timeline format, one statement a line, `#` at the start of a word starts a comment:
 //   clip NAME                          starts a definition
 //   class CLASSNAME                    the C++ class that runs it (optional)
 //   frames N                           number of frames (default 1)

@@ -35,6 +35,8 @@ enum class EventType {
   Change,          // an input field's text changed by typing (the field)
   FocusIn,
   FocusOut,
+  Complete,  // a load finished with an answer (the loader)
+  IoError,   // a load failed without an answer (the loader)
 };
 
 struct Event {

@@ -34,6 +34,17 @@ bool parseSize(const std::string& s, int* w, int* h) {
 
 }  // namespace
 
+bool prepareGame(const GameSetup& game, Runtime& rt, const HostOptions& options) {
+  if (!game.prepare) return true;
+  try {
+    game.prepare(rt, options);
+  } catch (const AssetError& e) {
+    std::cerr << "latchkey: " << e.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args, std::string* error) {
   HostOptions o;
   auto value = [&](size_t& i, std::string* out) {
@@ -109,7 +120,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
 
   HeadlessHost host(*assets, options->width, options->height);
   Runtime& rt = host.runtime();
-  if (game.prepare) game.prepare(rt, *options);
+  if (!prepareGame(game, rt, *options)) return 1;
   if (!rt.start(game.rootDefinition)) {
     for (auto& f : rt.takeFaults()) std::cerr << "latchkey: " << f << "\n";
     std::cerr << "latchkey: cannot start " << game.rootDefinition << "\n";

@@ -23,6 +23,9 @@ struct HostOptions {
   std::string assets;
   std::string settings;
   bool checkAssets = false;
+  // Where platform services keep their own memory between runs (the window's preferences folder);
+  // empty headless, where nothing is kept.
+  std::string prefDir;
 };
 
 // What a game gives the host.
@@ -31,13 +34,16 @@ struct GameSetup {
   std::string defaultAssets;  // used when --assets is not given
   std::string rootDefinition = "AppRoot";
   std::function<void(ClassRegistry&)> registerClasses;
-  // Called once the runtime exists and before the root starts (settings, services).
+  // Called once the runtime exists and before the root starts (settings, services). May throw
+  // AssetError for a broken settings file: the host reports it and exits 1.
   std::function<void(Runtime&, const HostOptions&)> prepare;
   // Play-script hooks: a field of the game state record by name, and the inventory bar's icons.
   std::function<std::optional<bool>(Runtime&, std::string_view)> flag;
   std::function<std::optional<std::vector<std::string>>(Runtime&)> inventory;
 };
 
+// Runs the game's prepare step; false (reported on stderr) when it met a broken file.
+bool prepareGame(const GameSetup& game, Runtime& rt, const HostOptions& options);
 // Returns the process exit code.
 int runHost(int argc, char** argv, const GameSetup& game);
 // Parses options; on a fault returns nullopt and sets *error.

@@ -103,4 +103,24 @@ void Net::poll(int waitMs) {
   }
 }
 
+TextLoader::TextLoader(Net& net, std::string url) : net_(net), url_(std::move(url)) {
+  auto finish = [this](EventType type) {
+    finished_ = true;
+    request_ = 0;
+    Event e{type};
+    dispatch(e);
+  };
+  request_ = net_.load(
+      url_, life_,
+      [this, finish](const std::string& body) {
+        data_ = body;
+        finish(EventType::Complete);
+      },
+      [finish] { finish(EventType::IoError); });
+}
+
+TextLoader::~TextLoader() {
+  if (request_) net_.cancel(request_);
+}
+
 }  // namespace lk

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "events.h"
+
 typedef void CURLM;
 
 namespace lk {
@@ -34,6 +36,26 @@ class Net {
   CURLM* multi_ = nullptr;
   RequestId nextId_ = 1;
   std::map<RequestId, std::unique_ptr<Request>> requests_;
+};
+
+// One text load as an object: it starts when made and sends Complete (with data() set) or IoError to
+// its listeners. Destroying it cancels the transfer.
+class TextLoader : public EventDispatcher {
+ public:
+  TextLoader(Net& net, std::string url);
+  ~TextLoader() override;
+  TextLoader(const TextLoader&) = delete;
+  TextLoader& operator=(const TextLoader&) = delete;
+  const std::string& url() const { return url_; }
+  const std::string& data() const { return data_; }
+  bool finished() const { return finished_; }
+
+ private:
+  Net& net_;
+  std::string url_, data_;
+  bool finished_ = false;
+  Net::RequestId request_ = 0;
+  std::shared_ptr<const void> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace lk

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "application.h"
@@ -52,6 +54,17 @@ class Runtime {
   // script's clock and a real server's answers stay in step.
   void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
 
+  // Services the game sets up before it starts (its settings, the rating prompt), found by type.
+  template <class T>
+  void provide(std::shared_ptr<T> service) {
+    services_[std::type_index(typeid(T))] = std::move(service);
+  }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
   // Makes the root clip from a definition, puts it on the stage and runs its first action.
   Clip* start(std::string_view rootDefinition);
   Clip* root() const { return root_; }
@@ -72,6 +85,10 @@ class Runtime {
   // Time of the next thing due (tick, timer or tween) when busy.
   std::optional<int64_t> nextDue() const;
   uint64_t ticks() const { return tickCount_; }
+  // Clock time of the next frame tick.
+  int64_t nextTickTime() const { return nextTick_; }
+  // Milliseconds from now to the next frame tick (what "one frame later" means to a script or test).
+  double msToNextTick() const { return (nextTick_ - now()) / 1000.0; }
   void setMaxTicksPerAdvance(int n) { maxTicksPerAdvance_ = n; }  // 0: no limit
 
   // Pointer input in stage pixels. Mouse and touch both come here (the host takes one source).
@@ -139,6 +156,7 @@ class Runtime {
   };
   std::optional<Drag> drag_;
   std::vector<std::string> faults_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 };
 
 }  // namespace lk

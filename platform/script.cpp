@@ -12,7 +12,6 @@ namespace lk {
 
 namespace {
 
-constexpr double kFrameMs = 1000.0 / kFrameRate;
 constexpr int kMoveSteps = 8;  // pointer moves go in this many steps, a frame apart
 
 bool isHexColour(std::string_view w) {
@@ -248,7 +247,7 @@ void ScriptRunner::checkFaults(const std::string& when) {
   fail(msg);
 }
 
-void ScriptRunner::tick() { target_.advance(kFrameMs); }
+void ScriptRunner::tick() { target_.advance(target_.runtime().msToNextTick()); }
 
 DisplayObject* ScriptRunner::screens() {
   Clip* root = target_.runtime().root();
@@ -270,6 +269,11 @@ DisplayObject* ScriptRunner::resolve(const std::string& path, std::string* why) 
   if (!parts.empty() && parts[0] == "root") {
     at = root;
     atName = "root";
+    i = 1;
+  } else if (!parts.empty() && parts[0] == "stage") {
+    // Platform dialogs (the rating prompt) stand on the stage beside the root.
+    at = &target_.runtime().stage();
+    atName = "stage";
     i = 1;
   } else {
     at = screens();
@@ -306,6 +310,10 @@ std::string ScriptRunner::pathOf(const DisplayObject* o) {
     if (p == top) break;
     if (p == target_.runtime().root()) {
       names.push_back("root");
+      break;
+    }
+    if (p == &target_.runtime().stage()) {
+      names.push_back("stage");
       break;
     }
     names.push_back(p->name().empty() ? "(unnamed)" : p->name());

@@ -457,7 +457,12 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
 
   WindowHost host(window, assets, sound, scripted);
   Runtime& rt = host.runtime();
-  if (game.prepare) game.prepare(rt, options);
+  HostOptions withPrefs = options;
+  if (char* pref = SDL_GetPrefPath("Latchkey", "Latchkey")) {
+    withPrefs.prefDir = pref;
+    SDL_free(pref);
+  }
+  if (!prepareGame(game, rt, withPrefs)) return 1;
   if (!rt.start(game.rootDefinition)) {
     for (auto& f : rt.takeFaults()) std::cerr << "latchkey: " << f << "\n";
     std::cerr << "latchkey: cannot start " << game.rootDefinition << "\n";

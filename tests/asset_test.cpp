@@ -1,6 +1,8 @@
 // Reading and checking the timeline files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "asset_library.h"
 
 using namespace lk;
@@ -94,7 +96,10 @@ TEST(AssetLibraryTest, AMissingFolderOrPictureStopsStartUp) {
   ClassRegistry classes;
   EXPECT_THROW(AssetLibrary("/nonexistent/assets", classes), AssetError);
   try {
-    AssetLibrary lib(classes, "clip a\nchild picture p src=nope\n", "p.clip", FIXTURE_ASSETS);
+    // A folder with pictures but no timelines of its own.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "latchkey_asset_test";
+    std::filesystem::create_directories(dir / "pictures");
+    AssetLibrary lib(classes, "clip a\nchild picture p src=nope\n", "p.clip", dir.string());
     FAIL() << "expected a fault";
   } catch (const AssetError& e) {
     EXPECT_NE(std::string(e.what()).find("p.clip:2: picture 'nope' has no file"), std::string::npos) << e.what();

@@ -95,8 +95,8 @@ class Stopper
 frames 4
 label 3 three
 child rect box w=100 h=50 fill=#ff0000 x=10 y=10
-child rect moving w=10 h=10 frames=1-4 x=0
-  key 3 x=30 tween
+child rect moving w=10 h=10 frames=1-4 x=0 tween
+  key 3 x=30
   key 4 x=100
 )";
 
@@ -119,7 +119,7 @@ struct Fixture : ::testing::Test {
     c->setName("root");
     return c;
   }
-  void tick() { rt->advance(1000.0 / kFrameRate); }
+  void tick() { rt->advance(rt->msToNextTick()); }
 };
 
 using ClipTest = Fixture;

@@ -1,0 +1,199 @@
+#include "rating_prompt.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "graphics.h"
+#include "runtime.h"
+#include "text_field.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+
+int64_t wallClock() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::shared_ptr<TextField> label(const std::string& text, double size, bool bold, double width, uint32_t rgb) {
+  TextStyle style;
+  style.size = size;
+  style.bold = bold;
+  style.width = width;
+  style.align = TextAlign::Centre;
+  style.multiline = true;
+  style.color = Color{rgb, 1};
+  auto field = std::make_shared<TextField>(style);
+  field->setText(text);
+  return field;
+}
+
+}  // namespace
+
+RatingPrompt::RatingPrompt(Runtime& rt, std::string ratingPage, std::string memoryFile)
+    : rt_(rt), ratingPage_(std::move(ratingPage)), memoryFile_(std::move(memoryFile)), now_(wallClock) {
+  loadMemory();
+}
+
+RatingPrompt::~RatingPrompt() {
+  if (dialog_) dialog_->destroy();
+}
+
+bool RatingPrompt::available() const { return Application::isWebAddress(ratingPage_); }
+
+void RatingPrompt::create(Texts texts, int launchesUntilPrompt, int daysUntilPrompt, int daysAfterLater) {
+  if (!available()) return;
+  texts_ = std::move(texts);
+  launchesUntilPrompt_ = launchesUntilPrompt;
+  daysUntilPrompt_ = daysUntilPrompt;
+  daysAfterLater_ = daysAfterLater;
+  created_ = true;
+}
+
+void RatingPrompt::launch() {
+  if (!created_) return;
+  int64_t now = now_();
+  if (memory_.firstLaunch == 0) memory_.firstLaunch = now;
+  ++memory_.launches;
+  saveMemory();
+  if (due()) show();
+}
+
+bool RatingPrompt::due() const {
+  if (!memory_.autoPrompt || memory_.refused || showing()) return false;
+  int64_t now = now_();
+  if (memory_.launches < launchesUntilPrompt_) return false;
+  if (now - memory_.firstLaunch < daysUntilPrompt_ * kDay) return false;
+  if (memory_.laterAt && now - memory_.laterAt < daysAfterLater_ * kDay) return false;
+  return true;
+}
+
+bool RatingPrompt::showing() const { return dialog_ && dialog_->onStage(); }
+
+void RatingPrompt::openRatingPage() {
+  if (available()) rt_.app().openUrl(ratingPage_);
+}
+
+void RatingPrompt::setAutoPrompt(bool on) {
+  memory_.autoPrompt = on;
+  saveMemory();
+}
+
+void RatingPrompt::show() {
+  Stage& stage = rt_.stage();
+  double w = stage.stageWidth(), h = stage.stageHeight();
+  double k = std::min(w / 800, h / 480);
+  dialog_ = std::make_shared<Sprite>();
+  dialog_->setName("ratingPrompt");
+  // The backdrop takes every touch, so nothing of the game reacts under the prompt.
+  dialog_->graphics().beginFill(0x000000, 0.55);
+  dialog_->graphics().drawRect(0, 0, w, h);
+  dialog_->graphics().endFill();
+
+  auto plate = std::make_shared<Sprite>();
+  const double pw = 440, ph = 250;
+  plate->graphics().lineStyle(3, 0x2b2320);
+  plate->graphics().beginFill(0xfbf4e4);
+  plate->graphics().drawRoundRect(0, 0, pw, ph, 18);
+  plate->graphics().endFill();
+  plate->setScale(k);
+  plate->setPosition((w - pw * k) / 2, (h - ph * k) / 2);
+
+  auto title = label(texts_.title, 28, true, pw - 40, 0x2b2320);
+  title->setPosition(20, 22);
+  plate->addChild(title);
+  auto message = label(texts_.message, 19, false, pw - 60, 0x4a3d36);
+  message->setPosition(30, 78);
+  plate->addChild(message);
+
+  struct Choice {
+    const char* name;
+    const std::string* text;
+    std::function<void()> Listeners::*listener;
+    uint32_t fill;
+  };
+  const Choice choices[] = {{"rateNow", &texts_.rate, &Listeners::rated, 0x2f7f7a},
+                            {"askLater", &texts_.later, &Listeners::later, 0x8a7560},
+                            {"never", &texts_.never, &Listeners::never, 0xa2463b}};
+  const double bw = 132, bh = 52, gap = 10, by = ph - bh - 22;
+  double bx = (pw - 3 * bw - 2 * gap) / 2;
+  for (const Choice& c : choices) {
+    auto button = std::make_shared<Sprite>();
+    button->setName(c.name);
+    button->setButtonMode(true);
+    button->graphics().lineStyle(2, 0x2b2320);
+    button->graphics().beginFill(c.fill);
+    button->graphics().drawRoundRect(0, 0, bw, bh, 12);
+    button->graphics().endFill();
+    auto caption = label(*c.text, 16, true, bw - 8, 0xffffff);
+    caption->setPosition(4, (bh - measureText(caption->style(), *c.text).height) / 2);
+    button->addChild(caption);
+    button->setPosition(bx, by);
+    bx += bw + gap;
+    auto listener = c.listener;
+    HandlerKey key;
+    key.owner = this;
+    button->add(EventType::Tap, dialog_->life(), {}, key, [this, listener, name = std::string(c.name)](Event&) {
+      if (name == "rateNow") openRatingPage();
+      if (name == "askLater") {
+        memory_.launches = 0;
+        memory_.laterAt = now_();
+      }
+      if (name == "never") memory_.refused = true;
+      saveMemory();
+      choose(listeners_.*listener);
+    });
+    plate->addChild(button);
+  }
+  dialog_->addChild(plate);
+  stage.addChild(dialog_);
+  if (listeners_.shown) listeners_.shown();
+}
+
+void RatingPrompt::choose(const std::function<void()>& listener) {
+  // Copied: the listener may replace the listeners.
+  auto run = listener;
+  close();
+  if (run) run();
+}
+
+void RatingPrompt::close() {
+  if (dialog_) dialog_->destroy();
+  dialog_.reset();
+}
+
+void RatingPrompt::loadMemory() {
+  if (memoryFile_.empty()) return;
+  std::ifstream in(memoryFile_);
+  std::string key;
+  long long value;
+  // A damaged memory file only costs the counts: the prompt starts afresh.
+  while (in >> key >> value) {
+    if (key == "launches") memory_.launches = static_cast<int>(std::clamp(value, 0LL, 1000000LL));
+    if (key == "firstLaunch") memory_.firstLaunch = value;
+    if (key == "laterAt") memory_.laterAt = value;
+    if (key == "autoPrompt") memory_.autoPrompt = value != 0;
+    if (key == "refused") memory_.refused = value != 0;
+  }
+}
+
+void RatingPrompt::saveMemory() const {
+  if (memoryFile_.empty()) return;
+  std::string tmp = memoryFile_ + ".new";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "launches " << memory_.launches << "\nfirstLaunch " << memory_.firstLaunch << "\nlaterAt "
+        << memory_.laterAt << "\nautoPrompt " << (memory_.autoPrompt ? 1 : 0) << "\nrefused "
+        << (memory_.refused ? 1 : 0) << "\n";
+    if (!out) return;
+  }
+  // Replaced whole, so a crash mid-write never leaves half a file.
+  std::rename(tmp.c_str(), memoryFile_.c_str());
+}
+
+}  // namespace lk
