@@ -43,7 +43,12 @@ class ClassSpec {
  public:
   explicit ClassSpec(ClassInfo& info) : info_(info) {}
   void frame(int n, void (T::*fn)()) { info_.actions.push_back({n, wrap(fn)}); }
-  void frame(std::string label, void (T::*fn)()) { info_.actions.push_back({std::move(label), wrap(fn)}); }
+  void frame(std::string label, void (T::*fn)()) {
+    FrameActionSpec spec;
+    spec.frame.template emplace<std::string>(std::move(label));
+    spec.run = wrap(fn);
+    info_.actions.push_back(std::move(spec));
+  }
   template <class V>
   void field(std::string name, V T::*member) {
     info_.fields[std::move(name)] = [member](Clip& c) { return toValue(static_cast<T&>(c).*member); };

@@ -156,11 +156,14 @@ void DisplayObject::setAlpha(double v) {
   if (alpha_ != v) alpha_ = v, invalidate();
 }
 void DisplayObject::setVisible(bool v) {
+  visibleByCode_ = true;
   if (visible_ != v) visible_ = v, invalidate();
 }
 
 void DisplayObject::setTransformFromTimeline(double x, double y, double sx, double sy, double rot,
                                              double alpha, bool visible) {
+  // Shown or hidden by code, an object keeps that until code changes it again.
+  if (visibleByCode_) visible = visible_;
   if (x_ != x || y_ != y || scaleX_ != sx || scaleY_ != sy || rotation_ != rot || alpha_ != alpha ||
       visible_ != visible)
     invalidate();

@@ -95,7 +95,8 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   double height() const;
   void setWidth(double w);
   void setHeight(double h);
-  // Set by code rather than by the timeline: the timeline stops moving this object.
+  // Set by code rather than by the timeline: the timeline stops moving this object. Visibility set by
+  // code is likewise kept, on its own.
   bool movedByCode() const { return movedByCode_; }
 
   // Input switches and cursor.
@@ -169,6 +170,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;
   bool visible_ = true;
   bool movedByCode_ = false;
+  bool visibleByCode_ = false;
   bool mouseEnabled_ = true, mouseChildren_ = true, buttonMode_ = false;
   std::optional<Rect> clipRect_;
   std::optional<GlowFilter> glow_;

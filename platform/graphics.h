@@ -9,6 +9,8 @@
 
 #include "geom.h"
 
+typedef struct _cairo cairo_t;
+
 namespace lk {
 
 class PictureAsset;
@@ -68,5 +70,9 @@ class Graphics {
   std::vector<Command> commands_;
   uint64_t revision_ = 0;
 };
+
+// Replays the drawing on cr in its current transform: each fill (even-odd), then the strokes drawn
+// while it was open. `opaque` paints every colour at full alpha (off-screen coverage renders).
+void drawGraphics(cairo_t* cr, const Graphics& g, double alpha = 1, bool opaque = false);
 
 }  // namespace lk

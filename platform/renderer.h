@@ -8,12 +8,16 @@
 #include <cairo.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "display_object.h"
 #include "geom.h"
 
 namespace lk {
+
+class Picture;
+class TextField;
 
 struct RenderOptions {
   bool ignoreRootAlpha = false;  // off-screen draws ignore the source's own alpha and visibility
@@ -30,6 +34,7 @@ class Renderer {
   // Call once per presented frame: lets pictures whose scale held still get their exact raster.
   void endFrame();
 
+  // Counts of the current frame, or of the last one after endFrame.
   struct Stats {
     int rasterised = 0;  // SVG rasterisations this frame
     int pictures = 0;    // pictures drawn this frame
@@ -37,12 +42,20 @@ class Renderer {
   const Stats& stats() const { return stats_; }
 
  private:
-  void drawTree(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
+  struct TextLayout;
+  void drawTree(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o,
+                bool withGlow = true);
   void drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
+  void drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, double alpha, RenderOptions o);
+  void drawText(cairo_t* cr, const TextField& field, const Matrix& m, double alpha, RenderOptions o);
   void drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
+  void beginFrameIfNew();
   Stats stats_;
+  bool frameEnded_ = true;  // the next draw starts a frame's stats afresh
   // Scales asked for per picture in the last and in this frame (the stable-scale rule).
   std::map<const void*, std::pair<double, double>> lastScale_, thisScale_;
+  // Pango layouts per text field; those not drawn in a frame are dropped at its end.
+  std::map<const void*, std::shared_ptr<TextLayout>> textLayouts_;
 };
 
 // An off-screen picture: opaque or transparent pixels on a cairo image surface.

@@ -51,7 +51,7 @@ class Timers {
 enum class Easing { Default, BackInOut, Linear };
 
 struct TweenTo {
-  std::optional<double> x, y, scaleX, scaleY, alpha;
+  std::optional<double> x{}, y{}, scaleX{}, scaleY{}, alpha{};
 };
 
 class Tweens {

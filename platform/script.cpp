@@ -340,6 +340,12 @@ Point ScriptRunner::tapPoint(const std::string& path) {
   Rect stage{0, 0, rt.stage().stageWidth(), rt.stage().stageHeight()};
   Rect area = b.intersection(stage);
   if (area.isEmpty()) fail("cannot reach " + path + ": it lies outside the stage");
+  // Only what the clipping of its ancestors (and its own) leaves can take a finger.
+  for (const DisplayObject* a = obj; a; a = a->parent()) {
+    if (!a->clipRect()) continue;
+    area = area.intersection(a->fullMatrix().mapRect(*a->clipRect()));
+    if (area.isEmpty()) fail("cannot reach " + path + ": it is clipped away");
+  }
   // The object that receives the finger: the object itself, or for a picture or a text its nearest
   // interactive ancestor.
   DisplayObject* receiver = obj;

@@ -5,6 +5,8 @@
 
 #include "display_object.h"
 
+typedef struct _PangoLayout PangoLayout;
+
 namespace lk {
 
 enum class TextAlign { Left, Centre, Right };
@@ -66,5 +68,8 @@ class TextField : public DisplayObject {
 
 // Pango measurement shared with the renderer: the ink-independent logical size of a text.
 Rect measureText(const TextStyle& style, const std::string& text);
+// The layout a field draws, in design units; drawn at (*offsetX, 0) in the field's space (the offset
+// aligns a one-line text within its box). The caller owns it (g_object_unref).
+PangoLayout* createTextLayout(const TextStyle& style, const std::string& text, double* offsetX);
 
 }  // namespace lk

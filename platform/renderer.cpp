@@ -1,0 +1,445 @@
+#include "renderer.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "graphics.h"
+#include "picture.h"
+#include "runtime.h"
+#include "text_field.h"
+
+namespace lk {
+
+namespace {
+
+void setMatrix(cairo_t* cr, const Matrix& m) {
+  cairo_matrix_t cm;
+  cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.tx, m.ty);
+  cairo_set_matrix(cr, &cm);
+}
+
+// Device scale of a transform, kept to the raster cache's grain of 1/1000.
+double roundedScale(double x, double y) {
+  return std::round(std::hypot(x, y) * 1000) / 1000;
+}
+
+// One box-blur pass of the given radius along rows (step 1) or columns (step stride) of an A8 image.
+void boxBlur(unsigned char* data, int w, int h, int stride, int radius, bool horizontal) {
+  if (radius <= 0) return;
+  int length = horizontal ? w : h, lines = horizontal ? h : w;
+  int step = horizontal ? 1 : stride, lineStep = horizontal ? stride : 1;
+  std::vector<unsigned char> line(length);
+  int window = 2 * radius + 1;
+  for (int l = 0; l < lines; ++l) {
+    unsigned char* p = data + l * lineStep;
+    for (int i = 0; i < length; ++i) line[i] = p[i * step];
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? line[i] : 0;
+    for (int i = 0; i < length; ++i) {
+      p[i * step] = static_cast<unsigned char>((sum + window / 2) / window);
+      int out = i - radius, in = i + radius + 1;
+      if (out >= 0) sum -= line[out];
+      if (in < length) sum += line[in];
+    }
+  }
+}
+
+// Largest side of an off-screen glow picture, in pixels.
+constexpr int kMaxGlowSide = 4096;
+
+}  // namespace
+
+struct Renderer::TextLayout {
+  ~TextLayout() {
+    if (layout) g_object_unref(layout);
+  }
+  std::weak_ptr<const DisplayObject> owner;  // tells a new field at the same address from the old one
+  uint64_t revision = 0;
+  PangoLayout* layout = nullptr;
+  double offsetX = 0;
+  bool used = false;
+};
+
+void Renderer::render(cairo_t* cr, const DisplayObject& root, const Matrix& base) {
+  if (!root.visible() || root.alpha() <= 0) return;
+  beginFrameIfNew();
+  bool isStage = dynamic_cast<const Stage*>(&root) != nullptr;
+  cairo_save(cr);
+  drawTree(cr, root, isStage ? base : base * root.localMatrix(), root.alpha(), {});
+  cairo_restore(cr);
+}
+
+void Renderer::renderObject(cairo_t* cr, const DisplayObject& obj, const Matrix& m, RenderOptions options) {
+  double alpha = 1;
+  if (!options.ignoreRootAlpha) {
+    if (!obj.visible() || obj.alpha() <= 0) return;
+    alpha = obj.alpha();
+  }
+  if (options.opaquePaint) alpha = 1;
+  beginFrameIfNew();
+  cairo_save(cr);
+  // An off-screen draw of an object takes its shape, not its own filter.
+  drawTree(cr, obj, m, alpha, options, !options.ignoreRootAlpha);
+  cairo_restore(cr);
+}
+
+void Renderer::endFrame() {
+  lastScale_ = std::move(thisScale_);
+  thisScale_.clear();
+  std::erase_if(textLayouts_, [](const auto& entry) { return !entry.second->used; });
+  for (auto& [key, entry] : textLayouts_) entry->used = false;
+  frameEnded_ = true;
+}
+
+void Renderer::beginFrameIfNew() {
+  if (!frameEnded_) return;
+  frameEnded_ = false;
+  stats_ = {};
+}
+
+void Renderer::drawTree(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o,
+                        bool withGlow) {
+  if (m.determinant() == 0) return;  // squashed flat: nothing shows
+  bool clipped = obj.clipRect().has_value();
+  if (clipped) {
+    const Rect& r = *obj.clipRect();
+    cairo_save(cr);
+    setMatrix(cr, m);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+  }
+  if (withGlow && obj.glow()) drawGlow(cr, obj, m, alpha, o);
+  drawContent(cr, obj, m, alpha, o);
+  for (const auto& child : obj.children()) {
+    if (!child->visible()) continue;
+    double a = o.opaquePaint ? 1 : alpha * child->alpha();
+    if (a <= 0) continue;
+    drawTree(cr, *child, m * child->localMatrix(), a, o);
+  }
+  if (clipped) cairo_restore(cr);
+}
+
+void Renderer::drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha,
+                           RenderOptions o) {
+  if (const Graphics* g = obj.graphicsIfAny(); g && !g->empty()) {
+    cairo_save(cr);
+    setMatrix(cr, m);
+    drawGraphics(cr, *g, alpha, o.opaquePaint);
+    cairo_restore(cr);
+  }
+  if (auto* pic = dynamic_cast<const Picture*>(&obj))
+    drawPicture(cr, *pic, m, alpha, o);
+  else if (auto* field = dynamic_cast<const TextField*>(&obj))
+    drawText(cr, *field, m, alpha, o);
+}
+
+void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, double alpha, RenderOptions o) {
+  PictureAsset* asset = pic.asset();
+  if (!asset || asset->failed()) return;
+  double sx = roundedScale(m.a, m.b), sy = roundedScale(m.c, m.d);
+  if (!(sx > 0 && sy > 0)) return;
+  // A picture outside the visible area costs no raster.
+  double cx1, cy1, cx2, cy2;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+  cairo_restore(cr);
+  if (!m.mapRect(pic.contentBounds()).intersects(Rect{cx1, cy1, cx2 - cx1, cy2 - cy1})) return;
+  std::pair<double, double> scale{sx, sy};
+  thisScale_[&pic] = scale;
+  auto last = lastScale_.find(&pic);
+  bool settled = last == lastScale_.end() || last->second == scale;
+
+  double rsx = sx, rsy = sy;
+  cairo_surface_t* raster = nullptr;
+  if (!settled && !asset->hasRasterAt(sx, sy)) raster = asset->nearestRaster(sx, sy, &rsx, &rsy);
+  if (!raster) {
+    rsx = sx, rsy = sy;
+    bool cached = asset->hasRasterAt(sx, sy);
+    raster = asset->rasterAt(sx, sy);
+    if (raster && !cached) ++stats_.rasterised;
+  }
+  if (!raster) return;
+  ++stats_.pictures;
+
+  cairo_save(cr);
+  bool exact = rsx == sx && rsy == sy;
+  if (exact && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+    // The raster's pixels are the device's: place it on whole pixels and copy it as it is.
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, raster, std::round(m.tx), std::round(m.ty));
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  } else {
+    setMatrix(cr, m);
+    cairo_scale(cr, 1 / rsx, 1 / rsy);
+    cairo_set_source_surface(cr, raster, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  }
+  cairo_paint_with_alpha(cr, o.opaquePaint ? 1 : alpha);
+  cairo_restore(cr);
+}
+
+void Renderer::drawText(cairo_t* cr, const TextField& field, const Matrix& m, double alpha, RenderOptions o) {
+  auto& entry = textLayouts_[&field];
+  auto self = field.weak_from_this().lock();
+  if (!entry || entry->revision != field.revision() || !self || entry->owner.lock() != self) {
+    entry = std::make_shared<TextLayout>();
+    entry->owner = self;
+    entry->revision = field.revision();
+    entry->layout = createTextLayout(field.style(), field.text(), &entry->offsetX);
+  }
+  entry->used = true;
+
+  const Color& c = field.style().color;
+  cairo_save(cr);
+  setMatrix(cr, m);
+  cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), o.opaquePaint ? 1 : alpha * c.alpha);
+  cairo_move_to(cr, entry->offsetX, 0);
+  pango_cairo_show_layout(cr, entry->layout);
+  if (field.isInput() && field.focused()) {
+    // A caret after the last character.
+    PangoRectangle caret;
+    int end = static_cast<int>(std::strlen(pango_layout_get_text(entry->layout)));
+    pango_layout_get_cursor_pos(entry->layout, end, &caret, nullptr);
+    double width = std::max(1.0, field.style().size / 16);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, entry->offsetX + caret.x / double(PANGO_SCALE), caret.y / double(PANGO_SCALE), width,
+                    caret.height / double(PANGO_SCALE));
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void Renderer::drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha,
+                        RenderOptions o) {
+  const GlowFilter& glow = *obj.glow();
+  // The blur is measured in the units of the object's parent, so it does not grow with the object.
+  Matrix local = obj.localMatrix();
+  Matrix parent = local.determinant() != 0 ? m * local.inverted() : m;
+  double unitX = std::hypot(parent.a, parent.b), unitY = std::hypot(parent.c, parent.d);
+  int passes = std::clamp(glow.quality, 1, 15);
+  int radiusX = static_cast<int>(std::lround(std::max(0.0, glow.blurX) * unitX / 2));
+  int radiusY = static_cast<int>(std::lround(std::max(0.0, glow.blurY) * unitY / 2));
+  radiusX = std::min(radiusX, 255);
+  radiusY = std::min(radiusY, 255);
+
+  Rect shape = obj.boundsUnder(m);
+  if (shape.isEmpty()) return;
+  int padX = radiusX * passes + 1, padY = radiusY * passes + 1;
+  // Only what can reach the visible area is worth blurring.
+  double cx1, cy1, cx2, cy2;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+  cairo_restore(cr);
+  int x0 = static_cast<int>(std::floor(std::max(shape.x, cx1 - padX))) - padX;
+  int y0 = static_cast<int>(std::floor(std::max(shape.y, cy1 - padY))) - padY;
+  int x1 = static_cast<int>(std::ceil(std::min(shape.right(), cx2 + padX))) + padX;
+  int y1 = static_cast<int>(std::ceil(std::min(shape.bottom(), cy2 + padY))) + padY;
+  int w = x1 - x0, h = y1 - y0;
+  if (w <= 0 || h <= 0 || w > kMaxGlowSide || h > kMaxGlowSide) return;
+
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  cairo_t* off = cairo_create(mask);
+  drawTree(off, obj, Matrix::translation(-x0, -y0) * m, 1, o, false);
+  cairo_destroy(off);
+  cairo_surface_flush(mask);
+
+  unsigned char* data = cairo_image_surface_get_data(mask);
+  int stride = cairo_image_surface_get_stride(mask);
+  for (int pass = 0; pass < passes; ++pass) {
+    boxBlur(data, w, h, stride, radiusX, true);
+    boxBlur(data, w, h, stride, radiusY, false);
+  }
+  double strength = std::max(0.0, glow.strength);
+  for (int y = 0; y < h; ++y)
+    for (unsigned char* p = data + y * stride; p < data + y * stride + w; ++p)
+      *p = static_cast<unsigned char>(std::min(255.0, std::round(*p * strength)));
+  cairo_surface_mark_dirty(mask);
+
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  const Color& c = glow.color;
+  cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), o.opaquePaint ? 1 : alpha * std::clamp(c.alpha, 0.0, 1.0));
+  cairo_mask_surface(cr, mask, x0, y0);
+  cairo_restore(cr);
+  cairo_surface_destroy(mask);
+}
+
+// --- Bitmap ---
+
+namespace {
+
+uint32_t* pixelRow(cairo_surface_t* s, int y) {
+  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+}
+
+uint32_t unpremultiply(uint32_t p) {
+  uint32_t a = p >> 24;
+  if (a == 0) return 0;
+  if (a == 255) return p;
+  auto channel = [&](int shift) {
+    return std::min(255u, (((p >> shift) & 0xFF) * 255 + a / 2) / a) << shift;
+  };
+  return (a << 24) | channel(16) | channel(8) | channel(0);
+}
+
+uint32_t premultiply(uint32_t argb) {
+  uint32_t a = argb >> 24;
+  if (a == 255) return argb;
+  auto channel = [&](int shift) { return ((((argb >> shift) & 0xFF) * a + 127) / 255) << shift; };
+  return (a << 24) | channel(16) | channel(8) | channel(0);
+}
+
+// A straight (unpremultiplied) colour in 0..255 with alpha in 0..1.
+struct Straight {
+  double c[3];
+  double a;
+};
+
+Straight fromPremultiplied(uint32_t p) {
+  double a = (p >> 24) / 255.0;
+  Straight s{{0, 0, 0}, a};
+  if (a > 0)
+    for (int i = 0; i < 3; ++i) s.c[i] = ((p >> (16 - 8 * i)) & 0xFF) / a;
+  return s;
+}
+
+uint32_t toPremultiplied(const Straight& s) {
+  auto byte = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  uint32_t out = byte(s.a * 255) << 24;
+  for (int i = 0; i < 3; ++i) out |= byte(s.c[i] * s.a) << (16 - 8 * i);
+  return out;
+}
+
+cairo_surface_t* createSurface(int width, int height) {
+  if (width < 0 || height < 0 || width > 32767 || height > 32767)
+    throw std::invalid_argument("bitmap size " + std::to_string(width) + "x" + std::to_string(height) +
+                                " is out of range");
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    std::string why = cairo_status_to_string(cairo_surface_status(s));
+    cairo_surface_destroy(s);
+    throw std::runtime_error("cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
+                             " bitmap: " + why);
+  }
+  return s;
+}
+
+}  // namespace
+
+Bitmap::Bitmap(int width, int height, bool transparent, uint32_t fillArgb)
+    : width_(width), height_(height), transparent_(transparent), surface_(createSurface(width, height)) {
+  if (!transparent_) fillArgb |= 0xFF000000;
+  uint32_t fill = premultiply(fillArgb);
+  for (int y = 0; y < height_; ++y) std::fill_n(pixelRow(surface_, y), width_, fill);
+  cairo_surface_mark_dirty(surface_);
+}
+
+Bitmap::~Bitmap() {
+  cairo_surface_destroy(surface_);
+}
+
+uint32_t Bitmap::pixel32(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  cairo_surface_flush(surface_);
+  return unpremultiply(pixelRow(surface_, y)[x]);
+}
+
+void Bitmap::setPixel32(int x, int y, uint32_t argb) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (!transparent_) argb |= 0xFF000000;
+  cairo_surface_flush(surface_);
+  pixelRow(surface_, y)[x] = premultiply(argb);
+  cairo_surface_mark_dirty_rectangle(surface_, x, y, 1, 1);
+}
+
+// Two renders: one with every paint opaque gives each pixel's coverage, the other its colour and the
+// object's own alpha. The colour transform acts on the colour alone, as if the object's fills had been
+// recoloured, and coverage then blends the result in, so only fully covered pixels take the exact
+// transformed colour.
+void Bitmap::draw(const DisplayObject& source, const Matrix& m, const ColorTransform& ct, BlendMode mode) {
+  if (width_ == 0 || height_ == 0) return;
+  cairo_surface_t* coverage = createSurface(width_, height_);
+  cairo_surface_t* colour = createSurface(width_, height_);
+  Renderer renderer;
+  for (auto [target, opaque] : {std::pair{coverage, true}, std::pair{colour, false}}) {
+    cairo_t* cr = cairo_create(target);
+    renderer.renderObject(cr, source, m, RenderOptions{true, opaque});
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+  }
+  cairo_surface_flush(surface_);
+
+  const double mult[3] = {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier};
+  const double offset[3] = {ct.redOffset, ct.greenOffset, ct.blueOffset};
+  for (int y = 0; y < height_; ++y) {
+    const uint32_t* covRow = pixelRow(coverage, y);
+    const uint32_t* colRow = pixelRow(colour, y);
+    uint32_t* dstRow = pixelRow(surface_, y);
+    for (int x = 0; x < width_; ++x) {
+      double cover = (covRow[x] >> 24) / 255.0;
+      if (cover == 0) continue;
+      Straight src = fromPremultiplied(colRow[x]);
+      double ownAlpha = std::min(1.0, src.a / cover);
+      for (int i = 0; i < 3; ++i)
+        src.c[i] = std::clamp(std::round(src.c[i]) * mult[i] + offset[i], 0.0, 255.0);
+      double a = std::clamp(ownAlpha * 255 * ct.alphaMultiplier + ct.alphaOffset, 0.0, 255.0);
+      double as = std::round(a) / 255.0 * cover;
+
+      Straight dst = fromPremultiplied(dstRow[x]);
+      double ab = dst.a;
+      Straight out{};
+      out.a = as + ab - as * ab;
+      if (out.a > 0) {
+        for (int i = 0; i < 3; ++i) {
+          double cs = src.c[i], cb = dst.c[i];
+          double mixed = mode == BlendMode::Difference ? std::abs(cb - cs) : cs;
+          // Separable blending on premultiplied terms, then back to straight colour.
+          double premul = cs * as * (1 - ab) + cb * ab * (1 - as) + as * ab * mixed;
+          out.c[i] = premul / out.a;
+        }
+      }
+      if (!transparent_) out.a = 1;
+      dstRow[x] = toPremultiplied(out);
+    }
+  }
+  cairo_surface_mark_dirty(surface_);
+  cairo_surface_destroy(coverage);
+  cairo_surface_destroy(colour);
+}
+
+Rect Bitmap::colorBoundsRect(uint32_t mask, uint32_t colour, bool findColour) const {
+  cairo_surface_flush(surface_);
+  int left = width_, top = height_, right = -1, bottom = -1;
+  for (int y = 0; y < height_; ++y) {
+    const uint32_t* row = pixelRow(surface_, y);
+    for (int x = 0; x < width_; ++x) {
+      bool same = (unpremultiply(row[x]) & mask) == colour;
+      if (same != findColour) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {};
+  return {double(left), double(top), double(right - left + 1), double(bottom - top + 1)};
+}
+
+bool Bitmap::savePng(const std::string& path) const {
+  cairo_surface_flush(surface_);
+  return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace lk

@@ -1,0 +1,288 @@
+// Drawing the display tree, pictures, the glow, and off-screen bitmaps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "graphics.h"
+#include "picture.h"
+#include "renderer.h"
+
+using namespace lk;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000;
+
+std::shared_ptr<Shape> rect(double x, double y, double w, double h, uint32_t rgb = kRed, double alpha = 1) {
+  auto s = std::make_shared<Shape>();
+  s->graphics().beginFill(rgb, alpha);
+  s->graphics().drawRect(x, y, w, h);
+  s->graphics().endFill();
+  return s;
+}
+
+// A device surface on opaque black, read back as 0xAARRGGBB.
+class Canvas {
+ public:
+  Canvas(int w = 100, int h = 100) : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {
+    clear();
+  }
+  ~Canvas() { cairo_surface_destroy(surface_); }
+  void clear() {
+    cairo_t* cr = cairo_create(surface_);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  void render(Renderer& r, const DisplayObject& root, const Matrix& base = {}) {
+    cairo_t* cr = cairo_create(surface_);
+    r.render(cr, root, base);
+    cairo_destroy(cr);
+  }
+  void renderObject(Renderer& r, const DisplayObject& obj, const Matrix& m, RenderOptions o) {
+    cairo_t* cr = cairo_create(surface_);
+    r.renderObject(cr, obj, m, o);
+    cairo_destroy(cr);
+  }
+  // Opaque background: the premultiplied value is the colour.
+  uint32_t at(int x, int y) const {
+    cairo_surface_flush(surface_);
+    auto* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+  int red(int x, int y) const { return (at(x, y) >> 16) & 0xFF; }
+  int green(int x, int y) const { return (at(x, y) >> 8) & 0xFF; }
+
+ private:
+  cairo_surface_t* surface_;
+};
+
+TEST(RendererTest, FillLandsOnThePixelsOfItsTransform) {
+  Sprite root;
+  root.setPosition(5, 0);  // the root's own transform counts when it is not the stage
+  auto* scaled = root.addChild(rect(0, 0, 10, 10));
+  scaled->setPosition(15, 10);
+  scaled->setScale(2);  // device 20..40 x 10..30
+  auto* turned = root.addChild(rect(0, 0, 10, 4, 0x00FF00));
+  turned->setPosition(45, 50);
+  turned->setRotation(90);  // device x 46..50, y 50..60
+
+  Canvas canvas;
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_EQ(canvas.at(20, 10), kRed);
+  EXPECT_EQ(canvas.at(39, 29), kRed);
+  EXPECT_EQ(canvas.at(19, 15), 0u);
+  EXPECT_EQ(canvas.at(40, 15), 0u);
+  EXPECT_EQ(canvas.at(25, 30), 0u);
+  EXPECT_EQ(canvas.at(46, 59), 0x00FF00u);
+  EXPECT_EQ(canvas.at(49, 50), 0x00FF00u);
+  EXPECT_EQ(canvas.at(45, 55), 0u);
+  EXPECT_EQ(canvas.at(50, 55), 0u);
+
+  canvas.clear();
+  canvas.render(r, root, Matrix::translation(0, 50));
+  EXPECT_EQ(canvas.at(20, 60), kRed);
+  EXPECT_EQ(canvas.at(20, 10), 0u);
+}
+
+TEST(RendererTest, AlphaMultipliesDownAndHiddenObjectsVanish) {
+  Sprite root;
+  auto group = std::make_shared<Sprite>();
+  group->setAlpha(0.5);
+  auto* faded = group->addChild(rect(0, 0, 10, 10, 0xFFFFFF));
+  faded->setAlpha(0.5);
+  auto* hidden = group->addChild(rect(20, 0, 10, 10, 0xFFFFFF));
+  hidden->setVisible(false);
+  root.addChild(group);
+
+  Canvas canvas;
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_NEAR(canvas.red(5, 5), 64, 1);
+  EXPECT_EQ(canvas.at(25, 5), 0u);
+
+  // Off-screen draws may ignore the root's own alpha and visibility, never its children's.
+  group->setVisible(false);
+  canvas.clear();
+  canvas.renderObject(r, *group, {}, {.ignoreRootAlpha = true});
+  EXPECT_NEAR(canvas.red(5, 5), 128, 1);
+  EXPECT_EQ(canvas.at(25, 5), 0u);
+  canvas.clear();
+  canvas.renderObject(r, *group, {}, {});
+  EXPECT_EQ(canvas.at(5, 5), 0u);
+  // Coverage renders paint everything at full strength.
+  canvas.renderObject(r, *group, {}, {.ignoreRootAlpha = true, .opaquePaint = true});
+  EXPECT_EQ(canvas.at(5, 5), 0xFFFFFFu);
+}
+
+TEST(RendererTest, ClipRectCutsDrawingInLocalSpace) {
+  Sprite root;
+  auto holder = std::make_shared<Sprite>();
+  holder->setClipRect(Rect{0, 0, 10, 5});
+  holder->addChild(rect(0, 0, 40, 40));
+  holder->setScale(2);  // the clip covers device 0..20 x 0..10
+  root.addChild(holder);
+
+  Canvas canvas;
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_EQ(canvas.at(19, 9), kRed);
+  EXPECT_EQ(canvas.at(20, 5), 0u);
+  EXPECT_EQ(canvas.at(5, 10), 0u);
+}
+
+struct PictureTest : ::testing::Test {
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("lk_render_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "bar.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+      <rect x="0" y="0" width="20" height="10" fill="#ff0000"/></svg>)";
+    asset = PictureAsset::fromSvgFile("bar", (dir / "bar.svg").string());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+  std::shared_ptr<PictureAsset> asset;
+};
+
+TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
+  Sprite root;
+  auto* pic = root.addChild(std::make_shared<Picture>(asset));
+  pic->setPosition(10.4, 20.6);  // lands on 10, 21
+  pic->setScale(2);              // 40 x 20 device pixels
+
+  Canvas canvas;
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_EQ(r.stats().rasterised, 1);
+  EXPECT_EQ(r.stats().pictures, 1);
+  EXPECT_EQ(canvas.at(10, 21), kRed);  // a fractional position would have blended this edge
+  EXPECT_EQ(canvas.at(49, 40), kRed);
+  EXPECT_EQ(canvas.at(9, 30), 0u);
+  EXPECT_EQ(canvas.at(50, 30), 0u);
+  EXPECT_EQ(canvas.at(30, 41), 0u);
+  r.endFrame();
+  EXPECT_EQ(r.stats().rasterised, 1);  // the finished frame's counts stay readable
+
+  for (int frame = 0; frame < 3; ++frame) {
+    canvas.render(r, root);
+    EXPECT_EQ(r.stats().rasterised, 0);
+    EXPECT_EQ(r.stats().pictures, 1);
+    r.endFrame();
+  }
+  EXPECT_EQ(asset->rasterCount(), 1u);
+
+  // While the scale moves the cached raster stands in; the exact one comes once it holds still.
+  pic->setScale(3);
+  canvas.render(r, root);
+  EXPECT_EQ(r.stats().rasterised, 0);
+  EXPECT_EQ(canvas.at(15, 25), kRed);
+  r.endFrame();
+  canvas.render(r, root);
+  EXPECT_EQ(r.stats().rasterised, 1);
+  EXPECT_EQ(asset->rasterCount(), 2u);
+  EXPECT_TRUE(asset->hasRasterAt(3, 3));
+  r.endFrame();
+
+  // Out of sight, a picture is neither drawn nor rasterised.
+  pic->setPosition(500, 0);
+  pic->setScale(5);
+  canvas.render(r, root);
+  EXPECT_EQ(r.stats().pictures, 0);
+  EXPECT_EQ(asset->rasterCount(), 2u);
+}
+
+TEST(RendererTest, GlowColoursPixelsAroundTheShape) {
+  Sprite root;
+  auto* shape = root.addChild(rect(30, 30, 20, 20));
+  shape->setGlow(GlowFilter{Color{0x00FF00, 1}, 8, 8, 2, 2});
+
+  Canvas canvas;
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_EQ(canvas.at(40, 40), kRed);  // the object is drawn over its glow
+  for (auto [x, y] : {std::pair{27, 40}, {52, 40}, {40, 27}, {40, 52}}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    EXPECT_GT(canvas.green(x, y), 40);
+    EXPECT_EQ(canvas.red(x, y), 0);
+  }
+  EXPECT_EQ(canvas.at(5, 5), 0u);
+  EXPECT_EQ(canvas.at(70, 40), 0u);
+}
+
+// --- Bitmap ---
+
+const ColorTransform kAsRed{1, 1, 1, 1, 255, -255, -255, 255};
+const ColorTransform kAsWhite{1, 1, 1, 1, 255, 255, 255, 255};
+
+TEST(BitmapTest, DifferenceOfTwoSquaresMarksExactlyTheirOverlap) {
+  auto a = rect(0, 0, 60, 60, 0x336699);
+  auto b = rect(0, 0, 50, 50, 0x123456, 0.5);  // the fill's own alpha is overridden by the offset
+  a->setPosition(500, 500);                    // the object's own transform is replaced by the draw's
+
+  Bitmap picture(100, 100);
+  picture.draw(*a, Matrix::translation(10, 10), kAsRed);
+  picture.draw(*b, Matrix::translation(40, 30), kAsWhite, BlendMode::Difference);
+  EXPECT_EQ(picture.colorBoundsRect(0xFFFFFFFF, 0xFF00FFFF), (Rect{40, 30, 30, 40}));
+  EXPECT_EQ(picture.pixel32(15, 15), 0xFFFF0000u);  // first only
+  EXPECT_EQ(picture.pixel32(85, 75), 0xFFFFFFFFu);  // second only
+  EXPECT_EQ(picture.pixel32(5, 5), 0xFF000000u);    // neither
+  EXPECT_EQ(picture.pixel32(55, 55), 0xFF00FFFFu);
+
+  // A half-covered column of pixels blends, so it is not the exact colour.
+  Bitmap shifted(100, 100);
+  shifted.draw(*a, Matrix::translation(10, 10), kAsRed);
+  shifted.draw(*b, Matrix::translation(40.5, 30), kAsWhite, BlendMode::Difference);
+  EXPECT_EQ(shifted.colorBoundsRect(0xFFFFFFFF, 0xFF00FFFF), (Rect{41, 30, 29, 40}));
+
+  // Under a scale the overlap follows the matrix.
+  Bitmap scaled(100, 100);
+  scaled.draw(*a, Matrix::scaling(0.5, 0.5), kAsRed);  // 0..30
+  scaled.draw(*b, Matrix{1, 0, 0, 1, 20, 25}, kAsWhite, BlendMode::Difference);
+  EXPECT_EQ(scaled.colorBoundsRect(0xFFFFFFFF, 0xFF00FFFF), (Rect{20, 25, 10, 5}));
+}
+
+TEST(BitmapTest, NormalDrawComposesOverWhatIsThere) {
+  Bitmap picture(20, 20, false, 0xFF0000FF);
+  auto half = rect(0, 0, 10, 10, 0xFF0000, 0.5);
+  picture.draw(*half, {});
+  uint32_t p = picture.pixel32(5, 5);
+  EXPECT_EQ(p >> 24, 0xFFu);
+  EXPECT_NEAR((p >> 16) & 0xFF, 128, 1);
+  EXPECT_NEAR(p & 0xFF, 127, 1);
+  EXPECT_EQ(picture.pixel32(15, 15), 0xFF0000FFu);
+
+  // A colour transform scales the colour and keeps the alpha.
+  Bitmap clear(20, 20, true, 0);
+  clear.draw(*half, {}, ColorTransform{0, 1, 1, 1, 0, 200, 0, 0});
+  uint32_t q = clear.pixel32(5, 5);
+  EXPECT_NEAR(q >> 24, 128, 1);
+  EXPECT_EQ((q >> 16) & 0xFF, 0u);
+  EXPECT_NEAR((q >> 8) & 0xFF, 200, 2);
+  EXPECT_EQ(clear.pixel32(15, 15), 0u);
+}
+
+TEST(BitmapTest, PixelsAndColourBounds) {
+  Bitmap opaque(10, 10);
+  opaque.setPixel32(3, 4, 0x0012AB34);  // an opaque picture keeps every pixel opaque
+  EXPECT_EQ(opaque.pixel32(3, 4), 0xFF12AB34u);
+  EXPECT_EQ(opaque.pixel32(-1, 0), 0u);
+  opaque.setPixel32(7, 8, 0xFF12AB00);
+  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFF00, 0xFF12AB00), (Rect{3, 4, 5, 5}));
+  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFFFF, 0xFF12AB00), (Rect{7, 8, 1, 1}));
+  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFFFF, 0xFF000000, false), (Rect{3, 4, 5, 5}));
+  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFFFF, 0xFFFFFFFF), Rect{});
+
+  Bitmap transparent(4, 4, true, 0);
+  transparent.setPixel32(1, 1, 0x80FF0000);
+  EXPECT_EQ(transparent.pixel32(1, 1), 0x80FF0000u);
+  EXPECT_EQ(transparent.pixel32(0, 0), 0u);
+  EXPECT_THROW(Bitmap(-1, 5), std::invalid_argument);
+  Bitmap empty(0, 5);
+  empty.draw(*rect(0, 0, 5, 5), {});
+  EXPECT_EQ(empty.colorBoundsRect(0, 0), Rect{});
+}
+
+}  // namespace

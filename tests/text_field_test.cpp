@@ -1,0 +1,208 @@
+// Text fields: typing rules, change notices, measuring and drawing.
+#include "text_field.h"
+
+#include <gtest/gtest.h>
+
+#include "class_registry.h"
+#include "renderer.h"
+#include "runtime.h"
+
+using namespace lk;
+
+namespace {
+
+// Counts the Change notices of a field.
+struct ChangeCounter {
+  explicit ChangeCounter(TextField& f) {
+    f.add(EventType::Change, life, {}, HandlerKey{this}, [this, &f](Event& e) {
+      ++count;
+      EXPECT_EQ(e.target, &f);
+    });
+  }
+  std::shared_ptr<int> life = std::make_shared<int>(0);
+  int count = 0;
+};
+
+struct TypingCase {
+  const char* restrict;
+  int maxChars;
+  const char* before;
+  const char* typed;
+  const char* after;
+};
+
+class TypingTest : public ::testing::TestWithParam<TypingCase> {};
+
+TEST_P(TypingTest, KeepsOnlyWhatTheFieldAllows) {
+  const TypingCase& c = GetParam();
+  auto field = std::make_shared<TextField>(TextStyle{}, true);
+  field->setText(c.before);
+  field->setRestrict(c.restrict);
+  field->setMaxChars(c.maxChars);
+  ChangeCounter changes(*field);
+  field->typeText(c.typed);
+  EXPECT_EQ(field->text(), c.after);
+  EXPECT_EQ(changes.count, std::string(c.before) == c.after ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypingTest,
+    ::testing::Values(TypingCase{"A-Z", 1, "", "abc", "A"},  // the allowed case is taken
+                      TypingCase{"A-Z", 0, "", "Hi 5!", "HI"}, TypingCase{"0-9", 3, "", "12a345", "123"},
+                      TypingCase{"A-Za-z ", 0, "", "a b-c", "a bc"},
+                      TypingCase{"", 0, "", "h\xC3\xA9llo\xE2\x82\xAC", "h\xC3\xA9llo\xE2\x82\xAC"},
+                      // The limit counts characters, not bytes.
+                      TypingCase{"", 2, "", "\xE2\x82\xAC\xC3\xA9x", "\xE2\x82\xAC\xC3\xA9"},
+                      TypingCase{"^0-9", 0, "", "a1b2", "ab"},
+                      // A range of Cyrillic letters: a-ya.
+                      TypingCase{"\xD0\xB0-\xD1\x8F", 0, "", "\xD0\xB4z", "\xD0\xB4"},
+                      TypingCase{"\\-", 0, "", "a-", "-"}, TypingCase{"0-9", 2, "1", "2345", "12"},
+                      TypingCase{"0-9", 1, "1", "2", "1"}, TypingCase{"A-Z", 0, "", "\xFF\xFEQ", "Q"}));
+
+TEST(TextFieldTest, DeletingRemovesOneCharacterAndNotifies) {
+  auto field = std::make_shared<TextField>(TextStyle{}, true);
+  field->setText("a\xC3\xA9");
+  ChangeCounter changes(*field);
+  field->deleteBackward();
+  EXPECT_EQ(field->text(), "a");
+  EXPECT_EQ(changes.count, 1);
+  field->deleteBackward();
+  field->deleteBackward();  // nothing left: no change
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(changes.count, 2);
+}
+
+struct FieldOnStage : ::testing::Test {
+  ClassRegistry classes;
+  AssetLibrary assets{classes, "", "test.clip"};
+  RecordingSound sound{nullptr};
+  Runtime rt{assets, sound};
+};
+
+TEST_F(FieldOnStage, CodeChangesInvalidateWithoutNotifying) {
+  auto* field = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(TextStyle{}, true)));
+  ChangeCounter changes(*field);
+  uint64_t revision = field->revision();
+  rt.clearDirty();
+  field->setText("hello");
+  EXPECT_TRUE(rt.dirty());
+  EXPECT_GT(field->revision(), revision);
+  rt.clearDirty();
+  field->setText("hello");
+  EXPECT_FALSE(rt.dirty());
+  field->setColor(0x123456);
+  EXPECT_TRUE(rt.dirty());
+  EXPECT_EQ(changes.count, 0);
+}
+
+TEST_F(FieldOnStage, FocusDecidesWhereTypingGoes) {
+  auto* first = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(TextStyle{}, true)));
+  auto* second = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(TextStyle{}, true)));
+  rt.setFocus(second);
+  EXPECT_TRUE(second->focused());
+  EXPECT_FALSE(first->focused());
+  rt.typeText("ok");
+  EXPECT_EQ(second->text(), "ok");
+  EXPECT_EQ(first->text(), "");
+}
+
+TEST(TextFieldTest, MeasuresWithPango) {
+  TextStyle style;
+  style.size = 20;
+  Rect one = measureText(style, "Latchkey");
+  EXPECT_GT(one.width, 40);
+  EXPECT_GT(one.height, 18);
+  EXPECT_LT(one.height, 40);
+  style.size = 40;
+  Rect twice = measureText(style, "Latchkey");
+  EXPECT_NEAR(twice.width, 2 * one.width, one.width * 0.1);
+  style.size = 20;
+  style.bold = true;
+  EXPECT_GT(measureText(style, "Latchkey").width, one.width);
+
+  // One line stays one line; a multiline field wraps at its width.
+  style.bold = false;
+  style.width = 60;
+  std::string words = "one two three four five";
+  EXPECT_NEAR(measureText(style, words).height, one.height, 1);
+  style.multiline = true;
+  EXPECT_GT(measureText(style, words).height, 2.5 * one.height);
+
+  // A one-line text sits in its box by its alignment.
+  style.multiline = false;
+  style.width = 300;
+  style.align = TextAlign::Centre;
+  Rect centred = measureText(style, "Latchkey");
+  EXPECT_NEAR(centred.x, (300 - one.width) / 2, 1);
+  style.align = TextAlign::Right;
+  EXPECT_NEAR(measureText(style, "Latchkey").right(), 300, 1);
+}
+
+TEST(TextFieldTest, BoxIsTheSetWidthOrTheText) {
+  TextStyle style;
+  TextField sized(style);
+  sized.setText("Latchkey");
+  Rect text = measureText(style, "Latchkey");
+  EXPECT_NEAR(sized.contentBounds().width, text.width, 0.01);
+  style.width = 200;
+  TextField boxed(style);
+  boxed.setText("Latchkey");
+  EXPECT_EQ(boxed.contentBounds().width, 200);
+  EXPECT_TRUE(boxed.contentContains({190, 5}));
+  EXPECT_FALSE(boxed.contentContains({201, 5}));
+  EXPECT_FALSE(boxed.contentContains({5, -1}));
+}
+
+// The columns holding drawn (non-black) pixels of a text drawn on black.
+std::pair<int, int> inkColumns(const TextField& field) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 40);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  Renderer r;
+  r.render(cr, field, {});
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  int left = 300, right = -1;
+  for (int y = 0; y < 40; ++y) {
+    auto* row =
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < 300; ++x)
+      if (row[x] & 0xFFFFFF) left = std::min(left, x), right = std::max(right, x);
+  }
+  cairo_surface_destroy(s);
+  return {left, right};
+}
+
+TEST(TextFieldTest, DrawsItsTextWhereItsAlignmentSays) {
+  TextStyle style;
+  style.color = Color{0xFFFFFF, 1};
+  style.width = 300;
+  TextField left(style);
+  left.setText("Hi");
+  auto [l1, r1] = inkColumns(left);
+  EXPECT_GE(l1, 0);
+  EXPECT_LT(r1, 60);
+  style.align = TextAlign::Right;
+  TextField right(style);
+  right.setText("Hi");
+  auto [l2, r2] = inkColumns(right);
+  EXPECT_GT(l2, 240);
+  EXPECT_LE(r2, 299);
+  TextField empty(style);
+  EXPECT_EQ(inkColumns(empty).second, -1);
+}
+
+TEST_F(FieldOnStage, AFocusedInputFieldShowsItsCaret) {
+  TextStyle style;
+  style.color = Color{0xFFFFFF, 1};
+  style.width = 100;
+  auto* field = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(style, true)));
+  EXPECT_EQ(inkColumns(*field).second, -1);
+  rt.setFocus(field);
+  auto [left, right] = inkColumns(*field);
+  EXPECT_GE(left, 0);
+  EXPECT_LT(right, 5);
+}
+
+}  // namespace
