@@ -1,11 +1,4 @@
 // Latchkey: the game's entry point.
-#include "host.h"
+#include "app/GameClasses.h"
 
-int main(int argc, char** argv) {
-  lk::GameSetup game;
-  game.title = "Latchkey";
-  game.defaultAssets = LATCHKEY_ASSETS;
-  game.rootDefinition = "AppRoot";
-  game.registerClasses = [](lk::ClassRegistry&) {};
-  return lk::runHost(argc, argv, game);
-}
+int main(int argc, char** argv) { return lk::runHost(argc, argv, gameSetup(LATCHKEY_ASSETS)); }

@@ -8,12 +8,18 @@ namespace lk {
 bool Application::deliverKey(EventType key) {
   Event e{key};
   dispatch(e);
-  if (!e.consumed && key == EventType::BackKey && host_.systemBack) host_.systemBack();
+  if (!e.consumed && key == EventType::BackKey) {
+    // The system's back action: as on a phone, where it closes the app, unless the host does otherwise.
+    if (host_.systemBack)
+      host_.systemBack();
+    else
+      exit(0);
+  }
   return e.consumed;
 }
 
 void Application::setActive(bool active) {
-  if (active == active_) return;
+  // Sent even when nothing changed: systems report a regained focus without a loss before it.
   active_ = active;
   Event e{active ? EventType::Activate : EventType::Deactivate};
   dispatch(e);

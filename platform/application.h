@@ -17,7 +17,7 @@ class Application : public EventDispatcher {
   struct Host {
     std::function<void(bool)> keepAwake;
     std::function<void(const std::string&)> openInBrowser;  // only ever given http(s) addresses
-    std::function<void()> systemBack;                       // the system's own back action
+    std::function<void()> systemBack;                       // the system's own back action (default: exit 0)
   };
   explicit Application(Host host = {}) : host_(std::move(host)) {}
   void setHost(Host h) { host_ = std::move(h); }

@@ -143,6 +143,8 @@ std::string checkArgs(const ScriptCommand& c) {
         return "expect pixel takes X Y #RRGGBB [TOLERANCE]";
     } else if (what == "exit") {
       if (!need(1, 1) || !isNumber(a[1])) return "expect exit takes a CODE";
+    } else if (what == "browser") {
+      if (!need(1, 1)) return "expect browser takes an ADDRESS or none";
     } else {
       return "unknown expectation '" + what + "'";
     }
@@ -576,6 +578,17 @@ void ScriptRunner::expect(const ScriptCommand& c) {
       char found[8];
       std::snprintf(found, sizeof found, "#%06X", *got);
       fail("expected pixel " + a[1] + " " + a[2] + " " + a[3] + ", found " + found);
+    }
+  } else if (what == "browser") {
+    const auto& opened = rt.app().openedUrls();
+    std::vector<std::string> fresh(opened.begin() + std::min(urlsSeen_, opened.size()), opened.end());
+    urlsSeen_ = opened.size();
+    std::string list;
+    for (auto& u : fresh) list += (list.empty() ? "" : ", ") + u;
+    if (a[1] == "none") {
+      if (!fresh.empty()) fail("expected no address opened, but the browser got: " + list);
+    } else if (std::find(fresh.begin(), fresh.end(), a[1]) == fresh.end()) {
+      fail("expected the browser to open " + a[1] + ", " + (fresh.empty() ? "but it opened nothing" : "but it opened: " + list));
     }
   } else if (what == "exit") {
     auto code = rt.app().exitCode();

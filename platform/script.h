@@ -105,6 +105,7 @@ class ScriptRunner {
   const GameSetup& game_;
   std::ostream& err_;
   size_t soundsSeen_ = 0;
+  size_t urlsSeen_ = 0;
   std::string file_;
   int line_ = 0;
 };

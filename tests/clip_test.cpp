@@ -197,6 +197,18 @@ TEST_F(ClipTest, KeyframesTweenLinearlyUntilCodeMovesTheChild) {
   EXPECT_DOUBLE_EQ(moving->x(), 5);
 }
 
+TEST_F(ClipTest, VisibilitySetByCodeOutlastsFrameChanges) {
+  Clip* root = start("still");
+  DisplayObject* box = root->child("box");
+  box->setVisible(false);
+  root->gotoAndStop(3);
+  EXPECT_FALSE(box->visible());
+  EXPECT_EQ(box->x(), 10);  // its position is still the timeline's
+  box->setVisible(true);
+  root->gotoAndStop(1);
+  EXPECT_TRUE(box->visible());
+}
+
 TEST_F(ClipTest, AChildThatSendsItsParentAwayIsDestroyedSafelyAfterItsCodeReturns) {
   Clip* root = start("moverHost");
   std::weak_ptr<DisplayObject> mover = root->child("mover")->weak_from_this();

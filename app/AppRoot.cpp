@@ -1,0 +1,81 @@
+#include "app/AppRoot.h"
+
+#include "app/Settings.h"
+#include "rating_prompt.h"
+#include "runtime.h"
+
+using lk::EventType;
+
+void AppRoot::describe(lk::ClassSpec<AppRoot>& c) {
+  c.frame(1, &AppRoot::init);
+  c.field("wthrw", &AppRoot::wthrw);
+  c.field("sndVar", &AppRoot::sndVar);
+  c.field("netStatus", &AppRoot::netStatus);
+  c.field("urlPath", &AppRoot::urlPath);
+}
+
+void AppRoot::init() {
+  stop();
+  // The stage is in device pixels with its origin top left; the layout below does the stretching.
+  runtime()->stage().on(EventType::Resize, this, &AppRoot::resizeBg);
+  scaleSetting();
+  const Settings* settings = runtime()->service<Settings>();
+  urlPath = settings ? settings->probeAddress() : std::string();
+  nloader = std::make_shared<lk::TextLoader>(runtime()->net(), urlPath);
+  netStatus = 0;
+  checkNetStatus();
+  wthrw = false;
+  sndVar = false;
+}
+
+void AppRoot::scaleSetting() {
+  DisplayObject* sizing = child("game1");
+  DisplayObject* screens = child("gameAll");
+  if (!sizing || !screens) return;
+  sizing->setWidth(runtime()->stage().stageWidth());
+  sizing->setHeight(runtime()->stage().stageHeight());
+  screens->setY(0);
+  screens->setScaleX(sizing->scaleX());
+  screens->setScaleY(sizing->scaleY());
+}
+
+void AppRoot::resizeBg() { scaleSetting(); }
+
+void AppRoot::checkNetStatus() {
+  nloader->on(EventType::Complete, this, &AppRoot::checkConnection);
+  nloader->on(EventType::IoError, this, &AppRoot::failureConnection);
+}
+
+void AppRoot::remNetStatus() {
+  nloader->off(EventType::Complete, this, &AppRoot::checkConnection);
+  nloader->off(EventType::IoError, this, &AppRoot::failureConnection);
+}
+
+void AppRoot::checkConnection() {
+  netStatus = 1;
+  ratingGameFun();
+}
+
+void AppRoot::failureConnection() {
+  netStatus = 2;
+  remNetStatus();
+}
+
+void AppRoot::ratingGameFun() {
+  auto* prompt = runtime()->service<lk::RatingPrompt>();
+  if (!prompt || !prompt->available()) return;
+  prompt->create({"", "Rate This App", "If you like this app, please rate it!", "Rate Now", "Ask Me Later",
+                  "Don't ask again"},
+                 2, 0, 0);
+  lk::RatingPrompt::Listeners listeners;
+  listeners.rated = [prompt] { prompt->setAutoPrompt(false); };
+  prompt->setListeners(std::move(listeners));
+}
+
+void AppRoot::RatingPopup() {
+  if (auto* prompt = runtime()->service<lk::RatingPrompt>(); prompt && prompt->created()) prompt->launch();
+}
+
+void AppRoot::showRatingsPageNow() {
+  if (auto* prompt = runtime()->service<lk::RatingPrompt>(); prompt && prompt->created()) prompt->openRatingPage();
+}

@@ -1,0 +1,46 @@
+#include "app/GameClasses.h"
+
+#include <filesystem>
+
+#include "app/AppRoot.h"
+#include "app/MyVar.h"
+#include "app/ScreenFlow.h"
+#include "app/Settings.h"
+#include "app/VolumePanel.h"
+#include "play/PlayScreen.h"
+#include "rating_prompt.h"
+#include "runtime.h"
+
+void registerGameClasses(lk::ClassRegistry& registry) {
+  registry.add<AppRoot>("AppRoot");
+  registry.add<ScreenFlow>("ScreenFlow");
+  registry.add<VolumePanel>("VolumePanel");
+  registry.add<PlayScreen>("PlayScreen");
+}
+
+lk::GameSetup gameSetup(const std::string& assetsDir) {
+  lk::GameSetup game;
+  game.title = "Latchkey";
+  game.defaultAssets = assetsDir;
+  game.rootDefinition = "AppRoot";
+  game.registerClasses = registerGameClasses;
+  game.prepare = [](lk::Runtime& rt, const lk::HostOptions& options) {
+    std::string file = options.settings.empty()
+                           ? (std::filesystem::path(options.assets) / "settings.txt").string()
+                           : options.settings;
+    auto settings = std::make_shared<Settings>(Settings::load(file));
+    rt.provide(settings);
+    std::string memory =
+        options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();
+    rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
+    // Every launch starts from a cleared record.
+    MyVar::IsClick = false;
+    MyVar::gcount = 0;
+    MyVar::resetch();
+  };
+  game.flag = [](lk::Runtime&, std::string_view name) -> std::optional<bool> {
+    if (bool* f = MyVar::flag(name)) return *f;
+    return std::nullopt;
+  };
+  return game;
+}

@@ -1,0 +1,237 @@
+#include "app/ScreenFlow.h"
+
+#include <climits>
+#include <sstream>
+
+#include "app/AppRoot.h"
+#include "app/MyVar.h"
+#include "app/Settings.h"
+#include "runtime.h"
+
+using lk::DisplayObject;
+using lk::EventType;
+
+void ScreenFlow::describe(lk::ClassSpec<ScreenFlow>& c) {
+  c.frame(1, &ScreenFlow::startup);
+  c.frame("start", &ScreenFlow::titleFrame);
+  c.frame("ins", &ScreenFlow::instructionsFrame);
+  c.frame("how", &ScreenFlow::introFrame);
+  c.frame("game", &ScreenFlow::gameFrame);
+  c.frame("cong", &ScreenFlow::congratulationsFrame);
+  c.field("Pause", &ScreenFlow::Pause);
+  c.field("gameDisable", &ScreenFlow::gameDisable);
+  c.field("backButOpt", &ScreenFlow::backButOpt);
+  c.field("walkLoaded", &ScreenFlow::walkLoaded);
+  c.field("sound", &ScreenFlow::sound);
+  c.field("soundVolume", &ScreenFlow::soundVolume);
+  c.field("svol", &ScreenFlow::svol);
+  c.field("musicPlaying", &ScreenFlow::musicPlaying);
+  c.field("musicVolume", &ScreenFlow::musicVolume);
+  c.call("reset", &ScreenFlow::reset);
+  c.call("muteFun", &ScreenFlow::muteFun);
+}
+
+AppRoot* ScreenFlow::appRoot() const { return dynamic_cast<AppRoot*>(parent()); }
+
+// Finds a control by a dotted path below this clip.
+static DisplayObject* find(DisplayObject* from, const char* path) {
+  std::stringstream ss(path);
+  for (std::string part; from && std::getline(ss, part, '.');) from = from->child(part);
+  return from;
+}
+
+void ScreenFlow::wire(const char* path, void (ScreenFlow::*handler)()) {
+  if (DisplayObject* o = find(this, path)) o->on(EventType::Tap, this, handler);
+}
+
+void ScreenFlow::unwire(const char* path, void (ScreenFlow::*handler)()) {
+  if (DisplayObject* o = find(this, path)) o->off(EventType::Tap, this, handler);
+}
+
+void ScreenFlow::startup() {
+  // Touches arrive as single points already: nothing to switch.
+  if (DisplayObject* dialog = child("exitBg")) dialog->setVisible(false);
+  sound = true;
+  Pause = false;
+  soundVolume = 0.5;
+  startMusic();
+  backButOpt = 0;
+  scm = {};
+  svol = 0.5;
+  gameDisable = false;
+  if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
+  wire("soundMc.cls", &ScreenFlow::soundClsFun);
+  lk::Runtime& rt = *runtime();
+  rt.app().on(EventType::Deactivate, this, &ScreenFlow::sndOff);
+  rt.app().on(EventType::Activate, this, &ScreenFlow::sndOn);
+  rt.app().keepAwake(true);
+  rt.app().on(EventType::BackKey, this, &ScreenFlow::CheckKeypress);
+}
+
+void ScreenFlow::titleFrame() {
+  stop();
+  walkLoaded = false;
+  wire("playbtn", &ScreenFlow::playbtnfn);
+  wire("wmc", &ScreenFlow::wmcfun);
+  wire("insbtn", &ScreenFlow::insbtnfn);
+}
+
+void ScreenFlow::instructionsFrame() {
+  stop();
+  wire("backBut", &ScreenFlow::backFun);
+}
+
+void ScreenFlow::introFrame() {
+  stop();
+  wire("skipbtn", &ScreenFlow::skipFunc);
+}
+
+void ScreenFlow::gameFrame() { stop(); }
+
+void ScreenFlow::congratulationsFrame() {
+  stop();
+  wire("QuitBtn", &ScreenFlow::QuitFunc);
+  wire("wmc", &ScreenFlow::wmcfun);
+  wire("logoMc", &ScreenFlow::logoFunc);
+  wire("plyAgain", &ScreenFlow::againFunc);
+}
+
+void ScreenFlow::playbtnfn() { gotoAndStop("how"); }
+void ScreenFlow::insbtnfn() { gotoAndStop("ins"); }
+void ScreenFlow::backFun() { gotoAndStop("start"); }
+void ScreenFlow::skipFunc() { gotoAndStop("game"); }
+void ScreenFlow::QuitFunc() { gamepfun(); }
+
+void ScreenFlow::wmcfun() {
+  if (AppRoot* root = appRoot(); root && root->netStatus == 1) root->showRatingsPageNow();
+}
+
+void ScreenFlow::logoFunc() {
+  if (const Settings* s = runtime()->service<Settings>()) runtime()->app().openUrl(s->featuredStorePage);
+}
+
+void ScreenFlow::againFunc() {
+  reset();
+  gotoAndStop("start");
+}
+
+void ScreenFlow::conFunc() { cfun(); }
+void ScreenFlow::exitApp() { RateQuitFun(); }
+
+void ScreenFlow::reset() {
+  MyVar::IsClick = false;
+  MyVar::gcount = 0;
+  MyVar::resetch();
+}
+
+void ScreenFlow::gamepfun() {
+  DisplayObject* dialog = child("exitBg");
+  if (!Pause) {
+    Pause = true;
+  } else if (!gameDisable) {
+    return;  // paused with no overlay: the dialog is open already
+  }
+  if (dialog) dialog->setVisible(true);
+  stopAllSounds();
+  wire("exitBg.conBtn", &ScreenFlow::conFunc);
+  wire("exitBg.exitBtn", &ScreenFlow::exitApp);
+}
+
+void ScreenFlow::cfun() {
+  if (!gameDisable) Pause = false;
+  AppRoot* root = appRoot();
+  if (sound && !(root && root->wthrw)) restartMusic();
+  backButOpt = 0;
+  if (DisplayObject* dialog = child("exitBg")) dialog->setVisible(false);
+  unwire("exitBg.conBtn", &ScreenFlow::conFunc);
+  unwire("exitBg.exitBtn", &ScreenFlow::exitApp);
+}
+
+void ScreenFlow::RateQuitFun() { runtime()->app().exit(0); }
+
+void ScreenFlow::CheckKeypress(lk::Event& e) {
+  AppRoot* root = appRoot();
+  if (!root) return;
+  if (root->netStatus == 1 && backButOpt == 0) root->RatingPopup();
+  if (backButOpt == 0 && !root->wthrw) {
+    backButOpt = 1;
+    e.consume();
+    gamepfun();
+    return;
+  }
+  if (backButOpt == 0 && root->wthrw && currentLabel() == "game") {
+    DisplayObject* overlay = find(this, "games.wthrough1");
+    if (overlay && overlay->visible()) {
+      root->wthrw = false;
+      // The walkthrough player lets its video go when the overlay closes.
+      if (auto* player = dynamic_cast<lk::Clip*>(overlay); player && player->classInfo()) {
+        auto it = player->classInfo()->calls.find("delVideoFun");
+        if (it != player->classInfo()->calls.end()) it->second(*player);
+      }
+      overlay->setVisible(false);
+      e.consume();
+      Pause = false;
+      gameDisable = false;
+      if (sound) restartMusic();
+    }
+  }
+  // Not consumed: the system's own back action follows.
+}
+
+void ScreenFlow::sndOff() {
+  AppRoot* root = appRoot();
+  if (root && !root->sndVar) {
+    root->sndVar = true;
+    pauseSoundStop();
+  }
+}
+
+void ScreenFlow::sndOn() {
+  backButOpt = 0;
+  AppRoot* root = appRoot();
+  if (root && root->sndVar) {
+    root->sndVar = false;
+    pauseSoundPlay();
+  }
+}
+
+void ScreenFlow::startMusic() {
+  Bg = "bg";
+  sc = runtime()->sound().play(Bg, 0, INT_MAX, soundVolume);
+  applyMusicVolume();
+}
+
+void ScreenFlow::restartMusic() {
+  if (!sound) return;
+  // A loop that still plays is kept: a second copy on top of it is never wanted.
+  if (!sc.playing()) sc = runtime()->sound().play(Bg, 0, INT_MAX, soundVolume);
+  applyMusicVolume();
+}
+
+void ScreenFlow::stopAllSounds() { runtime()->sound().stopAll(); }
+
+void ScreenFlow::pauseSoundStop() {
+  if (sound) stopAllSounds();
+}
+
+void ScreenFlow::pauseSoundPlay() { restartMusic(); }
+
+void ScreenFlow::playSound(const std::string& soundId) {
+  scm = runtime()->sound().play(soundId, 0, 1, svol);
+  applyEffectsVolume();
+}
+
+void ScreenFlow::applyMusicVolume() { sc.setVolume(soundVolume); }
+void ScreenFlow::applyEffectsVolume() { scm.setVolume(svol); }
+
+void ScreenFlow::muteFun() {
+  gameDisable = true;
+  Pause = true;
+  if (DisplayObject* panel = child("soundMc")) panel->setVisible(true);
+}
+
+void ScreenFlow::soundClsFun() {
+  gameDisable = false;
+  Pause = false;
+  if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
+}

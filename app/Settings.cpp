@@ -1,0 +1,57 @@
+#include "app/Settings.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "application.h"
+#include "asset_library.h"
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+Settings Settings::parse(const std::string& text, const std::string& file) {
+  Settings s;
+  const std::map<std::string, std::string Settings::*> keys = {
+      {"web_server", &Settings::webServer},
+      {"catalog_server", &Settings::catalogServer},
+      {"featured_store_page", &Settings::featuredStorePage},
+      {"rating_page", &Settings::ratingPage},
+      {"walkthrough_video", &Settings::walkthroughVideo},
+  };
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  auto fault = [&](const std::string& what) {
+    throw lk::AssetError(file + ":" + std::to_string(n) + ": " + what);
+  };
+  while (std::getline(in, line)) {
+    ++n;
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) fault("expected 'key = address'");
+    std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+    auto it = keys.find(key);
+    if (it == keys.end()) fault("unknown setting '" + key + "'");
+    // Addresses only ever go to the browser or to a web request: nothing else may hide here.
+    if (!lk::Application::isWebAddress(value)) fault("'" + key + "' must be an http or https address");
+    while (!value.empty() && value.back() == '/' && it->second != &Settings::featuredStorePage) value.pop_back();
+    s.*(it->second) = value;
+  }
+  return s;
+}
+
+Settings Settings::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw lk::AssetError(path + ":0: cannot read the settings file");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parse(ss.str(), path);
+}

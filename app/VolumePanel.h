@@ -1,0 +1,38 @@
+// The volume panel `soundMc`: two sliders, music and effects, whose knobs set ScreenFlow's volumes.
+#pragma once
+
+#include "class_registry.h"
+#include "geom.h"
+
+class ScreenFlow;
+
+class VolumePanel : public lk::Clip {
+ public:
+  static void describe(lk::ClassSpec<VolumePanel>& c);
+
+  // Music slider: the track's own bounds, the knob's travel and its drag range.
+  lk::Rect trackBounds, bounds;
+  double widthPos = 0;
+  // Effects slider.
+  lk::Rect trackBounds1, bounds1;
+  double widthPos1 = 0;
+
+  void setCurVolume();
+  void setCurVolume1();
+  void dragSlider();
+  void dragSlider1();
+  void setVolume();
+  void setVolume1();
+  void stopSlider();
+  void stopSlider1();
+
+  // The readouts, for scripts.
+  std::string musicReadout() const;
+  std::string effectsReadout() const;
+
+ private:
+  void init();
+  ScreenFlow* flow() const;
+  lk::DisplayObject* knob(const char* track) const;
+  void showPercent(const char* track, double volume);
+};

@@ -1,0 +1,208 @@
+// The connectivity probe against a small HTTP server on loopback, and the rating prompt it enables.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/AppRoot.h"
+#include "app/GameClasses.h"
+#include "app/ScreenFlow.h"
+#include "app/Settings.h"
+#include "headless_host.h"
+#include "rating_prompt.h"
+
+namespace {
+
+// Answers one request with `body` after `delayMs`, and remembers the request line.
+class OneShotServer {
+ public:
+  OneShotServer(std::string body, int delayMs) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(fd_, 4);
+    thread_ = std::thread([this, body, delayMs] {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string request;
+      char buf[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+      }
+      requestLine_ = request.substr(0, request.find("\r\n"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + body;
+      (void)!write(c, answer.data(), answer.size());
+      close(c);
+    });
+  }
+  ~OneShotServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+  std::string requestLine() const { return requestLine_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string requestLine_;
+};
+
+// A port with nothing listening on it.
+int closedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+struct Game {
+  lk::ClassRegistry classes;
+  std::unique_ptr<lk::AssetLibrary> assets;
+  std::unique_ptr<lk::HeadlessHost> host;
+  AppRoot* root = nullptr;
+  lk::RatingPrompt* prompt = nullptr;
+
+  explicit Game(int port) {
+    registerGameClasses(classes);
+    assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
+    host = std::make_unique<lk::HeadlessHost>(*assets);
+    lk::Runtime& rt = host->runtime();
+    auto settings = std::make_shared<Settings>();
+    settings->webServer = "http://127.0.0.1:" + std::to_string(port);
+    settings->ratingPage = "https://store.example/rate";
+    rt.provide(settings);
+    auto service = std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, "");
+    prompt = service.get();
+    rt.provide(service);
+    rt.setNetWaitPerTick(5);
+    root = dynamic_cast<AppRoot*>(rt.start("AppRoot"));
+  }
+  ScreenFlow& flow() { return *root->childAs<ScreenFlow>("gameAll"); }
+  // Plays on until the probe has an answer, or gives up after a few real seconds.
+  void waitForProbe() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (root->netStatus == 0 && std::chrono::steady_clock::now() < until) host->advance(50);
+  }
+  void tap(lk::DisplayObject* o) {
+    lk::Point p = o->stageBounds().centre();
+    host->runtime().pointerDown(p.x, p.y);
+    host->runtime().pointerUp(p.x, p.y);
+  }
+};
+
+TEST(ProbeTest, AnAnswerMeansReachedAndSetsUpThePrompt) {
+  OneShotServer server("hello", 0);
+  Game game(server.port());
+  EXPECT_EQ(game.root->netStatus, 0);  // pending right after start-up
+  game.waitForProbe();
+  EXPECT_EQ(game.root->netStatus, 1);
+  EXPECT_EQ(server.requestLine(), "GET /amfphp/gateway.php HTTP/1.1");
+  EXPECT_TRUE(game.prompt->created());
+}
+
+TEST(ProbeTest, AnEmptyAnswerStillCountsAsReached) {
+  OneShotServer server("", 0);
+  Game game(server.port());
+  game.waitForProbe();
+  EXPECT_EQ(game.root->netStatus, 1);
+}
+
+TEST(ProbeTest, NothingListeningMeansFailedAndTheRatingFeaturesStayInert) {
+  Game game(closedPort());
+  game.waitForProbe();
+  EXPECT_EQ(game.root->netStatus, 2);
+  EXPECT_FALSE(game.prompt->created());
+  game.host->advance(100);
+  game.tap(game.flow().child("wmc"));
+  EXPECT_TRUE(game.host->runtime().app().openedUrls().empty());
+}
+
+TEST(ProbeTest, ASlowAnswerStaysPendingUntilItArrives) {
+  OneShotServer server("late", 600);
+  Game game(server.port());
+  game.host->runtime().setNetWaitPerTick(0);
+  game.host->advance(100);
+  EXPECT_EQ(game.root->netStatus, 0);
+  game.tap(game.flow().child("wmc"));  // the rate button does nothing yet
+  EXPECT_TRUE(game.host->runtime().app().openedUrls().empty());
+  game.host->runtime().setNetWaitPerTick(5);
+  game.waitForProbe();
+  EXPECT_EQ(game.root->netStatus, 1);
+  game.tap(game.flow().child("wmc"));  // and works once it came
+  ASSERT_EQ(game.host->runtime().app().openedUrls().size(), 1u);
+  EXPECT_EQ(game.host->runtime().app().openedUrls()[0], "https://store.example/rate");
+}
+
+TEST(ProbeTest, TheBackKeyGivesThePromptItsChanceAndRateNowEndsPrompting) {
+  OneShotServer server("ok", 0);
+  Game game(server.port());
+  game.waitForProbe();
+  lk::Runtime& rt = game.host->runtime();
+  rt.key(lk::EventType::BackKey);  // the first launch notification: not due yet
+  EXPECT_FALSE(game.prompt->showing());
+  EXPECT_EQ(game.prompt->launches(), 1);
+  rt.key(lk::EventType::BackKey);  // the dialog is open: the prompt is left alone
+  EXPECT_EQ(game.prompt->launches(), 1);
+  game.flow().cfun();
+  rt.key(lk::EventType::BackKey);  // the second: due
+  ASSERT_TRUE(game.prompt->showing());
+  lk::DisplayObject* dialog = rt.stage().child("ratingPrompt");
+  ASSERT_NE(dialog, nullptr);
+  lk::DisplayObject* rate = dialog->childAt(0)->child("rateNow");
+  ASSERT_NE(rate, nullptr);
+  game.tap(rate);
+  EXPECT_FALSE(game.prompt->showing());
+  EXPECT_FALSE(game.prompt->autoPrompt());
+  ASSERT_EQ(rt.app().openedUrls().size(), 1u);
+  // Prompting is over; the rating page still opens on request.
+  game.flow().cfun();
+  rt.key(lk::EventType::BackKey);
+  EXPECT_FALSE(game.prompt->showing());
+  game.root->showRatingsPageNow();
+  EXPECT_EQ(rt.app().openedUrls().size(), 2u);
+}
+
+TEST(SettingsTest, ReadsAddressesAndNamesTheLineOfAFault) {
+  Settings s = Settings::parse("# comment\nweb_server = http://a.example/\nrating_page=https://b.example/x\n", "s.txt");
+  EXPECT_EQ(s.probeAddress(), "http://a.example/amfphp/gateway.php");
+  EXPECT_EQ(s.ratingPage, "https://b.example/x");
+  struct Case {
+    const char* text;
+    const char* fault;
+  };
+  for (const Case& c : {Case{"web_server http://a", "s.txt:1: expected 'key = address'"},
+                        Case{"\nshop = http://a", "s.txt:2: unknown setting 'shop'"},
+                        Case{"rating_page = file:///etc/passwd", "s.txt:1: 'rating_page' must be an http or https address"},
+                        Case{"web_server = javascript:alert(1)", "s.txt:1: 'web_server' must be an http or https address"}}) {
+    try {
+      Settings::parse(c.text, "s.txt");
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const lk::AssetError& e) {
+      EXPECT_EQ(std::string(e.what()), c.fault);
+    }
+  }
+}
+
+}  // namespace
