@@ -52,6 +52,10 @@ Net::RequestId Net::load(const std::string& url, std::weak_ptr<const void> life,
   curl_easy_setopt(r->easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(r->easy, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(r->easy, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A name lookup that hangs (no network) must not hold up closing the game.
+  curl_easy_setopt(r->easy, CURLOPT_QUICK_EXIT, 1L);
+#endif
   curl_easy_setopt(r->easy, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, &r->body);

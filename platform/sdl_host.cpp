@@ -159,7 +159,8 @@ class WindowHost : public ScriptTarget {
                  Application::Host{
                      [](bool on) { on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); },
                      [](const std::string& url) { SDL_OpenURL(url.c_str()); },
-                     [this] { quit_ = true; },
+                     // As on a phone, the system's back action closes the app.
+                     [this] { runtime_.app().exit(0); },
                  }) {
     // A script expects every tick it waits for, as it gets headless.
     if (!scripted_) runtime_.setMaxTicksPerAdvance(kWindowMaxTicksPerAdvance);
