@@ -162,11 +162,66 @@ void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* c
 
 }  // namespace
 
-std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text, const std::string& file) {
-  std::vector<ClipDefinition> defs;
+namespace {
+struct SourceLine {
+  std::string text;
+  std::string file;
+  int line;
+  int first = 0, last = 0;  // the frames an inserted part's children stand on by default (0: none)
+};
+
+// The lines of a timeline file with every `insert PART [frames=A-B]` replaced by the part's lines.
+std::vector<SourceLine> expandInserts(const std::string& text, const std::string& file, const std::string& clipsDir) {
+  std::vector<SourceLine> out;
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    auto words = tokenize(raw, file, lineNo);
+    if (words.empty() || words[0] != "insert") {
+      out.push_back({raw, file, lineNo});
+      continue;
+    }
+    if (words.size() < 2 || words.size() > 3) fail(file, lineNo, "expected 'insert PART [frames=A-B]'");
+    const std::string& rel = words[1];
+    if (rel.find("..") != std::string::npos || rel.front() == '/' || fs::path(rel).extension() != ".part")
+      fail(file, lineNo, "'" + rel + "' must be a .part file inside the clips folder");
+    if (clipsDir.empty()) fail(file, lineNo, "insert needs the clips folder");
+    int first = 0, last = 0;
+    if (words.size() == 3) {
+      Parser p{file, lineNo};
+      const std::string& w = words[2];
+      if (w.rfind("frames=", 0) != 0) fail(file, lineNo, "expected frames=A-B, found '" + w + "'");
+      std::string v = w.substr(7);
+      auto dash = v.find('-');
+      first = p.integer("frames", v.substr(0, dash));
+      last = dash == std::string::npos ? first : p.integer("frames", v.substr(dash + 1));
+    }
+    fs::path path = fs::path(clipsDir) / rel;
+    if (!fs::exists(path)) fail(file, lineNo, "no part file " + path.string());
+    std::string shown = (fs::path(file).parent_path() / rel).string();
+    std::istringstream part(readFile(path));
+    int partLine = 0;
+    while (std::getline(part, raw)) {
+      ++partLine;
+      auto pw = tokenize(raw, shown, partLine);
+      if (!pw.empty() && pw[0] != "child" && pw[0] != "key")
+        fail(shown, partLine, "a part holds only 'child' and 'key' lines, not '" + pw[0] + "'");
+      out.push_back({raw, shown, partLine, first, last});
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text, const std::string& rootFile,
+                                                       const std::string& clipsDir) {
+  std::vector<ClipDefinition> defs;
+  std::string raw;
+  std::string file = rootFile;
+  int lineNo = 0;
+  int partFirst = 0, partLast = 0;
   ClipDefinition* def = nullptr;
   bool childrenStarted = false;
   auto finishChild = [&](ClipDefinition& d) {
@@ -174,8 +229,12 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
     ChildSpec& c = d.children.back();
     std::stable_sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
   };
-  while (std::getline(in, raw)) {
-    ++lineNo;
+  for (const SourceLine& source : expandInserts(text, rootFile, clipsDir)) {
+    raw = source.text;
+    file = source.file;
+    lineNo = source.line;
+    partFirst = source.first;
+    partLast = source.last;
     auto words = tokenize(raw, file, lineNo);
     if (words.empty()) continue;
     Parser p{file, lineNo};
@@ -218,8 +277,10 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
       ChildSpec c;
       c.kind = kindOf(words[1], p);
       c.name = words[2] == "_" ? "" : words[2];
-      c.first = 1;
-      c.last = def->totalFrames;
+      c.first = partFirst ? partFirst : 1;
+      c.last = partFirst ? partLast : def->totalFrames;
+      if (c.last > def->totalFrames || c.first < 1 || c.last < c.first)
+        fail(file, lineNo, "the part's frames lie outside the clip's 1-" + std::to_string(def->totalFrames));
       c.line = lineNo;
       Keyframe k;
       applyWords(words, 3, &c, k, p, def->totalFrames);
@@ -273,7 +334,7 @@ AssetLibrary::AssetLibrary(const ClassRegistry& classes, const std::string& clip
     loadClipFiles();
     loadSoundTable();
   }
-  for (auto& d : parseClipText(clipText, file)) {
+  for (auto& d : parseClipText(clipText, file, dir_.empty() ? std::string() : (fs::path(dir_) / "clips").string())) {
     if (defs_.count(d.name)) fail(file, d.line, "clip '" + d.name + "' is already defined");
     std::string name = d.name;  // before the move below
       defs_[name] = std::make_unique<ClipDefinition>(std::move(d));
@@ -290,7 +351,7 @@ void AssetLibrary::loadClipFiles() {
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
     std::string shown = f.lexically_relative(fs::path(dir_).parent_path()).string();
-    for (auto& d : parseClipText(readFile(f), shown)) {
+    for (auto& d : parseClipText(readFile(f), shown, clips.string())) {
       if (auto it = defs_.find(d.name); it != defs_.end())
         fail(shown, d.line, "clip '" + d.name + "' is already defined at " + it->second->file + ":" +
                                 std::to_string(it->second->line));
@@ -360,6 +421,8 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
       }
       def->actions[frame - 1].push_back(a.run);
     }
+    if (info->everyFrame)
+      for (auto& frameActions : def->actions) frameActions.push_back(info->everyFrame);
   }
   // A clip may not contain itself, directly or through others.
   std::map<std::string, int, std::less<>> state;  // 1 visiting, 2 done

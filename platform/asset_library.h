@@ -10,6 +10,8 @@
 //   child KIND NAME [key=value...]     a child; KIND is picture, clip, text, input, rect, ellipse or empty;
 //                                      NAME is its instance name or _ for none
 //     key FRAME [key=value...] [tween] a later keyframe of the child above
+//   insert PART.part [frames=A-B]      the child and key lines of clips/PART.part, as if they stood here;
+//                                      their children stand on frames A-B unless they say otherwise
 // Child keys: src (picture or clip name), frames=A-B or frames=A, x, y, scaleX, scaleY, scale,
 // rotation, alpha, visible, tween (interpolate to the next keyframe), button, mouse; for text and input:
 // text, font, size, bold, color, align (left, centre, right), width, multiline, restrict, maxChars,
@@ -61,7 +63,9 @@ class AssetLibrary {
   std::vector<std::string> checkAllPictures();
 
   // Parsing one timeline file's text (used by the loader and the tests).
-  static std::vector<ClipDefinition> parseClipText(const std::string& text, const std::string& file);
+  // `clipsDir` is where `insert` finds its parts.
+  static std::vector<ClipDefinition> parseClipText(const std::string& text, const std::string& file,
+                                                   const std::string& clipsDir = {});
 
  private:
   void loadClipFiles();

@@ -6,6 +6,7 @@
 //     c.frame("a2", &Door::opening);    // ...or by label; a label the timeline lacks is a load error
 //     c.field("Pause", &Door::Pause);   // read by play scripts
 //     c.call("callCong", &Door::callCong);
+//     c.everyFrame(&Dial::onFrame);     // every frame entered (frame numbers read from a table)
 //   }
 // and is registered with registry.add<Door>("Door"). Every definition whose class is "Door" then gets a
 // Door instance, with its own timeline.
@@ -34,6 +35,9 @@ struct ClassInfo {
   std::string name;
   std::function<std::shared_ptr<Clip>()> make;
   std::vector<FrameActionSpec> actions;
+  // Runs on entering every frame, after the frame's own actions: for classes whose timelines differ per
+  // definition and which read their frame numbers from a table (dials).
+  std::function<void(Clip&)> everyFrame;
   std::map<std::string, std::function<ScriptValue(Clip&)>, std::less<>> fields;
   std::map<std::string, std::function<void(Clip&)>, std::less<>> calls;
 };
@@ -58,6 +62,7 @@ class ClassSpec {
     info_.fields[std::move(name)] = [getter](Clip& c) { return toValue((static_cast<T&>(c).*getter)()); };
   }
   void call(std::string name, void (T::*fn)()) { info_.calls[std::move(name)] = wrap(fn); }
+  void everyFrame(void (T::*fn)()) { info_.everyFrame = wrap(fn); }
 
  private:
   static std::function<void(Clip&)> wrap(void (T::*fn)()) {
@@ -93,7 +98,7 @@ class ClassRegistry {
 
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
-  ClassInfo plain_{"Clip", [] { return std::make_shared<Clip>(); }, {}, {}, {}};
+  ClassInfo plain_{"Clip", [] { return std::make_shared<Clip>(); }, {}, {}, {}, {}};
 };
 
 }  // namespace lk

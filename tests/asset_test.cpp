@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "asset_library.h"
 
@@ -103,6 +104,40 @@ TEST(AssetLibraryTest, AMissingFolderOrPictureStopsStartUp) {
     FAIL() << "expected a fault";
   } catch (const AssetError& e) {
     EXPECT_NE(std::string(e.what()).find("p.clip:2: picture 'nope' has no file"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AssetLibraryTest, InsertedPartsStandOnTheirFramesAndFaultsNameThePartFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / "latchkey_insert_test";
+  fs::create_directories(dir / "clips" / "views");
+  std::ofstream(dir / "clips" / "views" / "hall.part") << "# the hall\nchild rect wall w=10 h=10\nchild rect lamp w=2 h=2 frames=3\n";
+  std::ofstream(dir / "clips" / "views" / "bad.part") << "child rect wall w=10 h=10\nlabel 2 nope\n";
+  ClassRegistry classes;
+  AssetLibrary lib(classes, "clip house\nframes 4\ninsert views/hall.part frames=2-3\n", "house.clip", dir.string());
+  const ClipDefinition& d = *lib.definition("house");
+  ASSERT_EQ(d.children.size(), 2u);
+  EXPECT_EQ(d.children[0].first, 2);
+  EXPECT_EQ(d.children[0].last, 3);
+  EXPECT_EQ(d.children[1].first, 3);  // its own frames win
+  struct Case {
+    const char* text;
+    const char* fault;
+  };
+  for (const Case& c : {Case{"clip h\nframes 4\ninsert views/bad.part\n", "views/bad.part:2: a part holds only"},
+                        Case{"clip h\nframes 4\ninsert views/none.part\n", "house.clip:3: no part file"},
+                        Case{"clip h\nframes 4\ninsert ../x.part\n", "house.clip:3: '../x.part' must be a .part file"},
+                        Case{"clip h\nframes 2\ninsert views/hall.part frames=2-3\n", "views/hall.part:2: the part's frames lie outside"}}) {
+    try {
+      AssetLibrary bad(classes, c.text, "house.clip", dir.string());
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+    }
   }
 }
 
