@@ -39,7 +39,9 @@ void AppRoot::scaleSetting() {
   screens->setScaleY(sizing->scaleY());
 }
 
-void AppRoot::resizeBg() { scaleSetting(); }
+void AppRoot::resizeBg() {
+  scaleSetting();
+}
 
 void AppRoot::checkNetStatus() {
   nloader->on(EventType::Complete, this, &AppRoot::checkConnection);
@@ -77,5 +79,6 @@ void AppRoot::RatingPopup() {
 }
 
 void AppRoot::showRatingsPageNow() {
-  if (auto* prompt = runtime()->service<lk::RatingPrompt>(); prompt && prompt->created()) prompt->openRatingPage();
+  if (auto* prompt = runtime()->service<lk::RatingPrompt>(); prompt && prompt->created())
+    prompt->openRatingPage();
 }

@@ -31,7 +31,9 @@ void ScreenFlow::describe(lk::ClassSpec<ScreenFlow>& c) {
   c.call("muteFun", &ScreenFlow::muteFun);
 }
 
-AppRoot* ScreenFlow::appRoot() const { return dynamic_cast<AppRoot*>(parent()); }
+AppRoot* ScreenFlow::appRoot() const {
+  return dynamic_cast<AppRoot*>(parent());
+}
 
 // Finds a control by a dotted path below this clip.
 static DisplayObject* find(DisplayObject* from, const char* path) {
@@ -86,7 +88,9 @@ void ScreenFlow::introFrame() {
   wire("skipbtn", &ScreenFlow::skipFunc);
 }
 
-void ScreenFlow::gameFrame() { stop(); }
+void ScreenFlow::gameFrame() {
+  stop();
+}
 
 void ScreenFlow::congratulationsFrame() {
   stop();
@@ -96,11 +100,21 @@ void ScreenFlow::congratulationsFrame() {
   wire("plyAgain", &ScreenFlow::againFunc);
 }
 
-void ScreenFlow::playbtnfn() { gotoAndStop("how"); }
-void ScreenFlow::insbtnfn() { gotoAndStop("ins"); }
-void ScreenFlow::backFun() { gotoAndStop("start"); }
-void ScreenFlow::skipFunc() { gotoAndStop("game"); }
-void ScreenFlow::QuitFunc() { gamepfun(); }
+void ScreenFlow::playbtnfn() {
+  gotoAndStop("how");
+}
+void ScreenFlow::insbtnfn() {
+  gotoAndStop("ins");
+}
+void ScreenFlow::backFun() {
+  gotoAndStop("start");
+}
+void ScreenFlow::skipFunc() {
+  gotoAndStop("game");
+}
+void ScreenFlow::QuitFunc() {
+  gamepfun();
+}
 
 void ScreenFlow::wmcfun() {
   if (AppRoot* root = appRoot(); root && root->netStatus == 1) root->showRatingsPageNow();
@@ -115,8 +129,12 @@ void ScreenFlow::againFunc() {
   gotoAndStop("start");
 }
 
-void ScreenFlow::conFunc() { cfun(); }
-void ScreenFlow::exitApp() { RateQuitFun(); }
+void ScreenFlow::conFunc() {
+  cfun();
+}
+void ScreenFlow::exitApp() {
+  RateQuitFun();
+}
 
 void ScreenFlow::reset() {
   MyVar::IsClick = false;
@@ -147,7 +165,9 @@ void ScreenFlow::cfun() {
   unwire("exitBg.exitBtn", &ScreenFlow::exitApp);
 }
 
-void ScreenFlow::RateQuitFun() { runtime()->app().exit(0); }
+void ScreenFlow::RateQuitFun() {
+  runtime()->app().exit(0);
+}
 
 void ScreenFlow::CheckKeypress(lk::Event& e) {
   AppRoot* root = appRoot();
@@ -208,21 +228,29 @@ void ScreenFlow::restartMusic() {
   applyMusicVolume();
 }
 
-void ScreenFlow::stopAllSounds() { runtime()->sound().stopAll(); }
+void ScreenFlow::stopAllSounds() {
+  runtime()->sound().stopAll();
+}
 
 void ScreenFlow::pauseSoundStop() {
   if (sound) stopAllSounds();
 }
 
-void ScreenFlow::pauseSoundPlay() { restartMusic(); }
+void ScreenFlow::pauseSoundPlay() {
+  restartMusic();
+}
 
 void ScreenFlow::playSound(const std::string& soundId) {
   scm = runtime()->sound().play(soundId, 0, 1, svol);
   applyEffectsVolume();
 }
 
-void ScreenFlow::applyMusicVolume() { sc.setVolume(soundVolume); }
-void ScreenFlow::applyEffectsVolume() { scm.setVolume(svol); }
+void ScreenFlow::applyMusicVolume() {
+  sc.setVolume(soundVolume);
+}
+void ScreenFlow::applyEffectsVolume() {
+  scm.setVolume(svol);
+}
 
 void ScreenFlow::muteFun() {
   gameDisable = true;

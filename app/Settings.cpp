@@ -42,7 +42,8 @@ Settings Settings::parse(const std::string& text, const std::string& file) {
     if (it == keys.end()) fault("unknown setting '" + key + "'");
     // Addresses only ever go to the browser or to a web request: nothing else may hide here.
     if (!lk::Application::isWebAddress(value)) fault("'" + key + "' must be an http or https address");
-    while (!value.empty() && value.back() == '/' && it->second != &Settings::featuredStorePage) value.pop_back();
+    while (!value.empty() && value.back() == '/' && it->second != &Settings::featuredStorePage)
+      value.pop_back();
     s.*(it->second) = value;
   }
   return s;

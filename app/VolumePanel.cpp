@@ -1,5 +1,6 @@
 #include "app/VolumePanel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/ScreenFlow.h"
@@ -9,115 +10,115 @@
 using lk::DisplayObject;
 using lk::EventType;
 
+const VolumePanel::Slider VolumePanel::kMusic{"track_mc",
+                                              &VolumePanel::trackBounds,
+                                              &VolumePanel::bounds,
+                                              &VolumePanel::widthPos,
+                                              &ScreenFlow::soundVolume,
+                                              &ScreenFlow::applyMusicVolume,
+                                              &VolumePanel::setVolume};
+const VolumePanel::Slider VolumePanel::kEffects{
+    "sound_mc",        &VolumePanel::trackBounds1,      &VolumePanel::bounds1,   &VolumePanel::widthPos1,
+    &ScreenFlow::svol, &ScreenFlow::applyEffectsVolume, &VolumePanel::setVolume1};
+
 void VolumePanel::describe(lk::ClassSpec<VolumePanel>& c) {
   c.frame(1, &VolumePanel::init);
   c.field("musicReadout", &VolumePanel::musicReadout);
   c.field("effectsReadout", &VolumePanel::effectsReadout);
 }
 
-ScreenFlow* VolumePanel::flow() const { return dynamic_cast<ScreenFlow*>(parent()); }
+ScreenFlow* VolumePanel::flow() const {
+  return dynamic_cast<ScreenFlow*>(parent());
+}
 
 DisplayObject* VolumePanel::knob(const char* track) const {
   DisplayObject* t = child(track);
   return t ? t->child("slider_mc") : nullptr;
 }
 
-namespace {
-// Volume 0..1 as the readout shows it: whole percent, halves rounded up.
-std::string percent(double volume) { return std::to_string(static_cast<int>(std::floor(volume * 100 + 0.5))); }
-
-// Travel and drag range of one slider, from the track's own bounds.
-void measure(DisplayObject* track, DisplayObject* knob, lk::Rect* trackBounds, double* travel, lk::Rect* range) {
-  *trackBounds = track->bounds(track);
-  *travel = trackBounds->width - knob->width();
-  *range = {0, trackBounds->y, *travel, 0};
-}
-}  // namespace
-
 void VolumePanel::init() {
   stop();
-  DisplayObject* music = child("track_mc");
-  DisplayObject* effects = child("sound_mc");
-  if (DisplayObject* k = knob("track_mc")) {
-    measure(music, k, &trackBounds, &widthPos, &bounds);
-    setCurVolume();
-    k->on(EventType::Press, this, &VolumePanel::dragSlider);
-    runtime()->stage().on(EventType::Release, this, &VolumePanel::stopSlider);
-    if (ScreenFlow* f = flow()) showPercent("track_mc", f->soundVolume);
-  }
-  if (DisplayObject* k = knob("sound_mc")) {
-    measure(effects, k, &trackBounds1, &widthPos1, &bounds1);
-    setCurVolume1();
-    k->on(EventType::Press, this, &VolumePanel::dragSlider1);
-    runtime()->stage().on(EventType::Release, this, &VolumePanel::stopSlider1);
-    if (ScreenFlow* f = flow()) showPercent("sound_mc", f->svol);
-  }
+  setUp(kMusic, &VolumePanel::dragSlider, &VolumePanel::stopSlider);
+  setUp(kEffects, &VolumePanel::dragSlider1, &VolumePanel::stopSlider1);
 }
 
-void VolumePanel::showPercent(const char* track, double volume) {
-  DisplayObject* k = knob(track);
-  if (auto* txt = k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr) txt->setText(percent(volume));
+void VolumePanel::setUp(const Slider& s, void (VolumePanel::*onPress)(), void (VolumePanel::*onRelease)()) {
+  DisplayObject* track = child(s.track);
+  DisplayObject* k = knob(s.track);
+  if (!track || !k) return;
+  // The travel and drag range come from the track's own bounds, knob included.
+  this->*s.trackBounds = track->bounds(track);
+  this->*s.travel = (this->*s.trackBounds).width - k->width();
+  this->*s.range = {0, (this->*s.trackBounds).y, this->*s.travel, 0};
+  applyKnob(s);
+  k->on(EventType::Press, this, onPress);
+  runtime()->stage().on(EventType::Release, this, onRelease);
+  follow(s);
+}
+
+void VolumePanel::applyKnob(const Slider& s) {
+  ScreenFlow* f = flow();
+  DisplayObject* k = knob(s.track);
+  if (!f || !k || this->*s.travel <= 0) return;
+  f->*s.volume = std::clamp(k->x() / this->*s.travel, 0.0, 1.0);
+  (f->*s.apply)();
+}
+
+void VolumePanel::startDragging(const Slider& s) {
+  if (DisplayObject* k = knob(s.track)) k->startDrag(false, this->*s.range);
+  runtime()->stage().on(EventType::FrameTick, this, s.perFrame);
+}
+
+void VolumePanel::follow(const Slider& s) {
+  applyKnob(s);
+  ScreenFlow* f = flow();
+  DisplayObject* k = knob(s.track);
+  auto* txt = k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
+  // Whole percent, halves rounded up.
+  if (f && txt) txt->setText(std::to_string(static_cast<int>(std::floor(f->*s.volume * 100 + 0.5))));
+}
+
+void VolumePanel::stopDragging(const Slider& s) {
+  if (!runtime()->stage().has(EventType::FrameTick, this, s.perFrame)) return;
+  if (DisplayObject* k = knob(s.track)) k->stopDrag();
+  // The last position counts even when the release came between two frames.
+  follow(s);
+  runtime()->stage().off(EventType::FrameTick, this, s.perFrame);
+}
+
+std::string VolumePanel::readout(const Slider& s) const {
+  DisplayObject* k = knob(s.track);
+  auto* txt = k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
+  return txt ? txt->text() : "";
 }
 
 void VolumePanel::setCurVolume() {
-  ScreenFlow* f = flow();
-  DisplayObject* k = knob("track_mc");
-  if (!f || !k || widthPos <= 0) return;
-  f->soundVolume = std::clamp(k->x() / widthPos, 0.0, 1.0);
-  f->applyMusicVolume();
+  applyKnob(kMusic);
 }
-
 void VolumePanel::setCurVolume1() {
-  ScreenFlow* f = flow();
-  DisplayObject* k = knob("sound_mc");
-  if (!f || !k || widthPos1 <= 0) return;
-  f->svol = std::clamp(k->x() / widthPos1, 0.0, 1.0);
-  f->applyEffectsVolume();
+  applyKnob(kEffects);
 }
-
 void VolumePanel::dragSlider() {
-  if (DisplayObject* k = knob("track_mc")) k->startDrag(false, bounds);
-  runtime()->stage().on(EventType::FrameTick, this, &VolumePanel::setVolume);
+  startDragging(kMusic);
 }
-
 void VolumePanel::dragSlider1() {
-  if (DisplayObject* k = knob("sound_mc")) k->startDrag(false, bounds1);
-  runtime()->stage().on(EventType::FrameTick, this, &VolumePanel::setVolume1);
+  startDragging(kEffects);
 }
-
 void VolumePanel::setVolume() {
-  setCurVolume();
-  if (ScreenFlow* f = flow()) showPercent("track_mc", f->soundVolume);
+  follow(kMusic);
 }
-
 void VolumePanel::setVolume1() {
-  setCurVolume1();
-  if (ScreenFlow* f = flow()) showPercent("sound_mc", f->svol);
+  follow(kEffects);
 }
-
 void VolumePanel::stopSlider() {
-  if (!runtime()->stage().has(EventType::FrameTick, this, &VolumePanel::setVolume)) return;
-  if (DisplayObject* k = knob("track_mc")) k->stopDrag();
-  // The last position counts even when the release came between two frames.
-  setVolume();
-  runtime()->stage().off(EventType::FrameTick, this, &VolumePanel::setVolume);
+  stopDragging(kMusic);
 }
-
 void VolumePanel::stopSlider1() {
-  if (!runtime()->stage().has(EventType::FrameTick, this, &VolumePanel::setVolume1)) return;
-  if (DisplayObject* k = knob("sound_mc")) k->stopDrag();
-  setVolume1();
-  runtime()->stage().off(EventType::FrameTick, this, &VolumePanel::setVolume1);
+  stopDragging(kEffects);
 }
-
 std::string VolumePanel::musicReadout() const {
-  DisplayObject* k = knob("track_mc");
-  auto* txt = k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
-  return txt ? txt->text() : "";
+  return readout(kMusic);
 }
-
 std::string VolumePanel::effectsReadout() const {
-  DisplayObject* k = knob("sound_mc");
-  auto* txt = k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
-  return txt ? txt->text() : "";
+  return readout(kEffects);
 }

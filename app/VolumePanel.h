@@ -1,6 +1,8 @@
 // The volume panel `soundMc`: two sliders, music and effects, whose knobs set ScreenFlow's volumes.
 #pragma once
 
+#include <string>
+
 #include "class_registry.h"
 #include "geom.h"
 
@@ -31,8 +33,25 @@ class VolumePanel : public lk::Clip {
   std::string effectsReadout() const;
 
  private:
+  // What tells the two sliders apart; everything else they do alike.
+  struct Slider {
+    const char* track;
+    lk::Rect VolumePanel::*trackBounds;
+    lk::Rect VolumePanel::*range;
+    double VolumePanel::*travel;
+    double ScreenFlow::*volume;
+    void (ScreenFlow::*apply)();
+    void (VolumePanel::*perFrame)();
+  };
+  static const Slider kMusic, kEffects;
+
   void init();
+  void setUp(const Slider& s, void (VolumePanel::*onPress)(), void (VolumePanel::*onRelease)());
+  void applyKnob(const Slider& s);
+  void startDragging(const Slider& s);
+  void follow(const Slider& s);
+  void stopDragging(const Slider& s);
+  std::string readout(const Slider& s) const;
   ScreenFlow* flow() const;
   lk::DisplayObject* knob(const char* track) const;
-  void showPercent(const char* track, double volume);
 };

@@ -20,7 +20,8 @@ int64_t wallClock() {
       .count();
 }
 
-std::shared_ptr<TextField> label(const std::string& text, double size, bool bold, double width, uint32_t rgb) {
+std::shared_ptr<TextField> label(const std::string& text, double size, bool bold, double width,
+                                 uint32_t rgb) {
   TextStyle style;
   style.size = size;
   style.bold = bold;
@@ -44,7 +45,9 @@ RatingPrompt::~RatingPrompt() {
   if (dialog_) dialog_->destroy();
 }
 
-bool RatingPrompt::available() const { return Application::isWebAddress(ratingPage_); }
+bool RatingPrompt::available() const {
+  return Application::isWebAddress(ratingPage_);
+}
 
 void RatingPrompt::create(Texts texts, int launchesUntilPrompt, int daysUntilPrompt, int daysAfterLater) {
   if (!available()) return;
@@ -73,7 +76,9 @@ bool RatingPrompt::due() const {
   return true;
 }
 
-bool RatingPrompt::showing() const { return dialog_ && dialog_->onStage(); }
+bool RatingPrompt::showing() const {
+  return dialog_ && dialog_->onStage();
+}
 
 void RatingPrompt::openRatingPage() {
   if (available()) rt_.app().openUrl(ratingPage_);
@@ -138,16 +143,17 @@ void RatingPrompt::show() {
     auto listener = c.listener;
     HandlerKey key;
     key.owner = this;
-    button->add(EventType::Tap, dialog_->life(), {}, key, [this, listener, name = std::string(c.name)](Event&) {
-      if (name == "rateNow") openRatingPage();
-      if (name == "askLater") {
-        memory_.launches = 0;
-        memory_.laterAt = now_();
-      }
-      if (name == "never") memory_.refused = true;
-      saveMemory();
-      choose(listeners_.*listener);
-    });
+    button->add(EventType::Tap, dialog_->life(), {}, key,
+                [this, listener, name = std::string(c.name)](Event&) {
+                  if (name == "rateNow") openRatingPage();
+                  if (name == "askLater") {
+                    memory_.launches = 0;
+                    memory_.laterAt = now_();
+                  }
+                  if (name == "never") memory_.refused = true;
+                  saveMemory();
+                  choose(listeners_.*listener);
+                });
     plate->addChild(button);
   }
   dialog_->addChild(plate);

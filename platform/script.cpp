@@ -16,7 +16,8 @@ constexpr int kMoveSteps = 8;  // pointer moves go in this many steps, a frame a
 
 bool isHexColour(std::string_view w) {
   if (w.size() != 7 || w[0] != '#') return false;
-  return std::all_of(w.begin() + 1, w.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return std::all_of(w.begin() + 1, w.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // Splits a line into words; "quoted words" keep their spaces. A word starting with '#' starts a
@@ -63,7 +64,9 @@ std::optional<double> number(const std::string& s) {
   return v;
 }
 
-bool isNumber(const std::string& s) { return number(s).has_value(); }
+bool isNumber(const std::string& s) {
+  return number(s).has_value();
+}
 
 // Argument shapes per command: how many words, and whether the rest of the line is one text.
 struct Shape {
@@ -74,10 +77,9 @@ struct Shape {
 
 const std::map<std::string, Shape, std::less<>>& commandShapes() {
   static const std::map<std::string, Shape, std::less<>> shapes = {
-      {"tap", {1, 2}},    {"press", {1, 2}},  {"move", {1, 2}},     {"release", {0, 0}},
-      {"drag", {2, 4}},   {"swipe", {1, 2}},  {"type", {1, 99, true, 0}},
-      {"key", {1, 1}},    {"app", {1, 1}},    {"wait", {1, 1}},     {"resize", {2, 2}},
-      {"shot", {1, 1}},   {"call", {1, 1}},   {"expect", {1, 99}},
+      {"tap", {1, 2}},    {"press", {1, 2}},          {"move", {1, 2}}, {"release", {0, 0}}, {"drag", {2, 4}},
+      {"swipe", {1, 2}},  {"type", {1, 99, true, 0}}, {"key", {1, 1}},  {"app", {1, 1}},     {"wait", {1, 1}},
+      {"resize", {2, 2}}, {"shot", {1, 1}},           {"call", {1, 1}}, {"expect", {1, 99}},
   };
   return shapes;
 }
@@ -101,7 +103,8 @@ std::string checkArgs(const ScriptCommand& c) {
   } else if (v == "swipe") {
     static const std::vector<std::string> dirs = {"left", "right", "up", "down"};
     if (std::find(dirs.begin(), dirs.end(), a[0]) == dirs.end()) return "swipe goes left, right, up or down";
-    if (a.size() == 2 && (!isNumber(a[1]) || *number(a[1]) <= 0)) return "swipe length must be a positive number";
+    if (a.size() == 2 && (!isNumber(a[1]) || *number(a[1]) <= 0))
+      return "swipe length must be a positive number";
   } else if (v == "key") {
     if (a[0] != "back" && a[0] != "menu" && a[0] != "search") return "key is back, menu or search";
   } else if (v == "app") {
@@ -152,7 +155,9 @@ std::string checkArgs(const ScriptCommand& c) {
   return {};
 }
 
-std::string quoteText(const std::string& s) { return "\"" + s + "\""; }
+std::string quoteText(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -187,7 +192,8 @@ std::optional<Script> parseScript(const std::string& text, const std::string& fi
     // `expect field NAME` everything after those words.
     size_t textWord = 0;
     if (c.verb == "type") textWord = 1;
-    if (c.verb == "expect" && c.args.size() >= 3 && (c.args[0] == "text" || c.args[0] == "field")) textWord = 3;
+    if (c.verb == "expect" && c.args.size() >= 3 && (c.args[0] == "text" || c.args[0] == "field"))
+      textWord = 3;
     if (textWord) {
       std::string rest = line.substr(starts[textWord], end - starts[textWord]);
       if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"' &&
@@ -239,7 +245,9 @@ int ScriptRunner::run(const Script& script) {
   return 0;
 }
 
-void ScriptRunner::fail(std::string message) { throw Failure{std::move(message)}; }
+void ScriptRunner::fail(std::string message) {
+  throw Failure{std::move(message)};
+}
 
 void ScriptRunner::checkFaults(const std::string& when) {
   auto faults = target_.runtime().takeFaults();
@@ -249,7 +257,9 @@ void ScriptRunner::checkFaults(const std::string& when) {
   fail(msg);
 }
 
-void ScriptRunner::tick() { target_.advance(target_.runtime().msToNextTick()); }
+void ScriptRunner::tick() {
+  target_.advance(target_.runtime().msToNextTick());
+}
 
 DisplayObject* ScriptRunner::screens() {
   Clip* root = target_.runtime().root();
@@ -375,7 +385,8 @@ Point ScriptRunner::tapPoint(const std::string& path) {
   DisplayObject* leaf = nullptr;
   DisplayObject* target = rt.objectUnder(centre, &leaf);
   if (target && obj->contains(target) == false && leaf && obj->contains(leaf))
-    fail("cannot reach " + path + ": its input is switched off (a finger there reaches " + pathOf(target) + ")");
+    fail("cannot reach " + path + ": its input is switched off (a finger there reaches " + pathOf(target) +
+         ")");
   if (leaf && !obj->contains(leaf))
     fail("cannot reach " + path + ": it is covered (a finger at its centre meets " + pathOf(leaf) + ")");
   fail("cannot reach " + path + ": no part of it takes a finger (input switched off, clipped away or empty)");
@@ -494,7 +505,8 @@ void ScriptRunner::expect(const ScriptCommand& c) {
     return clip;
   };
   auto compare = [&](const std::string& subject, const std::string& expected, const std::string& found) {
-    if (expected != found) fail("expected " + subject + " " + quoteText(expected) + ", found " + quoteText(found));
+    if (expected != found)
+      fail("expected " + subject + " " + quoteText(expected) + ", found " + quoteText(found));
   };
   if (what == "screen") {
     auto* flow = dynamic_cast<Clip*>(screens());
@@ -512,10 +524,12 @@ void ScriptRunner::expect(const ScriptCommand& c) {
   } else if (what == "visible" || what == "hidden") {
     DisplayObject* o = need(a[1]);
     bool isShown = shown(o) && o->onStage();
-    if (isShown != (what == "visible")) fail("expected " + a[1] + " " + what + ", but it is " + (isShown ? "visible" : "hidden"));
+    if (isShown != (what == "visible"))
+      fail("expected " + a[1] + " " + what + ", but it is " + (isShown ? "visible" : "hidden"));
   } else if (what == "missing") {
     std::string why;
-    if (DisplayObject* o = resolve(a[1], &why)) fail("expected " + a[1] + " missing, but it exists" + (shown(o) ? " and is shown" : ""));
+    if (DisplayObject* o = resolve(a[1], &why))
+      fail("expected " + a[1] + " missing, but it exists" + (shown(o) ? " and is shown" : ""));
   } else if (what == "label") {
     compare("label of " + a[1], a[2], clipAt(a[1])->currentLabel());
   } else if (what == "frame") {
@@ -545,7 +559,8 @@ void ScriptRunner::expect(const ScriptCommand& c) {
     if (what == "nosound") {
       if (!fresh.empty()) fail("expected no sound, but these started: " + list);
     } else if (std::find(fresh.begin(), fresh.end(), a[1]) == fresh.end()) {
-      fail("expected sound " + a[1] + " to start, " + (fresh.empty() ? "but none did" : "but only these did: " + list));
+      fail("expected sound " + a[1] + " to start, " +
+           (fresh.empty() ? "but none did" : "but only these did: " + list));
     }
   } else if (what == "field") {
     auto [owner, name] = fieldOwner(a[1]);
@@ -573,7 +588,8 @@ void ScriptRunner::expect(const ScriptCommand& c) {
     if (!got) fail("no pixel at " + a[1] + " " + a[2] + ": " + error);
     int worst = 0;
     for (int shift : {0, 8, 16})
-      worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((*got >> shift) & 0xFF)));
+      worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 0xFF) -
+                                       static_cast<int>((*got >> shift) & 0xFF)));
     if (worst > tolerance) {
       char found[8];
       std::snprintf(found, sizeof found, "#%06X", *got);
@@ -588,7 +604,8 @@ void ScriptRunner::expect(const ScriptCommand& c) {
     if (a[1] == "none") {
       if (!fresh.empty()) fail("expected no address opened, but the browser got: " + list);
     } else if (std::find(fresh.begin(), fresh.end(), a[1]) == fresh.end()) {
-      fail("expected the browser to open " + a[1] + ", " + (fresh.empty() ? "but it opened nothing" : "but it opened: " + list));
+      fail("expected the browser to open " + a[1] + ", " +
+           (fresh.empty() ? "but it opened nothing" : "but it opened: " + list));
     }
   } else if (what == "exit") {
     auto code = rt.app().exitCode();

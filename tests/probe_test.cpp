@@ -185,17 +185,19 @@ TEST(ProbeTest, TheBackKeyGivesThePromptItsChanceAndRateNowEndsPrompting) {
 }
 
 TEST(SettingsTest, ReadsAddressesAndNamesTheLineOfAFault) {
-  Settings s = Settings::parse("# comment\nweb_server = http://a.example/\nrating_page=https://b.example/x\n", "s.txt");
+  Settings s = Settings::parse("# comment\nweb_server = http://a.example/\nrating_page=https://b.example/x\n",
+                               "s.txt");
   EXPECT_EQ(s.probeAddress(), "http://a.example/amfphp/gateway.php");
   EXPECT_EQ(s.ratingPage, "https://b.example/x");
   struct Case {
     const char* text;
     const char* fault;
   };
-  for (const Case& c : {Case{"web_server http://a", "s.txt:1: expected 'key = address'"},
-                        Case{"\nshop = http://a", "s.txt:2: unknown setting 'shop'"},
-                        Case{"rating_page = file:///etc/passwd", "s.txt:1: 'rating_page' must be an http or https address"},
-                        Case{"web_server = javascript:alert(1)", "s.txt:1: 'web_server' must be an http or https address"}}) {
+  for (const Case& c :
+       {Case{"web_server http://a", "s.txt:1: expected 'key = address'"},
+        Case{"\nshop = http://a", "s.txt:2: unknown setting 'shop'"},
+        Case{"rating_page = file:///etc/passwd", "s.txt:1: 'rating_page' must be an http or https address"},
+        Case{"web_server = javascript:alert(1)", "s.txt:1: 'web_server' must be an http or https address"}}) {
     try {
       Settings::parse(c.text, "s.txt");
       ADD_FAILURE() << "accepted " << c.text;
