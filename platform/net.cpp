@@ -56,7 +56,6 @@ Net::RequestId Net::load(const std::string& url, std::weak_ptr<const void> life,
   // A name lookup that hangs (no network) must not hold up closing the game.
   curl_easy_setopt(r->easy, CURLOPT_QUICK_EXIT, 1L);
 #endif
-  curl_easy_setopt(r->easy, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, &r->body);
   curl_easy_setopt(r->easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(16 << 20));
