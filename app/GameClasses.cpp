@@ -7,15 +7,25 @@
 #include "app/ScreenFlow.h"
 #include "app/Settings.h"
 #include "app/VolumePanel.h"
+#include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
+#include "puzzles/Dial.h"
+#include "puzzles/ShelfBook.h"
 #include "rating_prompt.h"
 #include "runtime.h"
+#include "scene/ItemMirror.h"
+#include "scene/ItemPickup.h"
 
 void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<AppRoot>("AppRoot");
   registry.add<ScreenFlow>("ScreenFlow");
   registry.add<VolumePanel>("VolumePanel");
   registry.add<PlayScreen>("PlayScreen");
+  registry.add<ItemPickup>("ItemPickup");
+  registry.add<ItemMirror>("ItemMirror");
+  registry.add<ShelfBook>("ShelfBook");
+  registry.add<Dial>("Dial");
+  registry.add<InventoryBar>("InventoryBar");
 }
 
 lk::GameSetup gameSetup(const std::string& assetsDir) {
@@ -41,6 +51,13 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
   game.flag = [](lk::Runtime&, std::string_view name) -> std::optional<bool> {
     if (bool* f = MyVar::flag(name)) return *f;
     return std::nullopt;
+  };
+  game.inventory = [](lk::Runtime& rt) -> std::optional<std::vector<std::string>> {
+    lk::DisplayObject* flow = rt.root() ? rt.root()->child("gameAll") : nullptr;
+    lk::DisplayObject* screen = flow ? flow->child("games") : nullptr;
+    auto* bar = screen ? screen->childAs<InventoryBar>("speedControl") : nullptr;
+    if (!bar) return std::nullopt;
+    return bar->iconNamesLeftToRight();
   };
   return game;
 }

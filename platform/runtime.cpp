@@ -126,6 +126,7 @@ void Runtime::advance(double ms) {
     if (auto d = timers_.nextDue(); d && *d < t) t = *d;
     if (auto e = tweens_.nextEnd(); e && *e < t) t = std::max(*e, timers_.now());
     if (nextTick_ < t) t = nextTick_;
+    timers_.advanceClock(t);
     tweens_.setNow(t);
     tweens_.update(t);
     timers_.runDue(t);

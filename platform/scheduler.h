@@ -3,6 +3,8 @@
 // owner; once the owner is destroyed it never runs again.
 #pragma once
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +32,9 @@ class Timers {
   std::optional<int64_t> nextDue() const;
   // Runs every timer due at or before `now`, in due order (ties by creation).
   void runDue(int64_t now);
+  // Moves the clock on without running anything, so that timers made before runDue (in a tween's
+  // completion, say) count from the right moment.
+  void advanceClock(int64_t now) { now_ = std::max(now_, now); }
   int64_t now() const { return now_; }
   size_t pending() const;
 

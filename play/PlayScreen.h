@@ -1,14 +1,98 @@
-// The play screen `games`: the house, its views and bars. It stands on ScreenFlow's "game" frame.
+// The play screen `games`: the house. Frame 1 starts the game; every other frame is one view ("main" is
+// frame 2, "fK" is frame K + 2). It walks the rooms by arrows and swipes, opens close-ups from hotspots,
+// keeps the play clock, runs the help menu and the dial lock of "f35", and locks input for animations.
 #pragma once
 
-#include "class_registry.h"
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-class PlayScreen : public lk::Clip {
+#include "class_registry.h"
+#include "puzzles/Dial.h"
+#include "scheduler.h"
+
+class InventoryBar;
+class ScreenFlow;
+class AppRoot;
+
+class PlayScreen : public lk::Clip, public DialHolder {
  public:
   static void describe(lk::ClassSpec<PlayScreen>& c);
+
+  // Swipe gesture: where the current touch began (stage pixels), and the input lock.
+  int32_t fingerX = 0;
+  int32_t fingerY = 0;
+  bool swipe = false;
+
+  // Play clock.
+  lk::TimerId gtime = 0;
+  int32_t sec = 0;
+  int32_t min = 0;
+  std::string ssec;
+  std::string smin;
+  // The catalog category chosen last, "1" to "4".
+  std::string str;
+
+  // Navigation.
+  void SwipeAndTap();
+  void onTouchBegin(lk::Event& touch);
+  void onTouchEnd(lk::Event& touch);
+  void remov();
+  void leftbtnFun();
+  void rightbtnFun();
+  void downbtnFun();
+  // The input lock: one flag, not a counter; any EnabledFunc releases it.
+  void DisabledFunc();
+  void EnabledFunc();
+
+  // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
+  // hotspot table decides its gate and target.
+  void mcfun(lk::Event& tap);
+  void closebtnfun();
+  void closebtn1fun();
+  void visfun1();  // the box icon shows how full the box is
+  void visfun2();  // the open book replaces the closed one
+
+  // The dial lock of "f35".
+  void CLickFun(lk::Event& tap);
+  void check_Fun() override;
+
+  // The inventory bar `speedControl`.
+  void andInvFunc(lk::DisplayObject* icon);
+  void invSpliceFun(lk::DisplayObject* icon);
+
+  // Clock, help menu and its panels.
+  void gtimefun();
+  void helpFunc();
+  void helpEnaFun();
+  void helpClsFunc();
+  void helpDisFun();
+  void musicFunc();
+  void instFunc();
+  void inscloseFunc();
+  void instMcClsFunc();
+  void mgamesfun();
+  void clickFunc(lk::Event& tap);
+  void closeFunc();
+  void catcloseFunc();
+  void wthrwfun();
+  void wthrwClsFunc();
+
+  // Every sound effect of the game plays here, at the effects volume.
+  void playSound(const std::string& name);
   // The player escaped: the congratulations screen follows.
   void callCong();
 
  private:
   void init();
+  void onViewFrame();
+  void setUpDials();
+  void moveTo(const char* view);
+  InventoryBar* bar() const;
+  ScreenFlow* flow() const;
+  AppRoot* appRoot() const;
+  lk::DisplayObject* barIcon(std::string_view name) const;
+  lk::DisplayObject* find(std::string_view path) const;
+  void wire(std::string_view path, void (PlayScreen::*handler)());
+  void unwire(std::string_view path, void (PlayScreen::*handler)());
 };

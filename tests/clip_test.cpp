@@ -261,6 +261,19 @@ TEST_F(ClipTest, TimersAndTweensOfADestroyedOwnerNeverAct) {
   EXPECT_FALSE(rt->busy() && rt->timers().pending() > 0);
 }
 
+TEST_F(ClipTest, ADelayStartedWhenATweenEndsCountsFromThatMoment) {
+  Clip* root = start("still");
+  auto* box = root->child("box");
+  int64_t tweenEnd = -1, delayFired = -1;
+  rt->tweens().to(box, 0.3, {.x = 50}, Easing::Default, 0, [&] {
+    tweenEnd = rt->now();
+    rt->timers().delay(box, 200, [&] { delayFired = rt->now(); });
+  });
+  for (int i = 0; i < 30; ++i) rt->advance(rt->msToNextTick());  // frame by frame, as the window does
+  ASSERT_GE(tweenEnd, 0);
+  EXPECT_EQ(delayFired - tweenEnd, 200000);
+}
+
 TEST_F(ClipTest, DelaysIntervalsAndTweensRunOnTheClock) {
   Clip* root = start("still");
   auto* box = root->child("box");

@@ -1,0 +1,240 @@
+#include "play/InventoryBar.h"
+
+#include <algorithm>
+
+#include "app/MyVar.h"
+#include "runtime.h"
+
+namespace {
+
+constexpr double kSlotStep = 100;   // distance between two slots
+constexpr double kFirstSlot = 100;  // x of the leftmost visible slot
+constexpr double kLastSlot = 400;   // x of the rightmost visible slot
+constexpr double kScrollStep = 10;  // slide per frame tick while an arrow is held
+constexpr int kVisibleSlots = 4;
+constexpr double kArrowsIdle = 0.5;  // nothing to scroll
+constexpr double kArrowsLive = 1;
+
+struct CloseUpIcon {
+  std::string_view icon;
+  std::string_view view;
+};
+// Icons that open a close-up of their item instead of being dragged.
+constexpr std::array<CloseUpIcon, 6> kCloseUpIcons{{{"Ballon", "f21"},
+                                                    {"Box1", "f24"},
+                                                    {"Book", "f29"},
+                                                    {"Book1", "f29"},
+                                                    {"Green", "f39"},
+                                                    {"Photo", "f5"}}};
+constexpr std::array<std::string_view, 5> kItemCloseUps{"f5", "f21", "f24", "f29", "f39"};
+
+}  // namespace
+
+const std::array<std::string_view, 32>& InventoryBar::iconList() {
+  static constexpr std::array<std::string_view, 32> kIcons{
+      "",      "Paper1", "Paper2", "Paper3",  "Paper4", "Paper5", "Icon1",   "Key1",
+      "Leaf1", "Stick",  "Leaf2",  "Leaf3",   "Pin",    "Ballon", "Leaf4",   "Leaf5",
+      "Box1",  "Icon2",  "Icon3",  "Book",    "Book1",  "Icon4",  "Icon5",   "Icon6",
+      "Heart", "Knife",  "Green",  "Diomand", "Star",   "Icon7",  "Mainkey", "Photo"};
+  return kIcons;
+}
+
+void InventoryBar::describe(lk::ClassSpec<InventoryBar>& c) {
+  c.frame(1, &InventoryBar::init);
+  c.field("values", &InventoryBar::values);
+  c.field("invMoveNum", &InventoryBar::invMoveNum);
+  c.field("heldCount", &InventoryBar::heldCount);
+  c.call("invArrangeFun", &InventoryBar::invArrangeFun);
+  c.call("invRevArrangeFun", &InventoryBar::invRevArrangeFun);
+}
+
+// The bar's timeline is a single still; PlayScreen drives the rest from its start-up.
+void InventoryBar::init() {
+  stop();
+}
+
+void InventoryBar::prepareIcons() {
+  const auto& names = iconList();
+  for (size_t i = 1; i < names.size(); ++i) {
+    lk::DisplayObject* obj = child(names[i]);
+    if (!obj) continue;
+    obj->setVisible(false);
+    // An icon's frames are states (the open box), not an animation.
+    if (auto* clip = dynamic_cast<lk::Clip*>(obj)) clip->stop();
+    obj->setButtonMode(true);
+    obj->setMouseChildren(false);
+    initInd_[obj] = childIndex(obj);
+    obj->on(lk::EventType::Press, this, &InventoryBar::bstartdrag);
+    clipIcon(obj);
+  }
+  values = 30;
+  andInvArray.assign(1, nullptr);
+  invMoveNum = 0;
+}
+
+void InventoryBar::setUp() {
+  setVisible(true);
+  lk::DisplayObject* bg = child("invBg");
+  if (bg) bg->setVisible(true);
+  if (lk::DisplayObject* ref = sibling("refInvMc")) {
+    if (bg) {
+      bg->setScaleX(ref->scaleX());
+      bg->setScaleY(ref->scaleY());
+    }
+    setPosition(ref->x(), ref->y());
+  }
+  setArrowsAlpha(kArrowsIdle);
+  if (lk::DisplayObject* left = sibling("Larrow")) {
+    left->on(lk::EventType::Press, this, &InventoryBar::invLeftMoves);
+    left->on(lk::EventType::Release, this, &InventoryBar::invLeftStop);
+  }
+  if (lk::DisplayObject* right = sibling("Rarrow")) {
+    right->on(lk::EventType::Press, this, &InventoryBar::invRightMoves);
+    right->on(lk::EventType::Release, this, &InventoryBar::invRightStop);
+  }
+  if (runtime()) runtime()->stage().on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+}
+
+void InventoryBar::stopScrolling() {
+  if (runtime()) runtime()->stage().off(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+}
+
+void InventoryBar::andInvFunc(lk::DisplayObject* icon) {
+  if (!icon) return;
+  andInvArray.push_back(icon);
+  int n = heldCount();
+  place(icon, n * kSlotStep);
+  if (n > kVisibleSlots) setArrowsAlpha(kArrowsLive);
+  if (n >= kVisibleSlots) invRevArrangeFun();
+}
+
+void InventoryBar::invSpliceFun(lk::DisplayObject* icon) {
+  auto found = icon ? std::find(andInvArray.begin() + 1, andInvArray.end(), icon) : andInvArray.end();
+  if (found != andInvArray.end()) {
+    int index = static_cast<int>(found - andInvArray.begin());
+    andInvArray.erase(found);
+    if (index <= heldCount()) invResetFun(index);
+  }
+  if (heldCount() <= kVisibleSlots) {
+    setArrowsAlpha(kArrowsIdle);
+    invArrangeFun();
+  }
+}
+
+void InventoryBar::invArrangeFun() {
+  for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], k * kSlotStep);
+}
+
+void InventoryBar::invRevArrangeFun() {
+  double x = kLastSlot;
+  for (int k = heldCount(); k >= 1; --k, x -= kSlotStep) place(andInvArray[k], x);
+}
+
+void InventoryBar::invResetFun(int index) {
+  if (index < 1 || index > heldCount()) return;
+  double x = andInvArray[index]->x() - kSlotStep;
+  for (int k = index; k <= heldCount(); ++k, x += kSlotStep) place(andInvArray[k], x);
+}
+
+void InventoryBar::invLeftMoves() {
+  invMoveNum = 1;
+}
+void InventoryBar::invLeftStop() {
+  invMoveNum = 0;
+}
+void InventoryBar::invRightMoves() {
+  invMoveNum = 2;
+}
+void InventoryBar::invRightStop() {
+  invMoveNum = 0;
+}
+
+void InventoryBar::invMoveFun() {
+  if (invMoveNum == 0 || heldCount() < kVisibleSlots) return;
+  if (invMoveNum == 1) {
+    if (andInvArray[1]->x() < kFirstSlot) {
+      for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], andInvArray[k]->x() + kScrollStep);
+      if (andInvArray[1]->x() >= kFirstSlot) {
+        invMoveNum = 0;
+        invArrangeFun();
+      }
+    }
+  } else if (invMoveNum == 2) {
+    if (andInvArray.back()->x() > kLastSlot) {
+      for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], andInvArray[k]->x() - kScrollStep);
+      if (andInvArray.back()->x() <= kLastSlot) {
+        invMoveNum = 0;
+        invRevArrangeFun();
+      }
+    }
+  }
+}
+
+void InventoryBar::bstartdrag(lk::Event& e) {
+  if (MyVar::IsClick) return;
+  lk::DisplayObject* pressed = e.currentTarget;
+  if (!pressed) return;
+  h = {pressed->x(), pressed->y()};
+  curinvMc = pressed;
+  openItemCloseUp(pressed);
+}
+
+void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
+  auto entry = std::find_if(kCloseUpIcons.begin(), kCloseUpIcons.end(),
+                            [&](const CloseUpIcon& c) { return c.icon == icon->name(); });
+  if (entry == kCloseUpIcons.end()) return;
+  auto* screen = dynamic_cast<lk::Clip*>(parent());
+  if (!screen) return;
+  std::string view = screen->currentLabel();
+  // From inside one item close-up the others stay shut: its close button must lead back to a real view.
+  if (std::find(kItemCloseUps.begin(), kItemCloseUps.end(), view) != kItemCloseUps.end()) return;
+  MyVar::cframe = screen->currentFrame();
+  icon->setVisible(false);
+  screen->gotoAndStop(entry->view);
+}
+
+std::vector<std::string> InventoryBar::iconNamesLeftToRight() const {
+  std::vector<std::string> names;
+  names.reserve(andInvArray.size() - 1);
+  for (size_t k = 1; k < andInvArray.size(); ++k) names.push_back(andInvArray[k]->name());
+  return names;
+}
+
+lk::DisplayObject* InventoryBar::icon(std::string_view name) const {
+  const auto& names = iconList();
+  if (name.empty() || std::find(names.begin() + 1, names.end(), name) == names.end()) return nullptr;
+  return child(name);
+}
+
+int InventoryBar::initInd(const lk::DisplayObject* icon) const {
+  auto it = initInd_.find(icon);
+  return it == initInd_.end() ? -1 : it->second;
+}
+
+void InventoryBar::clipIcon(lk::DisplayObject* icon) {
+  if (!icon) return;
+  if (unclipped_ == icon) unclipped_ = nullptr;
+  // The window in the icon's own space, so that the part of it outside the slots neither shows nor
+  // takes a finger.
+  icon->setClipRect(icon->localMatrix().inverted().mapRect(kSlotWindow));
+}
+
+void InventoryBar::unclipIcon(lk::DisplayObject* icon) {
+  if (!icon) return;
+  unclipped_ = icon;
+  icon->setClipRect(std::nullopt);
+}
+
+void InventoryBar::place(lk::DisplayObject* icon, double x) {
+  icon->setPosition(x, values);
+  if (icon != unclipped_) clipIcon(icon);
+}
+
+void InventoryBar::setArrowsAlpha(double alpha) {
+  for (std::string_view name : {"Larrow", "Rarrow"})
+    if (lk::DisplayObject* arrow = sibling(name)) arrow->setAlpha(alpha);
+}
+
+lk::DisplayObject* InventoryBar::sibling(std::string_view name) const {
+  return parent() ? parent()->child(name) : nullptr;
+}

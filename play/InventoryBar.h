@@ -1,0 +1,76 @@
+// The inventory bar `speedControl`: the row of picked-up item icons along the bottom of the play screen.
+//
+// The bar owns one icon clip per item (named as in iconList()); an icon is in the row while it is in
+// andInvArray. Four slots are visible at x = 100..400 (bar coordinates, y = values); icons that stand
+// outside them are clipped away, drawing and input alike. The bar is a child of PlayScreen and reaches
+// its siblings `Larrow`, `Rarrow` and `refInvMc` through its parent.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "class_registry.h"
+
+class InventoryBar : public lk::Clip {
+ public:
+  static void describe(lk::ClassSpec<InventoryBar>& c);
+
+  // Every icon the bar can hold, in their fixed order; entry 0 is an empty placeholder.
+  static const std::array<std::string_view, 32>& iconList();
+  // The part of the bar (its own coordinates) where icons can be seen and pressed: the four slots.
+  static constexpr lk::Rect kSlotWindow{55, 0, 390, 80};
+
+  // Start-up, called by PlayScreen in this order. prepareIcons hides every icon, makes it a button whose
+  // children take no input, records its initInd and wires its press; it empties the row.
+  void prepareIcons();
+  // Shows the bar, copies refInvMc's place and scale, dims the arrows and wires them and the frame tick.
+  // helpBut is wired by PlayScreen itself.
+  void setUp();
+  // The escape: the row no longer scrolls.
+  void stopScrolling();
+
+  // Adds the icon at the right end of the row (the caller has made it visible).
+  void andInvFunc(lk::DisplayObject* icon);
+  // Takes the icon out of the row and closes the gap (the caller hides it). Unknown icons are ignored.
+  void invSpliceFun(lk::DisplayObject* icon);
+  void invArrangeFun();           // left-aligns the row
+  void invRevArrangeFun();        // right-aligns the row
+  void invResetFun(int index);    // moves the icons from index on one slot left
+  void invLeftMoves();            // press on Larrow
+  void invLeftStop();             // release over Larrow
+  void invRightMoves();           // press on Rarrow
+  void invRightStop();            // release over Rarrow
+  void invMoveFun();              // one scroll step, every frame tick
+  void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up
+
+  // Number of icons in the row (andInvArray without its placeholder).
+  int heldCount() const { return static_cast<int>(andInvArray.size()) - 1; }
+  std::vector<std::string> iconNamesLeftToRight() const;
+  lk::DisplayObject* icon(std::string_view name) const;
+  lk::DisplayObject* helpButton() const { return child("helpBut"); }
+  // The icon's stacking place among the bar's children as taken by prepareIcons; -1 for a non-icon.
+  int initInd(const lk::DisplayObject* icon) const;
+  // A dragged icon must be seen outside the slots: lift its clip for the drag, restore it after.
+  void unclipIcon(lk::DisplayObject* icon);
+  void clipIcon(lk::DisplayObject* icon);
+
+  // The row: entry 0 is a placeholder (nullptr) that is never drawn, moved or removed.
+  std::vector<lk::DisplayObject*> andInvArray{nullptr};
+  double values = 30;  // y of every icon in the row
+  int invMoveNum = 0;  // 0 still, 1 sliding right (Larrow held), 2 sliding left (Rarrow held)
+  lk::DisplayObject* curinvMc = nullptr;  // the icon pressed last
+  lk::Point h;                            // its place in the bar when it was pressed
+
+ private:
+  void init();
+  void place(lk::DisplayObject* icon, double x);
+  void setArrowsAlpha(double alpha);
+  lk::DisplayObject* sibling(std::string_view name) const;
+  void openItemCloseUp(lk::DisplayObject* icon);
+
+  std::map<const lk::DisplayObject*, int> initInd_;
+  lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
+};

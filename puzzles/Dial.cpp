@@ -1,0 +1,75 @@
+#include "puzzles/Dial.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace {
+
+const std::vector<int> kDigitStops = {7, 13, 20, 26, 32, 38, 44, 50, 56};
+const std::vector<int> kDigitTurns = {2, 8, 14, 21, 27, 33, 39, 45, 51, 57};
+const std::vector<int> kDigitUnlocks = {6, 12, 19, 25, 31, 37, 43, 49, 55, 61};
+
+// The fourth turn of a four-position dial runs with input on, so it has no unlock frame.
+const std::array<DialFrames, 6> kVariants = {{
+    {"SymbolDial", 4, {7, 13, 20}, {2, 8, 14, 21}, {6, 12, 19}, 25},
+    {"ColourDialA", 4, {7, 16, 25}, {2, 8, 17, 26}, {6, 15, 24}, 29},
+    {"ColourDialB", 4, {6, 14, 24}, {2, 7, 15, 25}, {5, 13, 23}, 28},
+    {"ColourDialC", 4, {7, 15, 22}, {2, 8, 16, 23}, {6, 14, 21}, 27},
+    {"ViewDigitDial", 10, kDigitStops, kDigitTurns, kDigitUnlocks, 62},
+    {"LockDigitDial", 10, kDigitStops, kDigitTurns, kDigitUnlocks, 62},
+}};
+
+bool listed(const std::vector<int>& frames, int frame) {
+  return std::find(frames.begin(), frames.end(), frame) != frames.end();
+}
+
+}  // namespace
+
+std::span<const DialFrames> dialVariants() {
+  return kVariants;
+}
+
+const DialFrames* findDialVariant(std::string_view definition) {
+  for (const DialFrames& v : kVariants) {
+    if (v.definition == definition) return &v;
+  }
+  return nullptr;
+}
+
+void Dial::describe(lk::ClassSpec<Dial>& c) {
+  c.everyFrame(&Dial::onFrame);
+  c.field("count", &Dial::count);
+}
+
+int Dial::positions() const {
+  return frames_ ? frames_->positions : 0;
+}
+
+void Dial::startNextTurn() {
+  if (!frames_) return;
+  count = count >= frames_->positions ? 1 : count + 1;
+  gotoAndPlay("b" + std::to_string(count));
+}
+
+void Dial::onFrame() {
+  if (!frames_ && definition()) frames_ = findDialVariant(definition()->name);
+  const int frame = currentFrame();
+  if (frame == 1) {
+    stop();  // at rest
+    return;
+  }
+  if (!frames_) return;
+  const DialFrames& f = *frames_;
+  auto turn = std::find(f.turns.begin(), f.turns.end(), frame);
+  if (turn != f.turns.end()) {
+    const bool unlockedTurn = f.positions == 4 && turn - f.turns.begin() == 3;
+    if (!unlockedTurn) findPlayScreen(*this).disableInput();
+  }
+  if (listed(f.unlocks, frame)) findPlayScreen(*this).enableInput();
+  if (listed(f.stops, frame)) {
+    stop();
+    if (auto* holder = dynamic_cast<DialHolder*>(parent())) holder->check_Fun();
+  }
+  if (frame == f.lastFrame) gotoAndStop(1);
+}

@@ -1,0 +1,20 @@
+// What a scene clip needs of the play screen, as plain calls, so that scene code can be exercised
+// without a whole play screen.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "display_object.h"
+
+struct PlayScreenAccess {
+  std::function<void()> disableInput;                             // DisabledFunc
+  std::function<void()> enableInput;                              // EnabledFunc
+  std::function<void(const std::string&)> playSound;              // playSound
+  std::function<lk::DisplayObject*(const std::string&)> barIcon;  // a child of the bar `speedControl`
+  std::function<void(lk::DisplayObject*)> addToBar;               // andInvFunc
+};
+
+// The first PlayScreen among the ancestors of `from`; calls do nothing when there is none, or once it
+// has gone.
+PlayScreenAccess playScreenAbove(const lk::DisplayObject& from);

@@ -1,0 +1,390 @@
+// The inventory bar: the row's arithmetic, the scroll arrows, the slot window and the item close-ups.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/GameClasses.h"
+#include "app/MyVar.h"
+#include "asset_library.h"
+#include "headless_host.h"
+#include "play/InventoryBar.h"
+
+namespace {
+
+// A stand-in play screen: a few view labels, the arrows, the bar's place and the bar with every icon as
+// a 64 x 64 square centred on its x like the game's icons.
+std::string screenClips() {
+  std::ostringstream s;
+  s << "clip Screen\nframes 8\nlabel 2 main\nlabel 3 f13\nlabel 4 f5\nlabel 5 f21\nlabel 6 f24\n"
+       "label 7 f29\nlabel 8 f39\n"
+       "child clip refInvMc src=Place x=150 y=400 visible=false\n"
+       "child clip speedControl src=InventoryBar\n"
+       "child clip Larrow src=Arrow x=150 y=410\n"
+       "child clip Rarrow src=Arrow x=600 y=410\n"
+       "clip Place\nchild rect _ w=650 h=80\n"
+       "clip Arrow\nchild rect _ w=48 h=60 fill=#d9a441\n"
+       "clip Square\nchild rect _ x=-32 y=-22 w=64 h=64 fill=#336699\n"
+       "clip InventoryBar\nclass InventoryBar\nchild rect invBg x=-150 w=800 h=80 fill=#8a5a32\n";
+  for (size_t i = 1; i < InventoryBar::iconList().size(); ++i)
+    s << "child clip " << InventoryBar::iconList()[i] << " src=Square x=100 y=30 visible=false\n";
+  s << "child clip helpBut src=Arrow x=566 y=6\n";
+  return s.str();
+}
+
+struct Bar {
+  lk::ClassRegistry classes;
+  std::unique_ptr<lk::AssetLibrary> assets;
+  std::unique_ptr<lk::HeadlessHost> host;
+  lk::Clip* screen = nullptr;
+  InventoryBar* bar = nullptr;
+
+  Bar() {
+    classes.add<InventoryBar>("InventoryBar");
+    assets = std::make_unique<lk::AssetLibrary>(classes, screenClips(), "screen.clip");
+    host = std::make_unique<lk::HeadlessHost>(*assets);
+    screen = host->runtime().start("Screen");
+    screen->gotoAndStop("main");
+    bar = screen->childAs<InventoryBar>("speedControl");
+    bar->prepareIcons();
+    bar->setUp();
+    MyVar::IsClick = false;
+    MyVar::cframe.reset();
+  }
+  lk::DisplayObject* icon(int k) { return bar->icon(InventoryBar::iconList()[k]); }
+  // Picks up the first n icons of the list, the way a pick-up does.
+  void pickUp(int n) {
+    for (int k = 1; k <= n; ++k) {
+      icon(k)->setVisible(true);
+      bar->andInvFunc(icon(k));
+    }
+  }
+  std::vector<double> xs() const {
+    std::vector<double> out;
+    for (size_t k = 1; k < bar->andInvArray.size(); ++k) out.push_back(bar->andInvArray[k]->x());
+    return out;
+  }
+  double alpha(const char* arrow) const { return screen->child(arrow)->alpha(); }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) host->advance(host->runtime().msToNextTick());
+  }
+  lk::Point centre(lk::DisplayObject* o) const { return o->stageBounds().centre(); }
+  void press(lk::DisplayObject* o) {
+    lk::Point p = centre(o);
+    host->runtime().pointerDown(p.x, p.y);
+  }
+  void releaseAt(lk::Point p) { host->runtime().pointerUp(p.x, p.y); }
+};
+
+TEST(InventoryBarTest, StartsEmptyWithHiddenIconsAndDimArrows) {
+  Bar b;
+  EXPECT_EQ(b.bar->heldCount(), 0);
+  EXPECT_TRUE(b.bar->iconNamesLeftToRight().empty());
+  EXPECT_EQ(b.bar->values, 30);
+  EXPECT_EQ(b.bar->invMoveNum, 0);
+  for (int k = 1; k <= 31; ++k) {
+    ASSERT_NE(b.icon(k), nullptr) << InventoryBar::iconList()[k];
+    EXPECT_FALSE(b.icon(k)->visible());
+    EXPECT_FALSE(b.icon(k)->mouseChildren());
+    EXPECT_EQ(b.bar->initInd(b.icon(k)), b.bar->childIndex(b.icon(k)));
+  }
+  EXPECT_EQ(b.bar->icon("helpBut"), nullptr);  // only icons answer to their names
+  EXPECT_EQ(b.bar->x(), 150);                  // copied from refInvMc
+  EXPECT_EQ(b.bar->y(), 400);
+  EXPECT_EQ(b.alpha("Larrow"), 0.5);
+  EXPECT_EQ(b.alpha("Rarrow"), 0.5);
+}
+
+// Removals name the icons by their place in the pick-up order (1 = first picked up); 0 is an icon that
+// was never picked up.
+struct RowCase {
+  const char* name;
+  int pickedUp;
+  std::vector<int> removed;
+  std::vector<double> xs;
+  double arrows;
+};
+
+class RowTest : public testing::TestWithParam<RowCase> {};
+
+TEST_P(RowTest, IconsStandOneSlotApartAndTheArrowsShowWhetherThereIsMore) {
+  const RowCase& c = GetParam();
+  Bar b;
+  b.pickUp(c.pickedUp);
+  for (int r : c.removed) {
+    lk::DisplayObject* gone = b.icon(r == 0 ? 31 : r);
+    gone->setVisible(false);
+    b.bar->invSpliceFun(gone);
+  }
+  EXPECT_EQ(b.xs(), c.xs);
+  for (size_t k = 1; k < b.bar->andInvArray.size(); ++k) EXPECT_EQ(b.bar->andInvArray[k]->y(), 30);
+  EXPECT_EQ(b.alpha("Larrow"), c.arrows);
+  EXPECT_EQ(b.alpha("Rarrow"), c.arrows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowTest,
+    testing::Values(RowCase{"OneFillsTheFirstSlot", 1, {}, {100}, 0.5},
+                    RowCase{"FourFillTheSlots", 4, {}, {100, 200, 300, 400}, 0.5},
+                    RowCase{"AFifthPushesTheFirstOut", 5, {}, {0, 100, 200, 300, 400}, 1},
+                    RowCase{"SixStandRightAligned", 6, {}, {-100, 0, 100, 200, 300, 400}, 1},
+                    RowCase{"FiveLessOneLeftAligns", 5, {3}, {100, 200, 300, 400}, 0.5},
+                    RowCase{"SixLessTheLastLeavesTheLastSlotEmpty", 6, {6}, {-100, 0, 100, 200, 300}, 1},
+                    RowCase{
+                        "SixLessOneInTheMiddleMovesOnlyTheLaterOnes", 6, {3}, {-100, 0, 100, 200, 300}, 1},
+                    RowCase{"SixLessTheFirstMovesTheRestLeft", 6, {1}, {-100, 0, 100, 200, 300}, 1},
+                    RowCase{"SevenLessTwoFromTheMiddle", 7, {2, 5}, {-200, -100, 0, 100, 200}, 1},
+                    RowCase{"ThreeLessTheMiddle", 3, {2}, {100, 200}, 0.5},
+                    RowCase{"LastOneRemoved", 1, {1}, {}, 0.5},
+                    RowCase{"AMissingIconChangesNothingWithSix", 6, {0}, {-100, 0, 100, 200, 300, 400}, 1},
+                    RowCase{"AMissingIconWithThreeStillAligns", 3, {0}, {100, 200, 300}, 0.5}),
+    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+TEST(InventoryBarTest, TheRowKeepsTheOrderOfArrivalAndRemovalKeepsTheOthers) {
+  Bar b;
+  b.pickUp(5);
+  b.bar->invSpliceFun(b.icon(2));
+  EXPECT_EQ(b.bar->iconNamesLeftToRight(),
+            (std::vector<std::string>{"Paper1", "Paper3", "Paper4", "Paper5"}));
+  EXPECT_EQ(b.bar->andInvArray[0], nullptr);
+}
+
+TEST(InventoryBarTest, AMissingIconWithFewHeldRealignsAShiftedRow) {
+  Bar b;
+  b.pickUp(3);
+  for (size_t k = 1; k < b.bar->andInvArray.size(); ++k) b.bar->andInvArray[k]->setX(-500);
+  b.bar->invSpliceFun(b.icon(20));
+  EXPECT_EQ(b.xs(), (std::vector<double>{100, 200, 300}));
+}
+
+TEST(InventoryBarTest, TheLeftArrowSlidesTenUnitsATickUntilTheFirstIconIsInTheFirstSlot) {
+  Bar b;
+  b.pickUp(6);  // -100 .. 400
+  b.press(b.screen->child("Larrow"));
+  EXPECT_EQ(b.bar->invMoveNum, 1);
+  b.ticks(10);
+  EXPECT_EQ(b.xs(), (std::vector<double>{0, 100, 200, 300, 400, 500}));
+  b.ticks(10);
+  EXPECT_EQ(b.xs(), (std::vector<double>{100, 200, 300, 400, 500, 600}));
+  EXPECT_EQ(b.bar->invMoveNum, 0);  // stopped by itself at the end
+  b.ticks(5);
+  EXPECT_EQ(b.xs().front(), 100);
+}
+
+TEST(InventoryBarTest, TheRightArrowSlidesBackUntilTheLastIconIsInTheLastSlot) {
+  Bar b;
+  b.pickUp(6);
+  b.bar->invArrangeFun();  // 100 .. 600
+  b.press(b.screen->child("Rarrow"));
+  EXPECT_EQ(b.bar->invMoveNum, 2);
+  b.ticks(7);
+  EXPECT_EQ(b.xs().back(), 530);
+  b.ticks(13);
+  EXPECT_EQ(b.xs(), (std::vector<double>{-100, 0, 100, 200, 300, 400}));
+  EXPECT_EQ(b.bar->invMoveNum, 0);
+}
+
+TEST(InventoryBarTest, ReleasingOverTheArrowStopsTheSlide) {
+  Bar b;
+  b.pickUp(6);
+  lk::DisplayObject* left = b.screen->child("Larrow");
+  b.press(left);
+  b.ticks(3);
+  b.releaseAt(b.centre(left));
+  EXPECT_EQ(b.bar->invMoveNum, 0);
+  b.ticks(5);
+  EXPECT_EQ(b.xs().front(), -70);  // left where the slide stopped
+}
+
+TEST(InventoryBarTest, AReleaseOffTheArrowIsNotHeardAndTheSlideRunsToItsEnd) {
+  Bar b;
+  b.pickUp(6);
+  b.press(b.screen->child("Larrow"));
+  b.ticks(2);
+  b.releaseAt({400, 200});
+  EXPECT_EQ(b.bar->invMoveNum, 1);
+  b.ticks(30);
+  EXPECT_EQ(b.bar->invMoveNum, 0);
+  EXPECT_EQ(b.xs().front(), 100);
+}
+
+TEST(InventoryBarTest, AnArrowAtItsEndKeepsItsStateUntilReleasedOverIt) {
+  Bar b;
+  b.pickUp(6);  // right-aligned: nothing more to the right
+  lk::DisplayObject* right = b.screen->child("Rarrow");
+  b.press(right);
+  b.ticks(5);
+  EXPECT_EQ(b.bar->invMoveNum, 2);
+  EXPECT_EQ(b.xs().back(), 400);
+  b.releaseAt(b.centre(right));
+  EXPECT_EQ(b.bar->invMoveNum, 0);
+}
+
+TEST(InventoryBarTest, WithFewerThanFourIconsTheArrowsMoveNothing) {
+  Bar b;
+  b.pickUp(3);
+  b.bar->invMoveNum = 2;
+  b.ticks(5);
+  EXPECT_EQ(b.xs(), (std::vector<double>{100, 200, 300}));
+  b.bar->invMoveNum = 1;
+  b.ticks(5);
+  EXPECT_EQ(b.xs(), (std::vector<double>{100, 200, 300}));
+}
+
+TEST(InventoryBarTest, APickUpDuringASlideRealignsAndTheSlideGoesOn) {
+  Bar b;
+  b.pickUp(5);  // 0 .. 400
+  b.press(b.screen->child("Larrow"));
+  b.ticks(4);  // 40 .. 440
+  b.icon(6)->setVisible(true);
+  b.bar->andInvFunc(b.icon(6));
+  EXPECT_EQ(b.xs(), (std::vector<double>{-100, 0, 100, 200, 300, 400}));
+  b.ticks(1);
+  EXPECT_EQ(b.xs().front(), -90);
+}
+
+TEST(InventoryBarTest, IconsOutsideTheSlotsCanNeitherBeSeenNorPressed) {
+  Bar b;
+  b.pickUp(6);  // -100 .. 400: the first two are out of sight
+  lk::Runtime& rt = b.host->runtime();
+  for (int k = 1; k <= 6; ++k) {
+    lk::DisplayObject* icon = b.icon(k);
+    bool inSlot = icon->x() >= 100 && icon->x() <= 400;
+    EXPECT_EQ(icon->stageBounds().isEmpty(), !inSlot) << icon->name();
+    lk::Point p = icon->localToGlobal({0, 10});
+    EXPECT_EQ(rt.objectUnder(p) == icon, inSlot) << icon->name();
+  }
+  // Half way through a slide, an icon shows only its part inside the slots.
+  b.bar->invMoveNum = 1;
+  b.ticks(5);  // the second icon at 50
+  lk::Rect seen = b.icon(2)->stageBounds();
+  EXPECT_EQ(seen.x, b.bar->x() + InventoryBar::kSlotWindow.x);
+  EXPECT_EQ(seen.right(), b.bar->x() + 50 + 32);
+}
+
+TEST(InventoryBarTest, ADraggedIconIsFreeOfTheSlotWindowUntilClippedAgain) {
+  Bar b;
+  b.pickUp(1);
+  lk::DisplayObject* icon = b.icon(1);
+  b.bar->unclipIcon(icon);
+  icon->setPosition(300, -200);  // over the view
+  EXPECT_FALSE(icon->stageBounds().isEmpty());
+  b.bar->invArrangeFun();  // a rearrangement during the drag keeps it free
+  icon->setPosition(300, -200);
+  EXPECT_FALSE(icon->stageBounds().isEmpty());
+  b.bar->clipIcon(icon);
+  EXPECT_TRUE(icon->stageBounds().isEmpty());
+}
+
+struct CloseUpCase {
+  const char* icon;
+  const char* from;
+  const char* opens;  // nullptr: the press does nothing
+};
+
+class CloseUpTest : public testing::TestWithParam<CloseUpCase> {};
+
+TEST_P(CloseUpTest, PressingAnItemIconOpensItsCloseUpOutsideTheItemCloseUps) {
+  const CloseUpCase& c = GetParam();
+  Bar b;
+  b.screen->gotoAndStop(c.from);
+  int fromFrame = b.screen->currentFrame();
+  lk::DisplayObject* icon = b.bar->icon(c.icon);
+  icon->setVisible(true);
+  b.bar->andInvFunc(icon);
+  b.press(icon);
+  EXPECT_EQ(b.bar->curinvMc, icon);
+  if (c.opens) {
+    EXPECT_EQ(b.screen->currentLabel(), c.opens);
+    EXPECT_EQ(MyVar::cframe, fromFrame);
+    EXPECT_FALSE(icon->visible());
+  } else {
+    EXPECT_EQ(b.screen->currentLabel(), c.from);
+    EXPECT_FALSE(MyVar::cframe.has_value());
+    EXPECT_TRUE(icon->visible());
+  }
+  EXPECT_EQ(b.bar->iconNamesLeftToRight(), std::vector<std::string>{c.icon});  // it stays in the bar
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, CloseUpTest,
+    testing::Values(CloseUpCase{"Photo", "main", "f5"}, CloseUpCase{"Ballon", "f13", "f21"},
+                    CloseUpCase{"Box1", "main", "f24"}, CloseUpCase{"Book", "f13", "f29"},
+                    CloseUpCase{"Book1", "main", "f29"}, CloseUpCase{"Green", "f13", "f39"},
+                    CloseUpCase{"Green", "f21", nullptr}, CloseUpCase{"Photo", "f29", nullptr},
+                    CloseUpCase{"Paper1", "main", nullptr}));
+
+TEST(InventoryBarTest, NoPressCountsWhileAnIconIsDragged) {
+  Bar b;
+  lk::DisplayObject* photo = b.bar->icon("Photo");
+  photo->setVisible(true);
+  b.bar->andInvFunc(photo);
+  MyVar::IsClick = true;
+  b.press(photo);
+  MyVar::IsClick = false;
+  EXPECT_EQ(b.screen->currentLabel(), "main");
+  EXPECT_EQ(b.bar->curinvMc, nullptr);
+  EXPECT_TRUE(photo->visible());
+}
+
+// The game's own bar: every icon stands in the slot it is placed on.
+TEST(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
+  lk::ClassRegistry classes;
+  registerGameClasses(classes);
+  lk::AssetLibrary assets(GAME_ASSETS, classes);
+  lk::HeadlessHost host(assets);
+  auto holder = host.runtime().createClip("InventoryBar");
+  ASSERT_NE(holder, nullptr);
+  host.runtime().stage().addChild(holder);
+  auto* bar = dynamic_cast<InventoryBar*>(holder.get());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->child("invBg"), nullptr);
+  ASSERT_NE(bar->helpButton(), nullptr);
+  bar->prepareIcons();
+  for (int k = 1; k <= 31; ++k) {
+    lk::DisplayObject* icon = bar->icon(InventoryBar::iconList()[k]);
+    ASSERT_NE(icon, nullptr) << InventoryBar::iconList()[k];
+    double slot = 100 * (1 + (k - 1) % 4);
+    icon->setVisible(true);
+    icon->setPosition(slot, bar->values);
+    bar->clipIcon(icon);
+    lk::Rect r = icon->bounds(bar);
+    EXPECT_GE(r.x, slot - 45) << icon->name();
+    EXPECT_LE(r.right(), slot + 45) << icon->name();
+    EXPECT_GE(r.y, 5) << icon->name();
+    EXPECT_LE(r.bottom(), 75) << icon->name();
+    EXPECT_GT(r.width, 40) << icon->name();  // big enough to read
+  }
+  // The help button lies right of the slots, where no icon can reach it.
+  EXPECT_GE(bar->helpButton()->bounds(bar).x, InventoryBar::kSlotWindow.right());
+  auto* box = dynamic_cast<lk::Clip*>(bar->icon("Box1"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->totalFrames(), 2);
+  for (const char* mark : {"d1", "d2", "d3", "d4", "d5"}) EXPECT_NE(box->child(mark), nullptr) << mark;
+}
+
+TEST(InventoryBarArtworkTest, TheInventoryHookAnswersOnlyWithAPlayScreen) {
+  lk::ClassRegistry classes;
+  registerGameClasses(classes);
+  lk::AssetLibrary assets(GAME_ASSETS, classes);
+  lk::HeadlessHost host(assets);
+  lk::Clip* root = host.runtime().start("AppRoot");
+  lk::GameSetup game = gameSetup(GAME_ASSETS);
+  ASSERT_TRUE(game.inventory);
+  EXPECT_FALSE(game.inventory(host.runtime()).has_value());  // the title screen
+
+  auto* flow = root->childAs<lk::Clip>("gameAll");
+  ASSERT_NE(flow, nullptr);
+  flow->gotoAndStop("game");
+  auto answer = game.inventory(host.runtime());
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->empty());
+  auto* bar = flow->child("games")->childAs<InventoryBar>("speedControl");
+  ASSERT_NE(bar, nullptr);
+  for (const char* name : {"Photo", "Knife"}) {
+    bar->icon(name)->setVisible(true);
+    bar->andInvFunc(bar->icon(name));
+  }
+  EXPECT_EQ(game.inventory(host.runtime()), (std::vector<std::string>{"Photo", "Knife"}));
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+// The play screen on the real artwork, headless: hotspot gates set straight in the record, the clock's
+// texts at the minute and hundred-minute marks, the close buttons of the item close-ups, the walkthrough
+// overlay and the effects volume.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/AppRoot.h"
+#include "app/GameClasses.h"
+#include "app/MyVar.h"
+#include "app/ScreenFlow.h"
+#include "app/Settings.h"
+#include "headless_host.h"
+#include "play/InventoryBar.h"
+#include "play/PlayScreen.h"
+
+namespace {
+
+class PlayScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MyVar::resetch();
+    MyVar::gcount = 0;
+    MyVar::cframe.reset();
+    registerGameClasses(classes_);
+    assets_ = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes_);
+    host_ = std::make_unique<lk::HeadlessHost>(*assets_);
+    rt().provide(std::make_shared<Settings>());
+    root_ = dynamic_cast<AppRoot*>(rt().start("AppRoot"));
+    ASSERT_NE(root_, nullptr);
+    flow().skipFunc();
+    ASSERT_NE(screen(), nullptr);
+  }
+  void TearDown() override {
+    MyVar::resetch();
+    MyVar::gcount = 0;
+    MyVar::cframe.reset();
+  }
+
+  lk::Runtime& rt() { return host_->runtime(); }
+  ScreenFlow& flow() { return *root_->childAs<ScreenFlow>("gameAll"); }
+  PlayScreen* screen() { return flow().childAs<PlayScreen>("games"); }
+  InventoryBar& bar() { return *screen()->childAs<InventoryBar>("speedControl"); }
+  std::string view() { return screen()->currentLabel(); }
+  std::string clockText() { return screen()->childAs<lk::TextField>("times")->text(); }
+  void tap(lk::DisplayObject* o) {
+    ASSERT_NE(o, nullptr);
+    lk::Point p = o->stageBounds().centre();
+    rt().pointerDown(p.x, p.y);
+    rt().pointerUp(p.x, p.y);
+  }
+  // Puts an icon into the bar as a pick-up would.
+  lk::DisplayObject* pickUp(const char* icon) {
+    lk::DisplayObject* o = bar().child(icon);
+    o->setVisible(true);
+    screen()->andInvFunc(o);
+    return o;
+  }
+
+  lk::ClassRegistry classes_;
+  std::unique_ptr<lk::AssetLibrary> assets_;
+  std::unique_ptr<lk::HeadlessHost> host_;
+  AppRoot* root_ = nullptr;
+};
+
+struct Gate {
+  const char* room;
+  const char* hotspot;
+  const char* flag;
+  const char* target;
+};
+
+TEST_F(PlayScreenTest, EachHotspotOpensItsCloseUpUntilItsGateFlagIsSet) {
+  const Gate gates[] = {
+      {"main", "m1", "paper1_Taken", "f7"}, {"main", "m2", "paper2_Taken", "f9"},
+      {"main", "m3", "icon1_Taken", "f13"}, {"main", "m4", "stick_Taken", "f16"},
+      {"main", "m5", "icon6_Taken", "f31"}, {"main", "m6", "number137", "f32"},
+      {"f1", "m8", "paper4_Taken", "f12"},  {"f1", "m9", "key1_Taken", "f14"},
+      {"f1", "m10", "leaf3_Taken", "f18"},  {"f1", "m11", "icon5_Taken", "f27"},
+      {"f1", "m12", "book_Taken", "f28"},   {"f1", "m13", "heart_Taken", "f35"},
+      {"f1", "m14", "knife_Taken", "f37"},  {"f1", "m15", "mainkey_Taken", "f42"},
+      {"f1", "m18", "pin_Taken", "f19"},    {"f1", "m20", "box1_Taken", "f23"},
+      {"f2", "m16", "coloropen", "f6"},     {"f2", "m17", "number539open", "f11"},
+      {"f2", "m19", "ballon_Taken", "f20"}, {"f2", "m21", "number137", "f34"},
+      {"f2", "m211", "icon4_Taken", "f30"}, {"f2", "m22", "star_Taken", "f40"},
+      {"f3", "m23", "photo_Taken", "f4"},   {"f3", "m24", "successopen", "f8"},
+      {"f3", "m25", "paper3_Taken", "f10"}, {"f3", "m26", "leaf1_Taken", "f15"},
+      {"f3", "m27", "leaf2_Taken", "f17"},  {"f3", "m28", "leaf5_Taken", "f22"},
+      {"f3", "m29", "icon3_Taken", "f25"},  {"f3", "m30", "number137", "f33"},
+      {"f3", "m31", "green_Taken", "f38"},  {"f3", "m32", "icon7_Taken", "f41"},
+  };
+  for (const Gate& g : gates) {
+    SCOPED_TRACE(g.hotspot);
+    bool* flag = MyVar::flag(g.flag);
+    ASSERT_NE(flag, nullptr);
+    *flag = true;
+    screen()->gotoAndStop(g.room);
+    for (int i = 0; i < 3; ++i) tap(screen()->child(g.hotspot));
+    EXPECT_EQ(view(), g.room);
+    *flag = false;
+    tap(screen()->child(g.hotspot));
+    EXPECT_EQ(view(), g.target);
+  }
+}
+
+TEST_F(PlayScreenTest, TheDownArrowLeadsEveryCloseUpBackToItsRoom) {
+  struct Back {
+    const char* room;
+    std::vector<const char*> closeUps;
+  };
+  const Back table[] = {
+      {"main", {"f7", "f9", "f13", "f16", "f31", "f32", "f43"}},
+      {"f1", {"f12", "f14", "f18", "f19", "f23", "f28", "f35", "f36", "f37", "f42"}},
+      {"f2", {"f6", "f11", "f20", "f30", "f34", "f40"}},
+      {"f3", {"f4", "f8", "f10", "f15", "f17", "f22", "f25", "f26", "f33", "f38", "f41"}},
+  };
+  for (const Back& b : table) {
+    for (const char* closeUp : b.closeUps) {
+      SCOPED_TRACE(closeUp);
+      screen()->gotoAndStop(closeUp);
+      EXPECT_FALSE(screen()->child("leftbtn")->visible());
+      EXPECT_FALSE(screen()->child("rightbtn")->visible());
+      tap(screen()->child("downbtn"));
+      EXPECT_EQ(view(), b.room);
+    }
+  }
+  // The item close-ups and "f27" have no way down.
+  for (const char* closeUp : {"f5", "f21", "f24", "f27", "f29", "f39"}) {
+    screen()->gotoAndStop(closeUp);
+    EXPECT_FALSE(screen()->child("downbtn")->visible()) << closeUp;
+  }
+}
+
+TEST_F(PlayScreenTest, TheHallDoorHotspotHasNoGate) {
+  for (std::string_view name : MyVar::flagNames())
+    if (name != "IsClick") *MyVar::flag(name) = true;
+  tap(screen()->child("m7"));
+  EXPECT_EQ(view(), "f43");
+}
+
+TEST_F(PlayScreenTest, SwipesAreIgnoredWhileAnItemIsDragged) {
+  auto swipeLeft = [this] {
+    rt().pointerDown(600, 20);
+    rt().pointerMove(300, 20);
+    rt().pointerUp(300, 20);
+  };
+  MyVar::IsClick = true;
+  swipeLeft();
+  EXPECT_EQ(view(), "main");
+  MyVar::IsClick = false;
+  swipeLeft();
+  EXPECT_EQ(view(), "f1");
+}
+
+TEST_F(PlayScreenTest, TheClockShowsMinutesAndSecondsWithoutAnUpperBound) {
+  struct Case {
+    int counted;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, "00:01"}, Case{59, "00:59"}, Case{60, "01:00"}, Case{75, "01:15"},
+                        Case{5999, "99:59"}, Case{6000, "100:00"}, Case{6061, "101:01"}}) {
+    MyVar::gcount = c.counted - 1;
+    screen()->gtimefun();
+    EXPECT_EQ(clockText(), c.text);
+    EXPECT_EQ(MyVar::gcount, c.counted);
+  }
+}
+
+TEST_F(PlayScreenTest, TheClockTicksEverySecondAndLosesTheSecondsOfAPause) {
+  host_->advance(3000);
+  EXPECT_EQ(clockText(), "00:03");
+  flow().Pause = true;
+  host_->advance(2000);
+  EXPECT_EQ(clockText(), "00:03");
+  flow().Pause = false;
+  host_->advance(1000);
+  EXPECT_EQ(clockText(), "00:04");
+  EXPECT_EQ(MyVar::gcount, 4);
+}
+
+TEST_F(PlayScreenTest, ClosingAnItemCloseUpReturnsTheIconUnlessItsContentIsUsedUp) {
+  lk::DisplayObject* photo = pickUp("Photo");
+  lk::DisplayObject* ballon = pickUp("Ballon");
+  MyVar::cframe = screen()->frameOf("f2");
+
+  // The photo still holds its paper: the icon comes back.
+  screen()->gotoAndStop("f5");
+  photo->setVisible(false);
+  tap(screen()->child("closebtn"));
+  EXPECT_EQ(view(), "f2");
+  EXPECT_TRUE(photo->visible());
+  EXPECT_EQ(bar().iconNamesLeftToRight(), (std::vector<std::string>{"Photo", "Ballon"}));
+
+  // The balloon's leaf was taken: the icon leaves the bar.
+  MyVar::leaf4_Taken = true;
+  screen()->gotoAndStop("f21");
+  tap(screen()->child("closebtn"));
+  EXPECT_EQ(view(), "f2");
+  EXPECT_FALSE(ballon->visible());
+  EXPECT_EQ(bar().iconNamesLeftToRight(), (std::vector<std::string>{"Photo"}));
+}
+
+TEST_F(PlayScreenTest, TheGreenBoxLeavesTheBarOnlyOnce) {
+  lk::DisplayObject* green = pickUp("Green");
+  MyVar::diomand_Taken = true;
+  MyVar::cframe = screen()->frameOf("main");
+  screen()->gotoAndStop("f39");
+  tap(screen()->child("closebtn"));
+  EXPECT_FALSE(green->visible());
+  EXPECT_TRUE(MyVar::ee);
+  EXPECT_TRUE(bar().iconNamesLeftToRight().empty());
+
+  // Put back by some later step: the guard keeps a second closing from taking it out.
+  green->setVisible(true);
+  screen()->andInvFunc(green);
+  screen()->gotoAndStop("f39");
+  tap(screen()->child("closebtn"));
+  EXPECT_FALSE(green->visible());
+  EXPECT_EQ(bar().iconNamesLeftToRight(), (std::vector<std::string>{"Green"}));
+}
+
+TEST_F(PlayScreenTest, TheOpenBookTakesTheClosedBooksPlaceOnce) {
+  lk::DisplayObject* book = pickUp("Book");
+  lk::DisplayObject* open = bar().child("Book1");
+  MyVar::cframe = screen()->frameOf("f1");
+  screen()->gotoAndStop("f29");
+  tap(screen()->child("closebtn"));
+  EXPECT_TRUE(book->visible());
+  EXPECT_FALSE(open->visible());
+
+  MyVar::bookopen = true;
+  for (int i = 0; i < 2; ++i) {
+    screen()->gotoAndStop("f29");
+    tap(screen()->child("closebtn"));
+    EXPECT_EQ(view(), "f1");
+    EXPECT_FALSE(book->visible());
+    EXPECT_TRUE(open->visible());
+    EXPECT_EQ(bar().iconNamesLeftToRight(), (std::vector<std::string>{"Book1"}));
+  }
+}
+
+TEST_F(PlayScreenTest, TheBoxIconShowsTheLeavesPlacedInIt) {
+  auto* box = dynamic_cast<lk::Clip*>(pickUp("Box1"));
+  MyVar::leaf2_hit = true;
+  MyVar::leaf5_hit = true;
+  screen()->visfun1();
+  EXPECT_EQ(box->currentFrame(), 1);
+  const bool shown[] = {false, true, false, false, true};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(box->child("d" + std::to_string(i + 1))->visible(), shown[i]) << i;
+  MyVar::leaf_hit = true;
+  screen()->visfun1();
+  EXPECT_EQ(box->currentFrame(), 2);
+}
+
+TEST_F(PlayScreenTest, TheWalkthroughClosesByItsButtonOnceThePlayerIsReady) {
+  flow().walkLoaded = true;
+  screen()->helpFunc();
+  tap(screen()->child("HelpMc")->child("wthrwMc"));
+  lk::DisplayObject* overlay = screen()->child("wthrough1");
+  EXPECT_TRUE(overlay->visible());
+  EXPECT_TRUE(overlay->child("wclsBtn")->visible());
+  EXPECT_TRUE(root_->wthrw);
+  EXPECT_FALSE(flow().musicPlaying());
+
+  tap(overlay->child("wclsBtn"));
+  EXPECT_FALSE(overlay->visible());
+  EXPECT_FALSE(root_->wthrw);
+  EXPECT_FALSE(flow().Pause);
+  EXPECT_FALSE(flow().gameDisable);
+  EXPECT_TRUE(flow().musicPlaying());
+  EXPECT_FALSE(screen()->child("HelpMc")->visible());
+}
+
+TEST_F(PlayScreenTest, EffectsPlayAtTheEffectsVolumeEachOnItsOwn) {
+  flow().svol = 0.25;
+  size_t before = host_->sound().starts().size();
+  screen()->playSound("collect");
+  screen()->playSound("collect");
+  const auto& starts = host_->sound().starts();
+  ASSERT_EQ(starts.size(), before + 2);
+  EXPECT_EQ(starts.back().name, "collect");
+  EXPECT_DOUBLE_EQ(starts.back().volume, 0.25);
+  EXPECT_EQ(starts.back().loops, 1);
+}
+
+TEST_F(PlayScreenTest, TheEscapeLeadsToTheCongratulationsAndTheClockCountsNoMore) {
+  host_->advance(2000);
+  screen()->callCong();
+  EXPECT_EQ(flow().currentLabel(), "cong");
+  EXPECT_EQ(screen(), nullptr);
+  host_->advance(3000);
+  EXPECT_EQ(MyVar::gcount, 2);
+}
+
+}  // namespace
