@@ -406,17 +406,15 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
     if (!info) fail(def->file, def->line, "clip '" + name + "' names the unknown class '" + def->className + "'");
     def->classInfo = info;
     for (auto& a : info->actions) {
-      int frame = 0;
-      if (auto* n = std::get_if<int>(&a.frame)) {
-        frame = *n;
+      int frame = a.frame;
+      if (a.label.empty()) {
         if (frame < 1 || frame > def->totalFrames)
           fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") has no frame " +
                                          std::to_string(frame) + " for its action");
       } else {
-        const std::string& label = std::get<std::string>(a.frame);
-        frame = def->frameOf(label);
+        frame = def->frameOf(a.label);
         if (!frame)
-          fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") has no label '" + label +
+          fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") has no label '" + a.label +
                                          "' for its action");
       }
       def->actions[frame - 1].push_back(a.run);

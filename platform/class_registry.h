@@ -27,7 +27,8 @@ using ScriptValue = std::variant<double, bool, std::string>;
 std::string scriptValueText(const ScriptValue& v);
 
 struct FrameActionSpec {
-  std::variant<int, std::string> frame;
+  int frame = 0;      // a frame number, or 0 when bound by label
+  std::string label;  // the label, when bound by label
   std::function<void(Clip&)> run;
 };
 
@@ -46,13 +47,8 @@ template <class T>
 class ClassSpec {
  public:
   explicit ClassSpec(ClassInfo& info) : info_(info) {}
-  void frame(int n, void (T::*fn)()) { info_.actions.push_back({n, wrap(fn)}); }
-  void frame(std::string label, void (T::*fn)()) {
-    FrameActionSpec spec;
-    spec.frame.template emplace<std::string>(std::move(label));
-    spec.run = wrap(fn);
-    info_.actions.push_back(std::move(spec));
-  }
+  void frame(int n, void (T::*fn)()) { info_.actions.push_back({n, {}, wrap(fn)}); }
+  void frame(std::string label, void (T::*fn)()) { info_.actions.push_back({0, std::move(label), wrap(fn)}); }
   template <class V>
   void field(std::string name, V T::*member) {
     info_.fields[std::move(name)] = [member](Clip& c) { return toValue(static_cast<T&>(c).*member); };

@@ -170,9 +170,6 @@ void callIfExposed(DisplayObject* o, const char* name) {
 
 }  // namespace
 
-// GCC 12 warns falsely about the label strings moved through std::variant in ClassSpec::frame.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void PlayScreen::describe(lk::ClassSpec<PlayScreen>& c) {
   c.frame(1, &PlayScreen::init);
   for (const ViewRow& row : kViews) c.frame(std::string(row.label), &PlayScreen::onViewFrame);
@@ -186,7 +183,6 @@ void PlayScreen::describe(lk::ClassSpec<PlayScreen>& c) {
   c.call("DisabledFunc", &PlayScreen::DisabledFunc);
   c.call("EnabledFunc", &PlayScreen::EnabledFunc);
 }
-#pragma GCC diagnostic pop
 
 // --- lookups -------------------------------------------------------------------------------------
 

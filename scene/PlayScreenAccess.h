@@ -8,11 +8,11 @@
 #include "display_object.h"
 
 struct PlayScreenAccess {
-  std::function<void()> disableInput;                             // DisabledFunc
-  std::function<void()> enableInput;                              // EnabledFunc
-  std::function<void(const std::string&)> playSound;              // playSound
-  std::function<lk::DisplayObject*(const std::string&)> barIcon;  // a child of the bar `speedControl`
-  std::function<void(lk::DisplayObject*)> addToBar;               // andInvFunc
+  std::function<void()> disableInput{};                             // DisabledFunc
+  std::function<void()> enableInput{};                              // EnabledFunc
+  std::function<void(const std::string&)> playSound{};              // playSound
+  std::function<lk::DisplayObject*(const std::string&)> barIcon{};  // a child of the bar `speedControl`
+  std::function<void(lk::DisplayObject*)> addToBar{};               // andInvFunc
 };
 
 // The first PlayScreen among the ancestors of `from`; calls do nothing when there is none, or once it
