@@ -406,7 +406,7 @@ void ScriptRunner::moveTo(Point to) {
   Point from = rt.pointer();
   for (int i = 1; i <= kMoveSteps; ++i) {
     double t = static_cast<double>(i) / kMoveSteps;
-    rt.pointerMove(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
+    target_.pointerMove(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t);
     checkFaults(" while moving");
     tick();
   }
@@ -418,25 +418,25 @@ void ScriptRunner::execute(const ScriptCommand& c) {
   const std::string& v = c.verb;
   if (v == "tap") {
     Point p = pointOf(a, 0, true);
-    rt.pointerDown(p.x, p.y);
+    target_.pointerDown(p.x, p.y);
     checkFaults(" on the press");
-    rt.pointerUp(p.x, p.y);
+    target_.pointerUp(p.x, p.y);
   } else if (v == "press") {
     Point p = pointOf(a, 0, true);
-    rt.pointerDown(p.x, p.y);
+    target_.pointerDown(p.x, p.y);
   } else if (v == "move") {
     moveTo(pointOf(a, 0, false));
   } else if (v == "release") {
-    rt.pointerUp(rt.pointer().x, rt.pointer().y);
+    target_.pointerUp(rt.pointer().x, rt.pointer().y);
   } else if (v == "drag") {
     size_t second = isNumber(a[0]) ? 2 : 1;
     Point from = pointOf(a, 0, true);
     Point to = pointOf(a, second, false);
-    rt.pointerDown(from.x, from.y);
+    target_.pointerDown(from.x, from.y);
     checkFaults(" on the press");
     tick();
     moveTo(to);
-    rt.pointerUp(to.x, to.y);
+    target_.pointerUp(to.x, to.y);
   } else if (v == "swipe") {
     double length = a.size() == 2 ? *number(a[1]) : 300;
     Point centre{rt.stage().stageWidth() / 2, rt.stage().stageHeight() / 2};
@@ -447,15 +447,17 @@ void ScriptRunner::execute(const ScriptCommand& c) {
     if (a[0] == "down") dir.y = 1;
     Point from{centre.x - dir.x * length / 2, centre.y - dir.y * length / 2};
     Point to{centre.x + dir.x * length / 2, centre.y + dir.y * length / 2};
-    rt.pointerDown(from.x, from.y);
+    target_.pointerDown(from.x, from.y);
     checkFaults(" on the touch");
     moveTo(to);
-    rt.pointerUp(to.x, to.y);
+    target_.pointerUp(to.x, to.y);
   } else if (v == "type") {
     if (!rt.focus()) fail("cannot type " + quoteText(c.rest) + ": no input field has the focus");
-    rt.typeText(c.rest);
+    target_.typeText(c.rest);
   } else if (v == "key") {
-    rt.key(a[0] == "back" ? EventType::BackKey : a[0] == "menu" ? EventType::MenuKey : EventType::SearchKey);
+    target_.key(a[0] == "back"   ? EventType::BackKey
+                : a[0] == "menu" ? EventType::MenuKey
+                                 : EventType::SearchKey);
   } else if (v == "app") {
     rt.app().setActive(a[0] == "activate");
   } else if (v == "wait") {

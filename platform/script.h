@@ -30,6 +30,13 @@ class ScriptTarget {
   virtual bool shot(const std::string& path, std::string* error) = 0;
   // One stage pixel as drawn, 0xRRGGBB; nullopt with *error when there is none.
   virtual std::optional<uint32_t> pixel(int x, int y, std::string* error) = 0;
+  // Input, in stage pixels. The window sends it through its own event queue, as a mouse and a keyboard
+  // would; headless it goes straight to the runtime.
+  virtual void pointerDown(double x, double y) { runtime().pointerDown(x, y); }
+  virtual void pointerMove(double x, double y) { runtime().pointerMove(x, y); }
+  virtual void pointerUp(double x, double y) { runtime().pointerUp(x, y); }
+  virtual void key(EventType deviceKey) { runtime().key(deviceKey); }
+  virtual void typeText(const std::string& utf8) { runtime().typeText(utf8); }
   // Names of every sound started so far, oldest first; nullopt when this host does not record them.
   // By default, read from the runtime's backend when it is a RecordingSound or a SoundRecorder.
   virtual std::optional<std::vector<std::string>> soundsStarted();

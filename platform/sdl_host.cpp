@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -69,7 +70,7 @@ class Window {
 
   bool ok() const { return window_ && renderer_; }
   SDL_Window* sdl() const { return window_; }
-  int width() const { return width_; }    // drawable pixels
+  int width() const { return width_; }  // drawable pixels
   int height() const { return height_; }
   double frameMs() const { return frameMs_; }
   double lastPresent() const { return lastPresent_; }
@@ -89,6 +90,12 @@ class Window {
     texture_ = nullptr;
   }
 
+  // Drawable pixels to window coordinates (what a mouse reports).
+  Point toWindow(double x, double y) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return {width_ > 0 ? x * ww / width_ : x, height_ > 0 ? y * wh / height_ : y};
+  }
   // Window coordinates (mouse) to drawable pixels.
   Point fromWindow(double x, double y) const {
     int ww = 0, wh = 0;
@@ -233,11 +240,42 @@ class WindowHost : public ScriptTarget {
       if (error) *error = "lies outside the " + std::to_string(w) + "x" + std::to_string(h) + " window";
       return std::nullopt;
     }
-    const unsigned char* row = cairo_image_surface_get_data(frame) + y * cairo_image_surface_get_stride(frame);
+    const unsigned char* row =
+        cairo_image_surface_get_data(frame) + y * cairo_image_surface_get_stride(frame);
     return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
   }
 
   bool windowClosed() const { return closed_; }
+
+  // A script's input goes through SDL's queue and the same handling as a person's.
+  void pointerDown(double x, double y) override { sendMouse(SDL_MOUSEBUTTONDOWN, x, y); }
+  void pointerMove(double x, double y) override { sendMouse(SDL_MOUSEMOTION, x, y); }
+  void pointerUp(double x, double y) override { sendMouse(SDL_MOUSEBUTTONUP, x, y); }
+  void key(EventType deviceKey) override {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.windowID = kScriptWindowId;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.scancode = deviceKey == EventType::BackKey   ? SDL_SCANCODE_AC_BACK
+                             : deviceKey == EventType::MenuKey ? SDL_SCANCODE_MENU
+                                                               : SDL_SCANCODE_AC_SEARCH;
+    send(ev);
+  }
+  void typeText(const std::string& utf8) override {
+    // SDL carries text in pieces of at most 31 bytes; cut between characters.
+    size_t at = 0;
+    while (at < utf8.size()) {
+      size_t n = std::min<size_t>(31, utf8.size() - at);
+      while (n > 1 && at + n < utf8.size() && (static_cast<unsigned char>(utf8[at + n]) & 0xC0) == 0x80) --n;
+      SDL_Event ev{};
+      ev.type = SDL_TEXTINPUT;
+      ev.text.windowID = kScriptWindowId;
+      std::memcpy(ev.text.text, utf8.data() + at, n);
+      ev.text.text[n] = '\0';
+      send(ev);
+      at += n;
+    }
+  }
 
  private:
   // Blocks until an event comes or something falls due (never longer than capMs; < 0 for no cap), then
@@ -301,6 +339,52 @@ class WindowHost : public ScriptTarget {
     return window_.frame();
   }
 
+  static constexpr Uint32 kScriptWindowId = 0xFFFFFFF0u;  // marks the events a script sends
+
+  void sendMouse(Uint32 type, double x, double y) {
+    Point w = window_.toWindow(x, y);
+    SDL_Event ev{};
+    ev.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      ev.motion.windowID = kScriptWindowId;
+      ev.motion.x = static_cast<Sint32>(std::lround(w.x));
+      ev.motion.y = static_cast<Sint32>(std::lround(w.y));
+      ev.motion.state = runtime_.pointerIsDown() ? SDL_BUTTON_LMASK : 0;
+    } else {
+      ev.button.windowID = kScriptWindowId;
+      ev.button.button = SDL_BUTTON_LEFT;
+      ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ev.button.clicks = 1;
+      ev.button.x = static_cast<Sint32>(std::lround(w.x));
+      ev.button.y = static_cast<Sint32>(std::lround(w.y));
+    }
+    send(ev);
+  }
+
+  // Queues an event and handles everything queued up to it, then shows the result.
+  void send(SDL_Event& ev) {
+    SDL_PushEvent(&ev);
+    SDL_Event next;
+    while (SDL_PollEvent(&next)) handle(next);
+    drawIfDirty();
+  }
+
+  static Uint32 windowIdOf(const SDL_Event& ev) {
+    switch (ev.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        return ev.button.windowID;
+      case SDL_MOUSEMOTION:
+        return ev.motion.windowID;
+      case SDL_KEYDOWN:
+        return ev.key.windowID;
+      case SDL_TEXTINPUT:
+        return ev.text.windowID;
+      default:
+        return 0;
+    }
+  }
+
   void handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
@@ -341,7 +425,7 @@ class WindowHost : public ScriptTarget {
         return;
     }
     // A script plays alone: the person watching cannot tap into it.
-    if (scripted_) return;
+    if (scripted_ && windowIdOf(ev) != kScriptWindowId) return;
     switch (ev.type) {
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;

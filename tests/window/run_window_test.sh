@@ -1,6 +1,7 @@
 #!/bin/sh
 # Plays window.script in the real SDL window on a virtual X display, from BUILD_DIR so that its shot
-# lands there. The script's result is the test's.
+# lands there, then two of the fixture's play scripts, whose taps, drags, keys and typing go through
+# SDL's event queue like a person's. The scripts' results are the test's.
 set -eu
 if [ $# -ne 3 ]; then
   echo "usage: $0 FIXTURE_EXE WINDOW_DIR BUILD_DIR" >&2
@@ -15,3 +16,6 @@ if [ ! -s window_room.png ]; then
   echo "$0: the script left no window_room.png in $3" >&2
   exit 1
 fi
+for script in room closeup; do
+  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" "$exe" --script "$dir/../fixture/scripts/$script.script"
+done
