@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "runtime.h"
+
 namespace {
 
 const std::vector<int> kDigitStops = {7, 13, 20, 26, 32, 38, 44, 50, 56};
@@ -57,9 +59,15 @@ void Dial::onFrame() {
   const int frame = currentFrame();
   if (frame == 1) {
     stop();  // at rest
+    // A dial timeline the table does not know would turn for ever: say so, and keep it at rest.
+    if (!frames_ && runtime() && definition())
+      runtime()->reportFault("clip '" + definition()->name + "' (class Dial) has no row in the dial table");
     return;
   }
-  if (!frames_) return;
+  if (!frames_) {
+    stop();
+    return;
+  }
   const DialFrames& f = *frames_;
   auto turn = std::find(f.turns.begin(), f.turns.end(), frame);
   if (turn != f.turns.end()) {

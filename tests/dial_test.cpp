@@ -177,3 +177,23 @@ TEST(DialTableTest, DigitDialsShowTheirDigitAtEachStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialTableTest, ADialTimelineMissingFromTheTableIsReportedAndStaysAtRest) {
+  lk::ClassRegistry classes;
+  classes.add<Dial>("Dial");
+  lk::AssetLibrary assets(classes, "clip OddDial\nclass Dial\nframes 9\nlabel 2 b1\nlabel 5 a2\n", "odd.clip");
+  lk::RecordingSound sound{nullptr};
+  lk::Runtime rt(assets, sound);
+  auto* dial = dynamic_cast<Dial*>(rt.start("OddDial"));
+  ASSERT_NE(dial, nullptr);
+  auto faults = rt.takeFaults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("OddDial"), std::string::npos);
+  dial->gotoAndPlay("b1");
+  rt.advance(1000);
+  EXPECT_EQ(dial->currentFrame(), 2);  // it never runs on through its frames
+}
+
+}  // namespace
