@@ -359,6 +359,20 @@ void PlayScreen::EnabledFunc() {
   swipe = false;
   setMouseEnabled(true);
   setMouseChildren(true);
+  if (!pendingView.empty()) {
+    // Moved once the animation that unlocked has finished its own step, never in the middle of it.
+    runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
+    pendingView.clear();
+  }
+}
+
+void PlayScreen::moveWhenUnlocked(const std::string& view) {
+  // Jumping away now would destroy the animation that holds the lock before it unlocks.
+  if (swipe) {
+    pendingView = view;
+    return;
+  }
+  gotoAndStop(view);
 }
 
 // --- hotspots and close buttons ------------------------------------------------------------------
@@ -461,7 +475,7 @@ void PlayScreen::check_Fun() {
   MyVar::number137 = true;
   for (const auto& [dial, rest] : kDialCode)
     if (DisplayObject* d = child(dial)) d->off(EventType::Tap, this, &PlayScreen::CLickFun);
-  runtime()->timers().delay(this, 500, [this] { gotoAndStop("f36"); });
+  runtime()->timers().delay(this, 500, [this] { moveWhenUnlocked("f36"); });
 }
 
 // --- the inventory bar ---------------------------------------------------------------------------
@@ -549,18 +563,25 @@ void PlayScreen::clickFunc(lk::Event& tap) {
   const std::string& button = tap.currentTarget->name();
   str = button.size() > 2 ? button.substr(2) : std::string();
   callIfExposed(child("moreMc"), "Main");
-  if (DisplayObject* categories = child("catMc")) categories->setY(600);
-  if (DisplayObject* list = child("moreMc")) list->setY(0);
+  placePanel("catMc", 600);
+  placePanel("moreMc", 0);
 }
 
 void PlayScreen::closeFunc() {
   callIfExposed(child("moreMc"), "remove");
-  if (DisplayObject* categories = child("catMc")) categories->setY(0);
-  if (DisplayObject* list = child("moreMc")) list->setY(-600);
+  placePanel("catMc", 0);
+  placePanel("moreMc", -600);
 }
 
 void PlayScreen::catcloseFunc() {
-  if (DisplayObject* categories = child("catMc")) categories->setY(600);
+  placePanel("catMc", 600);
+}
+
+void PlayScreen::placePanel(const char* name, double y) {
+  if (DisplayObject* panel = child(name)) {
+    runtime()->tweens().killTweensOf(panel);  // a slide still under way would carry it back
+    panel->setY(y);
+  }
 }
 
 void PlayScreen::wthrwfun() {

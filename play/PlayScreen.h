@@ -32,6 +32,8 @@ class PlayScreen : public lk::Clip, public DialHolder {
   std::string smin;
   // The catalog category chosen last, "1" to "4".
   std::string str;
+  // A timed move that came while an animation held the input lock waits for the lock's release.
+  std::string pendingView;
 
   // Navigation.
   void SwipeAndTap();
@@ -44,6 +46,9 @@ class PlayScreen : public lk::Clip, public DialHolder {
   // The input lock: one flag, not a counter; any EnabledFunc releases it.
   void DisabledFunc();
   void EnabledFunc();
+  void moveWhenUnlocked(const std::string& view);
+  // Puts a help panel at y at once, ending any slide of it.
+  void placePanel(const char* name, double y);
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
