@@ -1,7 +1,6 @@
 #include "app/ScreenFlow.h"
 
 #include <climits>
-#include <sstream>
 
 #include "app/AppRoot.h"
 #include "app/MyVar.h"
@@ -35,19 +34,12 @@ AppRoot* ScreenFlow::appRoot() const {
   return dynamic_cast<AppRoot*>(parent());
 }
 
-// Finds a control by a dotted path below this clip.
-static DisplayObject* find(DisplayObject* from, const char* path) {
-  std::stringstream ss(path);
-  for (std::string part; from && std::getline(ss, part, '.');) from = from->child(part);
-  return from;
+void ScreenFlow::wire(std::string_view path, void (ScreenFlow::*handler)()) {
+  if (DisplayObject* o = descendant(path)) o->on(EventType::Tap, this, handler);
 }
 
-void ScreenFlow::wire(const char* path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = find(this, path)) o->on(EventType::Tap, this, handler);
-}
-
-void ScreenFlow::unwire(const char* path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = find(this, path)) o->off(EventType::Tap, this, handler);
+void ScreenFlow::unwire(std::string_view path, void (ScreenFlow::*handler)()) {
+  if (DisplayObject* o = descendant(path)) o->off(EventType::Tap, this, handler);
 }
 
 void ScreenFlow::startup() {
@@ -180,14 +172,11 @@ void ScreenFlow::CheckKeypress(lk::Event& e) {
     return;
   }
   if (backButOpt == 0 && root->wthrw && currentLabel() == "game") {
-    DisplayObject* overlay = find(this, "games.wthrough1");
+    DisplayObject* overlay = descendant("games.wthrough1");
     if (overlay && overlay->visible()) {
       root->wthrw = false;
       // The walkthrough player lets its video go when the overlay closes.
-      if (auto* player = dynamic_cast<lk::Clip*>(overlay); player && player->classInfo()) {
-        auto it = player->classInfo()->calls.find("delVideoFun");
-        if (it != player->classInfo()->calls.end()) it->second(*player);
-      }
+      lk::callExposed(overlay, "delVideoFun");
       overlay->setVisible(false);
       e.consume();
       Pause = false;

@@ -70,7 +70,7 @@ class ScreenFlow : public lk::Clip {
   void introFrame();
   void gameFrame();
   void congratulationsFrame();
-  void wire(const char* path, void (ScreenFlow::*handler)());
-  void unwire(const char* path, void (ScreenFlow::*handler)());
+  void wire(std::string_view path, void (ScreenFlow::*handler)());
+  void unwire(std::string_view path, void (ScreenFlow::*handler)());
   AppRoot* appRoot() const;
 };

@@ -72,8 +72,7 @@ void VolumePanel::startDragging(const Slider& s) {
 void VolumePanel::follow(const Slider& s) {
   applyKnob(s);
   ScreenFlow* f = flow();
-  DisplayObject* k = knob(s.track);
-  auto* txt = k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
+  lk::TextField* txt = readoutOf(s);
   // Whole percent, halves rounded up.
   if (f && txt) txt->setText(std::to_string(static_cast<int>(std::floor(f->*s.volume * 100 + 0.5))));
 }
@@ -86,9 +85,13 @@ void VolumePanel::stopDragging(const Slider& s) {
   runtime()->stage().off(EventType::FrameTick, this, s.perFrame);
 }
 
-std::string VolumePanel::readout(const Slider& s) const {
+lk::TextField* VolumePanel::readoutOf(const Slider& s) const {
   DisplayObject* k = knob(s.track);
-  auto* txt = k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
+  return k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
+}
+
+std::string VolumePanel::readout(const Slider& s) const {
+  lk::TextField* txt = readoutOf(s);
   return txt ? txt->text() : "";
 }
 

@@ -7,6 +7,9 @@
 #include "geom.h"
 
 class ScreenFlow;
+namespace lk {
+class TextField;
+}
 
 class VolumePanel : public lk::Clip {
  public:
@@ -52,6 +55,7 @@ class VolumePanel : public lk::Clip {
   void follow(const Slider& s);
   void stopDragging(const Slider& s);
   std::string readout(const Slider& s) const;
+  lk::TextField* readoutOf(const Slider& s) const;  // the knob's percentage text
   ScreenFlow* flow() const;
   lk::DisplayObject* knob(const char* track) const;
 };

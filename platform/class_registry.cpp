@@ -16,6 +16,27 @@ std::string scriptValueText(const ScriptValue& v) {
   return std::get<std::string>(v);
 }
 
+const std::function<void(Clip&)>* exposedCall(const Clip* clip, std::string_view name) {
+  const ClassInfo* info = clip ? clip->classInfo() : nullptr;
+  if (!info) return nullptr;
+  auto it = info->calls.find(name);
+  return it == info->calls.end() ? nullptr : &it->second;
+}
+
+const std::function<ScriptValue(Clip&)>* exposedField(const Clip* clip, std::string_view name) {
+  const ClassInfo* info = clip ? clip->classInfo() : nullptr;
+  if (!info) return nullptr;
+  auto it = info->fields.find(name);
+  return it == info->fields.end() ? nullptr : &it->second;
+}
+
+bool callExposed(DisplayObject* object, std::string_view name) {
+  auto* clip = dynamic_cast<Clip*>(object);
+  const auto* call = exposedCall(clip, name);
+  if (call) (*call)(*clip);
+  return call != nullptr;
+}
+
 const ClassInfo* ClassRegistry::find(std::string_view name) const {
   auto it = classes_.find(name);
   return it == classes_.end() ? nullptr : it->second.get();

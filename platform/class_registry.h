@@ -43,6 +43,13 @@ struct ClassInfo {
   std::map<std::string, std::function<void(Clip&)>, std::less<>> calls;
 };
 
+// What a clip's class exposes to scripts and to other clips by name; nullptr when it has no such entry
+// (or the clip no class).
+const std::function<void(Clip&)>* exposedCall(const Clip* clip, std::string_view name);
+const std::function<ScriptValue(Clip&)>* exposedField(const Clip* clip, std::string_view name);
+// Runs an exposed operation if the clip has it; returns whether it ran.
+bool callExposed(DisplayObject* object, std::string_view name);
+
 template <class T>
 class ClassSpec {
  public:

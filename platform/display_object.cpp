@@ -26,6 +26,17 @@ DisplayObject* DisplayObject::child(std::string_view name) const {
   return nullptr;
 }
 
+DisplayObject* DisplayObject::descendant(std::string_view path) const {
+  const DisplayObject* at = this;
+  while (at) {
+    size_t dot = path.find('.');
+    at = at->child(path.substr(0, dot));
+    if (dot == std::string_view::npos) break;
+    path.remove_prefix(dot + 1);
+  }
+  return const_cast<DisplayObject*>(at);
+}
+
 DisplayObject* DisplayObject::addChild(std::shared_ptr<DisplayObject> c) {
   return addChildAt(std::move(c), numChildren());
 }
@@ -170,8 +181,12 @@ void DisplayObject::setTransformFromTimeline(double x, double y, double sx, doub
   x_ = x, y_ = y, scaleX_ = sx, scaleY_ = sy, rotation_ = rot, alpha_ = alpha, visible_ = visible;
 }
 
-double DisplayObject::width() const { return bounds(parent_).width; }
-double DisplayObject::height() const { return bounds(parent_).height; }
+double DisplayObject::width() const {
+  return bounds(parent_).width;
+}
+double DisplayObject::height() const {
+  return bounds(parent_).height;
+}
 
 void DisplayObject::setWidth(double w) {
   Rect lb = localBounds();
@@ -200,9 +215,13 @@ Graphics& DisplayObject::graphics() {
   return *graphics_;
 }
 
-Matrix DisplayObject::localMatrix() const { return Matrix::compose(x_, y_, scaleX_, scaleY_, rotation_); }
+Matrix DisplayObject::localMatrix() const {
+  return Matrix::compose(x_, y_, scaleX_, scaleY_, rotation_);
+}
 
-Matrix DisplayObject::fullMatrix() const { return matrixTo(nullptr); }
+Matrix DisplayObject::fullMatrix() const {
+  return matrixTo(nullptr);
+}
 
 Matrix DisplayObject::matrixTo(const DisplayObject* ancestor) const {
   Matrix m;
@@ -210,9 +229,13 @@ Matrix DisplayObject::matrixTo(const DisplayObject* ancestor) const {
   return m;
 }
 
-Rect DisplayObject::contentBounds() const { return graphics_ ? graphics_->bounds() : Rect{}; }
+Rect DisplayObject::contentBounds() const {
+  return graphics_ ? graphics_->bounds() : Rect{};
+}
 
-bool DisplayObject::contentContains(Point local) const { return graphics_ && graphics_->contains(local); }
+bool DisplayObject::contentContains(Point local) const {
+  return graphics_ && graphics_->contains(local);
+}
 
 Rect DisplayObject::bounds(const DisplayObject* space) const {
   Matrix toSpace;

@@ -44,6 +44,9 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   int numChildren() const { return static_cast<int>(children_.size()); }
   DisplayObject* childAt(int index) const;
   DisplayObject* child(std::string_view name) const;  // first child with that instance name
+  // The object at a dotted path of instance names below this one ("exitBg.conBtn"); nullptr when a
+  // name along it is missing.
+  DisplayObject* descendant(std::string_view path) const;
   template <class T>
   T* childAs(std::string_view name) const {
     return dynamic_cast<T*>(child(name));
@@ -58,8 +61,8 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   void setChildIndex(DisplayObject* c, int index);
   void bringToTop(DisplayObject* c) { setChildIndex(c, numChildren() - 1); }
   bool contains(const DisplayObject* o) const;  // o is this or a descendant
-  DisplayObject* root();                         // topmost ancestor
-  bool onStage() const;                          // attached under the runtime's stage
+  DisplayObject* root();                        // topmost ancestor
+  bool onStage() const;                         // attached under the runtime's stage
 
   // Ends the object: detaches it, destroys its subtree, cancels what it owns.
   void destroy();
@@ -135,7 +138,9 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   Rect boundsUnder(const Matrix& m) const;
   Rect localBounds() const { return bounds(this); }
   Rect stageBounds() const { return bounds(nullptr); }
-  bool hitTestObject(const DisplayObject& other) const { return stageBounds().intersects(other.stageBounds()); }
+  bool hitTestObject(const DisplayObject& other) const {
+    return stageBounds().intersects(other.stageBounds());
+  }
 
   // Own content (not children): bounds in local space, and whether a local point touches it.
   virtual Rect contentBounds() const;

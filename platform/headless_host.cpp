@@ -38,10 +38,23 @@ cairo_surface_t* HeadlessHost::renderStage() {
   return surface;
 }
 
+HeadlessHost::~HeadlessHost() {
+  if (frame_) cairo_surface_destroy(frame_);
+}
+
+cairo_surface_t* HeadlessHost::frame() {
+  // Every change, a resize included, marks the runtime dirty.
+  if (!frame_ || runtime_.dirty()) {
+    if (frame_) cairo_surface_destroy(frame_);
+    frame_ = renderStage();
+    runtime_.clearDirty();
+    if (renderer_.wantsAnotherFrame()) runtime_.invalidate();
+  }
+  return frame_;
+}
+
 bool HeadlessHost::shot(const std::string& path, std::string* error) {
-  cairo_surface_t* surface = renderStage();
-  cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
+  cairo_status_t status = cairo_surface_write_to_png(frame(), path.c_str());
   if (status != CAIRO_STATUS_SUCCESS) {
     if (error) *error = "cannot write " + path + ": " + cairo_status_to_string(status);
     return false;
@@ -50,24 +63,18 @@ bool HeadlessHost::shot(const std::string& path, std::string* error) {
 }
 
 std::optional<uint32_t> HeadlessHost::pixel(int x, int y, std::string* error) {
-  cairo_surface_t* surface = renderStage();
+  cairo_surface_t* surface = frame();
   int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   std::optional<uint32_t> out;
   if (x < 0 || y < 0 || x >= w || y >= h) {
     if (error) *error = "lies outside the " + std::to_string(w) + "x" + std::to_string(h) + " stage";
   } else {
     // The background is opaque, so the premultiplied value is the colour itself.
-    const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
     out = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
   }
-  cairo_surface_destroy(surface);
   return out;
-}
-
-std::optional<std::vector<std::string>> HeadlessHost::soundsStarted() {
-  std::vector<std::string> names;
-  for (auto& s : sound_.starts()) names.push_back(s.name);
-  return names;
 }
 
 }  // namespace lk

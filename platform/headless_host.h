@@ -23,13 +23,19 @@ class HeadlessHost : public ScriptTarget {
   void advance(double ms) override;
   bool shot(const std::string& path, std::string* error) override;
   std::optional<uint32_t> pixel(int x, int y, std::string* error) override;
-  std::optional<std::vector<std::string>> soundsStarted() override;
 
   RecordingSound& sound() { return sound_; }
   // The stage as drawn: an ARGB32 image of the stage's size on black. The caller destroys it.
   cairo_surface_t* renderStage();
 
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+  ~HeadlessHost() override;
+
  private:
+  // The last frame drawn, drawn again only when something changed (as the window does).
+  cairo_surface_t* frame();
+  cairo_surface_t* frame_ = nullptr;
   int64_t clockUs_ = 0;  // the recorder's view of the runtime clock
   RecordingSound sound_;
   Runtime runtime_;

@@ -167,6 +167,7 @@ void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, dou
   }
   if (!raster) return;
   ++stats_.pictures;
+  if (rsx != sx || rsy != sy) ++stats_.standIns;
 
   cairo_save(cr);
   bool exact = rsx == sx && rsy == sy;

@@ -38,8 +38,12 @@ class Renderer {
   struct Stats {
     int rasterised = 0;  // SVG rasterisations this frame
     int pictures = 0;    // pictures drawn this frame
+    int standIns = 0;    // of those, drawn from a raster of another scale while theirs changed
   };
   const Stats& stats() const { return stats_; }
+  // Whether the last frame drew a stand-in raster: drawn again once its scale holds, it gets the
+  // exact one. Hosts draw that frame even when nothing else changed (after a resize, a scale tween).
+  bool wantsAnotherFrame() const { return stats_.standIns > 0; }
 
  private:
   struct TextLayout;

@@ -469,14 +469,17 @@ void ScriptRunner::execute(const ScriptCommand& c) {
     if (!target_.shot(a[0], &error)) fail("shot failed: " + error);
   } else if (v == "call") {
     auto [owner, name] = fieldOwner(a[0]);
-    const ClassInfo* info = owner->classInfo();
-    auto it = info ? info->calls.find(name) : decltype(info->calls.end()){};
-    if (!info || it == info->calls.end())
-      fail(pathOf(owner) + " (" + (info ? info->name : "a plain clip") + ") has no operation '" + name + "'");
-    it->second(*owner);
+    const auto* call = exposedCall(owner, name);
+    if (!call) fail(describeClip(owner) + " has no operation '" + name + "'");
+    (*call)(*owner);
   } else if (v == "expect") {
     expect(c);
   }
+}
+
+std::string ScriptRunner::describeClip(const Clip* clip) {
+  const ClassInfo* info = clip->classInfo();
+  return pathOf(clip) + " (" + (info ? info->name : "a plain clip") + ")";
 }
 
 std::pair<Clip*, std::string> ScriptRunner::fieldOwner(const std::string& dotted) {
@@ -566,11 +569,9 @@ void ScriptRunner::expect(const ScriptCommand& c) {
     }
   } else if (what == "field") {
     auto [owner, name] = fieldOwner(a[1]);
-    const ClassInfo* info = owner->classInfo();
-    auto it = info ? info->fields.find(name) : decltype(info->fields.end()){};
-    if (!info || it == info->fields.end())
-      fail(pathOf(owner) + " (" + (info ? info->name : "a plain clip") + ") has no field '" + name + "'");
-    ScriptValue value = it->second(*owner);
+    const auto* field = exposedField(owner, name);
+    if (!field) fail(describeClip(owner) + " has no field '" + name + "'");
+    ScriptValue value = (*field)(*owner);
     const std::string& want = c.rest;
     std::string subject = "field " + a[1];
     if (auto* d = std::get_if<double>(&value)) {

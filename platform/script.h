@@ -100,6 +100,8 @@ class ScriptRunner {
   DisplayObject* screens();
   // The clip and name of "PATH.NAME" (a bare NAME belongs to gameAll; the path `root` is the root clip).
   std::pair<Clip*, std::string> fieldOwner(const std::string& dotted);
+  // "PATH (CLASS)" for messages.
+  std::string describeClip(const Clip* clip);
   DisplayObject* resolve(const std::string& path, std::string* why);
   DisplayObject* need(const std::string& path);
   Point tapPoint(const std::string& path);

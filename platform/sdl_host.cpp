@@ -294,6 +294,7 @@ class WindowHost : public ScriptTarget {
         wait = std::min(wait, window_.lastPresent() + window_.frameMs() / 2 - realMs());
       }
     }
+    if (runtime_.dirty()) wait = 0;  // a frame is still to be drawn
     if (capMs >= 0) wait = wait < 0 ? capMs : std::min(wait, capMs);
     SDL_Event ev;
     bool got;
@@ -318,20 +319,22 @@ class WindowHost : public ScriptTarget {
     runtime_.advance(ms);
   }
 
-  void drawIfDirty() {
-    if (!runtime_.dirty()) return;
+  void drawFrame() {
     window_.draw(renderer_, runtime_.stage());
     runtime_.clearDirty();
+    if (renderer_.wantsAnotherFrame()) runtime_.invalidate();
+  }
+
+  void drawIfDirty() {
+    if (!runtime_.dirty()) return;
+    drawFrame();
     // Things move under a resting mouse too.
     if (!scripted_ && mouseInside_ && source_ != Source::Finger)
       window_.setHandCursor(runtime_.handCursorAt(mouse_));
   }
 
   cairo_surface_t* currentFrame(std::string* error) {
-    if (runtime_.dirty() || !window_.frame()) {
-      window_.draw(renderer_, runtime_.stage());
-      runtime_.clearDirty();
-    }
+    if (runtime_.dirty() || !window_.frame()) drawFrame();
     if (!window_.frame()) {
       if (error) *error = "the window shows nothing (it has no size)";
       return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/MyVar.h"
+#include "play/ItemCloseUps.h"
 #include "runtime.h"
 
 namespace {
@@ -14,19 +15,6 @@ constexpr double kScrollStep = 10;  // slide per frame tick while an arrow is he
 constexpr int kVisibleSlots = 4;
 constexpr double kArrowsIdle = 0.5;  // nothing to scroll
 constexpr double kArrowsLive = 1;
-
-struct CloseUpIcon {
-  std::string_view icon;
-  std::string_view view;
-};
-// Icons that open a close-up of their item instead of being dragged.
-constexpr std::array<CloseUpIcon, 6> kCloseUpIcons{{{"Ballon", "f21"},
-                                                    {"Box1", "f24"},
-                                                    {"Book", "f29"},
-                                                    {"Book1", "f29"},
-                                                    {"Green", "f39"},
-                                                    {"Photo", "f5"}}};
-constexpr std::array<std::string_view, 5> kItemCloseUps{"f5", "f21", "f24", "f29", "f39"};
 
 }  // namespace
 
@@ -180,17 +168,15 @@ void InventoryBar::bstartdrag(lk::Event& e) {
 }
 
 void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
-  auto entry = std::find_if(kCloseUpIcons.begin(), kCloseUpIcons.end(),
-                            [&](const CloseUpIcon& c) { return c.icon == icon->name(); });
-  if (entry == kCloseUpIcons.end()) return;
+  const ItemCloseUp* closeUp = itemCloseUpOpenedBy(icon->name());
+  if (!closeUp) return;
   auto* screen = dynamic_cast<lk::Clip*>(parent());
   if (!screen) return;
-  std::string view = screen->currentLabel();
   // From inside one item close-up the others stay shut: its close button must lead back to a real view.
-  if (std::find(kItemCloseUps.begin(), kItemCloseUps.end(), view) != kItemCloseUps.end()) return;
+  if (itemCloseUpAt(screen->currentLabel())) return;
   MyVar::cframe = screen->currentFrame();
   icon->setVisible(false);
-  screen->gotoAndStop(entry->view);
+  screen->gotoAndStop(closeUp->view);
 }
 
 std::vector<std::string> InventoryBar::iconNamesLeftToRight() const {

@@ -8,6 +8,7 @@
 #include "app/MyVar.h"
 #include "app/ScreenFlow.h"
 #include "play/InventoryBar.h"
+#include "play/ItemCloseUps.h"
 #include "runtime.h"
 
 using lk::DisplayObject;
@@ -125,23 +126,6 @@ const HotspotRow* hotspotRow(std::string_view name) {
   return nullptr;
 }
 
-// Closing an item close-up: the icon comes back unless the close-up's content is used up.
-struct ItemCloseUpRow {
-  const char* view;
-  const char* icon;
-  const char* usedUp;    // nullptr: the icon always comes back
-  const char* onceFlag;  // when set, the icon leaves the bar only the first time (guarded by this flag)
-  void (PlayScreen::*afterShown)();
-};
-
-constexpr std::array<ItemCloseUpRow, 5> kItemCloseUps{{
-    {"f5", "Photo", "paper5_Taken", nullptr, nullptr},
-    {"f21", "Ballon", "leaf4_Taken", nullptr, nullptr},
-    {"f24", "Box1", "icon2_Taken", nullptr, &PlayScreen::visfun1},
-    {"f29", "Book", nullptr, nullptr, &PlayScreen::visfun2},
-    {"f39", "Green", "diomand_Taken", "ee", nullptr},
-}};
-
 // A flag of the record by name; a name it lacks reads as false and cannot be set.
 bool flagIsSet(const char* name) {
   const bool* f = name ? MyVar::flag(name) : nullptr;
@@ -154,18 +138,9 @@ void setFlag(const char* name) {
 // The dials of "f35" and the rest labels of the code 1-3-7.
 constexpr std::array<std::pair<const char*, const char*>, 3> kDialCode{
     {{"d1", "a2"}, {"d2", "a4"}, {"d3", "a8"}}};
-constexpr int kDialPositions = 10;
 
 std::string twoDigits(int32_t n) {
   return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
-}
-
-// Runs an operation the clip's class exposes to scripts, if it has one (panels written later).
-void callIfExposed(DisplayObject* o, const char* name) {
-  auto* clip = dynamic_cast<lk::Clip*>(o);
-  if (!clip || !clip->classInfo()) return;
-  auto it = clip->classInfo()->calls.find(name);
-  if (it != clip->classInfo()->calls.end()) it->second(*clip);
 }
 
 }  // namespace
@@ -197,23 +172,15 @@ AppRoot* PlayScreen::appRoot() const {
 }
 
 DisplayObject* PlayScreen::barIcon(std::string_view name) const {
-  DisplayObject* b = child("speedControl");
-  return b ? b->child(name) : nullptr;
-}
-
-// A control by a dotted path of instance names below the play screen.
-DisplayObject* PlayScreen::find(std::string_view path) const {
-  DisplayObject* at = child(path.substr(0, path.find('.')));
-  for (size_t dot = path.find('.'); at && dot != std::string_view::npos; dot = path.find('.', dot + 1))
-    at = at->child(path.substr(dot + 1, path.find('.', dot + 1) - dot - 1));
-  return at;
+  InventoryBar* b = bar();
+  return b ? b->icon(name) : nullptr;
 }
 
 void PlayScreen::wire(std::string_view path, void (PlayScreen::*handler)()) {
-  if (DisplayObject* o = find(path)) o->on(EventType::Tap, this, handler);
+  if (DisplayObject* o = descendant(path)) o->on(EventType::Tap, this, handler);
 }
 void PlayScreen::unwire(std::string_view path, void (PlayScreen::*handler)()) {
-  if (DisplayObject* o = find(path)) o->off(EventType::Tap, this, handler);
+  if (DisplayObject* o = descendant(path)) o->off(EventType::Tap, this, handler);
 }
 
 void PlayScreen::moveTo(const char* view) {
@@ -386,19 +353,18 @@ void PlayScreen::mcfun(lk::Event& tap) {
 }
 
 void PlayScreen::closebtnfun() {
-  std::string view = currentLabel();
-  for (const ItemCloseUpRow& row : kItemCloseUps) {
-    if (view != row.view) continue;
-    DisplayObject* icon = barIcon(row.icon);
-    if (flagIsSet(row.usedUp)) {
+  if (const ItemCloseUp* shown = itemCloseUpAt(currentLabel())) {
+    DisplayObject* icon = barIcon(shown->icon);
+    if (flagIsSet(shown->usedUp)) {
       if (icon) icon->setVisible(false);
-      if (!row.onceFlag || !flagIsSet(row.onceFlag)) {
-        setFlag(row.onceFlag);
+      if (!shown->onceFlag || !flagIsSet(shown->onceFlag)) {
+        setFlag(shown->onceFlag);
         invSpliceFun(icon);
       }
     } else {
       if (icon) icon->setVisible(true);
-      if (row.afterShown) (this->*row.afterShown)();
+      if (shown->afterShown == ItemCloseUp::After::BoxIconRule) visfun1();
+      if (shown->afterShown == ItemCloseUp::After::BookIconRule) visfun2();
     }
   }
   // The saved view is written whenever an item close-up opens; without one the hall is the safe way out.
@@ -460,9 +426,7 @@ void PlayScreen::CLickFun(lk::Event& tap) {
   auto* dial = dynamic_cast<Dial*>(tap.currentTarget);
   if (!dial) return;
   playSound("num sound");
-  dial->count += 1;
-  if (dial->count > kDialPositions) dial->count = 1;
-  dial->gotoAndPlay("b" + std::to_string(dial->count));
+  dial->startNextTurn();
   check_Fun();
 }
 
@@ -562,13 +526,13 @@ void PlayScreen::clickFunc(lk::Event& tap) {
   if (!tap.currentTarget) return;
   const std::string& button = tap.currentTarget->name();
   str = button.size() > 2 ? button.substr(2) : std::string();
-  callIfExposed(child("moreMc"), "Main");
+  lk::callExposed(child("moreMc"), "Main");
   placePanel("catMc", 600);
   placePanel("moreMc", 0);
 }
 
 void PlayScreen::closeFunc() {
-  callIfExposed(child("moreMc"), "remove");
+  lk::callExposed(child("moreMc"), "remove");
   placePanel("catMc", 0);
   placePanel("moreMc", -600);
 }
@@ -606,7 +570,7 @@ void PlayScreen::wthrwClsFunc() {
   if (AppRoot* root = appRoot()) root->wthrw = false;
   if (screens) screens->Pause = false;
   DisplayObject* overlay = child("wthrough1");
-  callIfExposed(overlay, "delVideoFun");
+  lk::callExposed(overlay, "delVideoFun");
   if (screens) screens->gameDisable = false;
   unwire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
   if (overlay) overlay->setVisible(false);
@@ -624,6 +588,6 @@ void PlayScreen::callCong() {
   remov();
   runtime()->timers().cancel(gtime);
   gtime = 0;
-  if (InventoryBar* b = bar()) runtime()->stage().off(EventType::FrameTick, b, &InventoryBar::invMoveFun);
+  if (InventoryBar* b = bar()) b->stopScrolling();
   if (ScreenFlow* screens = flow()) screens->gotoAndStop("cong");
 }

@@ -87,6 +87,8 @@ class PlayScreen : public lk::Clip, public DialHolder {
   void playSound(const std::string& name);
   // The player escaped: the congratulations screen follows.
   void callCong();
+  // An icon of the inventory bar by name.
+  lk::DisplayObject* barIcon(std::string_view name) const;
 
  private:
   void init();
@@ -96,8 +98,6 @@ class PlayScreen : public lk::Clip, public DialHolder {
   InventoryBar* bar() const;
   ScreenFlow* flow() const;
   AppRoot* appRoot() const;
-  lk::DisplayObject* barIcon(std::string_view name) const;
-  lk::DisplayObject* find(std::string_view path) const;
   void wire(std::string_view path, void (PlayScreen::*handler)());
   void unwire(std::string_view path, void (PlayScreen::*handler)());
 };

@@ -44,10 +44,6 @@ void Dial::describe(lk::ClassSpec<Dial>& c) {
   c.field("count", &Dial::count);
 }
 
-int Dial::positions() const {
-  return frames_ ? frames_->positions : 0;
-}
-
 void Dial::startNextTurn() {
   if (!frames_) return;
   count = count >= frames_->positions ? 1 : count + 1;

@@ -42,7 +42,6 @@ class Dial : public lk::Clip {
   // The holder's tap counter: the number of the turn last started, 0 at rest after arming.
   int count = 0;
 
-  int positions() const;
   // The holder's tap rule after its sound: the next turn, wrapping after P.
   void startNextTurn();
 

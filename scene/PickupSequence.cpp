@@ -59,18 +59,19 @@ lk::HandlerKey tapKey(const lk::DisplayObject& picture) {
   return key;
 }
 
-// After the grow: pause, fade, then the icon goes into the bar. The pause is the fade tween's own start
-// delay: a timer started from a tween's completion would count from the runtime's previous step.
+// After the grow: a pause, the fade, then the icon goes into the bar.
 void pauseAndFade(lk::DisplayObject& picture, const ItemRow& item, const PlayScreenAccess& screen) {
-  picture.runtime()->tweens().to(&picture, pickup::kFadeSeconds, lk::TweenTo{.alpha = 0}, lk::Easing::Default,
-                                 pickup::kPauseMs / 1000.0, [&picture, &item, screen] {
-                                   screen.enableInput();
-                                   picture.setVisible(false);
-                                   if (lk::DisplayObject* icon = screen.barIcon(std::string(item.icon))) {
-                                     icon->setVisible(true);
-                                     screen.addToBar(icon);
-                                   }
-                                 });
+  picture.runtime()->timers().delay(&picture, pickup::kPauseMs, [&picture, &item, screen] {
+    picture.runtime()->tweens().to(&picture, pickup::kFadeSeconds, lk::TweenTo{.alpha = 0},
+                                   lk::Easing::Default, 0, [&picture, &item, screen] {
+                                     screen.enableInput();
+                                     picture.setVisible(false);
+                                     if (lk::DisplayObject* icon = screen.barIcon(std::string(item.icon))) {
+                                       icon->setVisible(true);
+                                       screen.addToBar(icon);
+                                     }
+                                   });
+  });
 }
 
 // The tap: sound, glow, no more taps, raise, lock input, grow; the item counts as taken at once.

@@ -20,10 +20,7 @@ PlayScreenAccess playScreenAbove(const lk::DisplayObject& from) {
   access.disableInput = with([](PlayScreen& s) { s.DisabledFunc(); });
   access.enableInput = with([](PlayScreen& s) { s.EnabledFunc(); });
   access.playSound = with([](PlayScreen& s, const std::string& name) { s.playSound(name); });
-  access.barIcon = with([](PlayScreen& s, const std::string& icon) -> lk::DisplayObject* {
-    lk::DisplayObject* bar = s.child("speedControl");
-    return bar ? bar->child(icon) : nullptr;
-  });
+  access.barIcon = with([](PlayScreen& s, const std::string& icon) { return s.barIcon(icon); });
   access.addToBar = with([](PlayScreen& s, lk::DisplayObject* icon) { s.andInvFunc(icon); });
   return access;
 }

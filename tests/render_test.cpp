@@ -179,9 +179,11 @@ TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
   canvas.render(r, root);
   EXPECT_EQ(r.stats().rasterised, 0);
   EXPECT_EQ(canvas.at(15, 25), kRed);
+  EXPECT_TRUE(r.wantsAnotherFrame());  // the host draws again, even with nothing else to show
   r.endFrame();
   canvas.render(r, root);
   EXPECT_EQ(r.stats().rasterised, 1);
+  EXPECT_FALSE(r.wantsAnotherFrame());
   EXPECT_EQ(asset->rasterCount(), 2u);
   EXPECT_TRUE(asset->hasRasterAt(3, 3));
   r.endFrame();
