@@ -32,8 +32,8 @@ void AppRoot::scaleSetting() {
   DisplayObject* sizing = child("game1");
   DisplayObject* screens = child("gameAll");
   if (!sizing || !screens) return;
-  sizing->setWidth(runtime()->stage().stageWidth());
-  sizing->setHeight(runtime()->stage().stageHeight());
+  sizing->setWidth(runtime()->stage().pixelWidth());
+  sizing->setHeight(runtime()->stage().pixelHeight());
   screens->setY(0);
   screens->setScaleX(sizing->scaleX());
   screens->setScaleY(sizing->scaleY());

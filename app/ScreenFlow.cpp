@@ -93,16 +93,16 @@ void ScreenFlow::congratulationsFrame() {
 }
 
 void ScreenFlow::playbtnfn() {
-  gotoAndStop("how");
+  showFrame("how");
 }
 void ScreenFlow::insbtnfn() {
-  gotoAndStop("ins");
+  showFrame("ins");
 }
 void ScreenFlow::backFun() {
-  gotoAndStop("start");
+  showFrame("start");
 }
 void ScreenFlow::skipFunc() {
-  gotoAndStop("game");
+  showFrame("game");
 }
 void ScreenFlow::QuitFunc() {
   gamepfun();
@@ -118,7 +118,7 @@ void ScreenFlow::logoFunc() {
 
 void ScreenFlow::againFunc() {
   reset();
-  gotoAndStop("start");
+  showFrame("start");
 }
 
 void ScreenFlow::conFunc() {
@@ -171,7 +171,7 @@ void ScreenFlow::CheckKeypress(lk::Event& e) {
     gamepfun();
     return;
   }
-  if (backButOpt == 0 && root->wthrw && currentLabel() == "game") {
+  if (backButOpt == 0 && root->wthrw && shownLabel() == "game") {
     DisplayObject* overlay = descendant("games.wthrough1");
     if (overlay && overlay->visible()) {
       root->wthrw = false;

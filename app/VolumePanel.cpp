@@ -5,7 +5,7 @@
 
 #include "app/ScreenFlow.h"
 #include "runtime.h"
-#include "text_field.h"
+#include "text_box.h"
 
 using lk::DisplayObject;
 using lk::EventType;
@@ -65,33 +65,33 @@ void VolumePanel::applyKnob(const Slider& s) {
 }
 
 void VolumePanel::startDragging(const Slider& s) {
-  if (DisplayObject* k = knob(s.track)) k->startDrag(false, this->*s.range);
+  if (DisplayObject* k = knob(s.track)) k->beginDrag(false, this->*s.range);
   runtime()->stage().on(EventType::FrameTick, this, s.perFrame);
 }
 
 void VolumePanel::follow(const Slider& s) {
   applyKnob(s);
   ScreenFlow* f = flow();
-  lk::TextField* txt = readoutOf(s);
+  lk::TextBox* txt = readoutOf(s);
   // Whole percent, halves rounded up.
   if (f && txt) txt->setText(std::to_string(static_cast<int>(std::floor(f->*s.volume * 100 + 0.5))));
 }
 
 void VolumePanel::stopDragging(const Slider& s) {
   if (!runtime()->stage().has(EventType::FrameTick, this, s.perFrame)) return;
-  if (DisplayObject* k = knob(s.track)) k->stopDrag();
+  if (DisplayObject* k = knob(s.track)) k->endDrag();
   // The last position counts even when the release came between two frames.
   follow(s);
   runtime()->stage().off(EventType::FrameTick, this, s.perFrame);
 }
 
-lk::TextField* VolumePanel::readoutOf(const Slider& s) const {
+lk::TextBox* VolumePanel::readoutOf(const Slider& s) const {
   DisplayObject* k = knob(s.track);
-  return k ? dynamic_cast<lk::TextField*>(k->child("txt")) : nullptr;
+  return k ? dynamic_cast<lk::TextBox*>(k->child("txt")) : nullptr;
 }
 
 std::string VolumePanel::readout(const Slider& s) const {
-  lk::TextField* txt = readoutOf(s);
+  lk::TextBox* txt = readoutOf(s);
   return txt ? txt->text() : "";
 }
 

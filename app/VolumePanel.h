@@ -8,7 +8,7 @@
 
 class ScreenFlow;
 namespace lk {
-class TextField;
+class TextBox;
 }
 
 class VolumePanel : public lk::Clip {
@@ -55,7 +55,7 @@ class VolumePanel : public lk::Clip {
   void follow(const Slider& s);
   void stopDragging(const Slider& s);
   std::string readout(const Slider& s) const;
-  lk::TextField* readoutOf(const Slider& s) const;  // the knob's percentage text
+  lk::TextBox* readoutOf(const Slider& s) const;  // the knob's percentage text
   ScreenFlow* flow() const;
   lk::DisplayObject* knob(const char* track) const;
 };

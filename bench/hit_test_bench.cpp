@@ -3,18 +3,18 @@
 
 #include <memory>
 
-#include "graphics.h"
+#include "sketch.h"
 #include "puzzles/HitTest.h"
 
 namespace {
 
 using namespace lk;
 
-std::shared_ptr<Shape> disc(double x, double y) {
-  auto s = std::make_shared<Shape>();
-  s->graphics().beginFill(0x2c5d8f);
-  s->graphics().drawCircle(50, 50, 50);  // 100 x 100
-  s->graphics().endFill();
+std::shared_ptr<Drawing> disc(double x, double y) {
+  auto s = std::make_shared<Drawing>();
+  s->sketch().fillColour(0x2c5d8f);
+  s->sketch().addCircle(50, 50, 50);  // 100 x 100
+  s->sketch().closeFill();
   s->setPosition(x, y);
   return s;
 }
@@ -23,9 +23,9 @@ std::shared_ptr<Shape> disc(double x, double y) {
 // of the picture rendered (the overlap of the boxes).
 void BM_ComplexHitTestObject(benchmark::State& state) {
   double offset = static_cast<double>(state.range(0));
-  auto root = std::make_shared<Sprite>();
-  DisplayObject* a = root->addChild(disc(0, 0));
-  DisplayObject* b = root->addChild(disc(offset, offset));
+  auto root = std::make_shared<Group>();
+  DisplayObject* a = root->adopt(disc(0, 0));
+  DisplayObject* b = root->adopt(disc(offset, offset));
   bool hit = false;
   for (auto _ : state) {
     hit = HitTest::complexHitTestObject(*a, *b);

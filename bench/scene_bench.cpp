@@ -124,7 +124,7 @@ struct Scene {
 };
 
 bool sceneStarted(benchmark::State& state, Scene& scene) {
-  if (scene.root && scene.root->numChildren() == kPictureCount + 1) return true;
+  if (scene.root && scene.root->childCount() == kPictureCount + 1) return true;
   std::string why = "scene did not start";
   for (const std::string& fault : scene.rt.takeFaults()) why += "; " + fault;
   state.SkipWithError(why.c_str());
@@ -166,7 +166,7 @@ void BM_RuntimeTick(benchmark::State& state) {
   Scene scene;
   if (!sceneStarted(state, scene)) return;
   for (auto _ : state) scene.rt.advance(1000.0 / kFrameRate);
-  state.counters["frame"] = scene.root ? scene.root->currentFrame() : 0;
+  state.counters["frame"] = scene.root ? scene.root->shownFrame() : 0;
 }
 BENCHMARK(BM_RuntimeTick)->Unit(benchmark::kMicrosecond);
 

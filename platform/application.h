@@ -11,7 +11,7 @@
 namespace lk {
 
 // Listeners subscribe with on(EventType::BackKey / MenuKey / SearchKey / Activate / Deactivate, ...).
-class Application : public EventDispatcher {
+class Application : public Notifier {
  public:
   // What the host does for the calls below.
   struct Host {

@@ -104,7 +104,7 @@ ChildKind kindOf(const std::string& w, const Parser& p) {
 
 // Applies key=value words to a keyframe's properties (and, for the child line, to the child).
 void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* child, Keyframe& key,
-                const Parser& p, int totalFrames) {
+                const Parser& p, int frameCount) {
   for (size_t i = from; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w == "tween") {
@@ -130,10 +130,10 @@ void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* c
       auto dash = v.find('-');
       child->first = p.integer(k, v.substr(0, dash));
       child->last = dash == std::string::npos ? child->first : p.integer(k, v.substr(dash + 1));
-      if (child->first < 1 || child->last < child->first || child->last > totalFrames)
-        fail(p.file, p.line, "frames " + v + " lie outside the clip's 1-" + std::to_string(totalFrames));
-    } else if (k == "button") child->buttonMode = p.boolean(k, v);
-    else if (k == "mouse") child->mouseEnabled = p.boolean(k, v);
+      if (child->first < 1 || child->last < child->first || child->last > frameCount)
+        fail(p.file, p.line, "frames " + v + " lie outside the clip's 1-" + std::to_string(frameCount));
+    } else if (k == "hand") child->handCursor = p.boolean(k, v);
+    else if (k == "takesInput") child->takesInput = p.boolean(k, v);
     else if (k == "text") child->text = v;
     else if (k == "font") child->textStyle.font = v;
     else if (k == "size") child->textStyle.size = p.number(k, v);
@@ -146,9 +146,9 @@ void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* c
       else fail(p.file, p.line, "align is left, centre or right, not '" + v + "'");
     } else if (k == "width") child->textStyle.width = p.number(k, v);
     else if (k == "multiline") child->textStyle.multiline = p.boolean(k, v);
-    else if (k == "restrict") child->restrict = v;
+    else if (k == "allow") child->allowedChars = v;
     else if (k == "maxChars") child->maxChars = p.integer(k, v);
-    else if (k == "tabIndex") child->tabIndex = p.integer(k, v);
+    else if (k == "tabOrder") child->tabOrder = p.integer(k, v);
     else if (k == "w") child->w = p.number(k, v);
     else if (k == "h") child->h = p.number(k, v);
     else if (k == "fill") child->fill.rgb = p.colour(k, v);
@@ -258,14 +258,14 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
     } else if (cmd == "frames") {
       if (words.size() != 2) fail(file, lineNo, "expected 'frames N'");
       if (childrenStarted || def->labels.size()) fail(file, lineNo, "'frames' must come before labels and children");
-      def->totalFrames = p.integer("frames", words[1]);
-      if (def->totalFrames < 1 || def->totalFrames > 100000) fail(file, lineNo, "frames must be 1 or more");
-      def->frameLabels.assign(def->totalFrames, "");
+      def->frameCount = p.integer("frames", words[1]);
+      if (def->frameCount < 1 || def->frameCount > 100000) fail(file, lineNo, "frames must be 1 or more");
+      def->frameLabels.assign(def->frameCount, "");
     } else if (cmd == "label") {
       if (words.size() != 3) fail(file, lineNo, "expected 'label FRAME NAME'");
       int f = p.integer("label", words[1]);
-      if (f < 1 || f > def->totalFrames)
-        fail(file, lineNo, "label frame " + words[1] + " lies outside 1-" + std::to_string(def->totalFrames));
+      if (f < 1 || f > def->frameCount)
+        fail(file, lineNo, "label frame " + words[1] + " lies outside 1-" + std::to_string(def->frameCount));
       if (def->labels.count(words[2])) fail(file, lineNo, "label '" + words[2] + "' is used twice");
       if (!def->frameLabels[f - 1].empty()) fail(file, lineNo, "frame " + words[1] + " already has a label");
       def->labels[words[2]] = f;
@@ -278,12 +278,12 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
       c.kind = kindOf(words[1], p);
       c.name = words[2] == "_" ? "" : words[2];
       c.first = partFirst ? partFirst : 1;
-      c.last = partFirst ? partLast : def->totalFrames;
-      if (c.last > def->totalFrames || c.first < 1 || c.last < c.first)
-        fail(file, lineNo, "the part's frames lie outside the clip's 1-" + std::to_string(def->totalFrames));
+      c.last = partFirst ? partLast : def->frameCount;
+      if (c.last > def->frameCount || c.first < 1 || c.last < c.first)
+        fail(file, lineNo, "the part's frames lie outside the clip's 1-" + std::to_string(def->frameCount));
       c.line = lineNo;
       Keyframe k;
-      applyWords(words, 3, &c, k, p, def->totalFrames);
+      applyWords(words, 3, &c, k, p, def->frameCount);
       k.frame = c.first;
       k.line = lineNo;
       if ((c.kind == ChildKind::Picture || c.kind == ChildKind::Clip) && c.source.empty())
@@ -309,7 +309,7 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
         if (other.frame < k.frame && other.frame >= before->frame) before = &other;
       k.props = before->props;
       k.line = lineNo;
-      applyWords(words, 2, nullptr, k, p, def->totalFrames);
+      applyWords(words, 2, nullptr, k, p, def->frameCount);
       c.keys.push_back(k);
       std::stable_sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
     } else {
@@ -400,7 +400,7 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
         if (!fs::exists(svg)) fail(def->file, c.line, "picture '" + c.source + "' has no file " + svg.string());
       }
     }
-    def->actions.assign(def->totalFrames, {});
+    def->actions.assign(def->frameCount, {});
     if (def->className.empty()) continue;
     const ClassInfo* info = classes.find(def->className);
     if (!info) fail(def->file, def->line, "clip '" + name + "' names the unknown class '" + def->className + "'");
@@ -408,7 +408,7 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
     for (auto& a : info->actions) {
       int frame = a.frame;
       if (a.label.empty()) {
-        if (frame < 1 || frame > def->totalFrames)
+        if (frame < 1 || frame > def->frameCount)
           fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") has no frame " +
                                          std::to_string(frame) + " for its action");
       } else {

@@ -13,9 +13,9 @@
 //   insert PART.part [frames=A-B]      the child and key lines of clips/PART.part, as if they stood here;
 //                                      their children stand on frames A-B unless they say otherwise
 // Child keys: src (picture or clip name), frames=A-B or frames=A, x, y, scaleX, scaleY, scale,
-// rotation, alpha, visible, tween (interpolate to the next keyframe), button, mouse; for text and input:
-// text, font, size, bold, color, align (left, centre, right), width, multiline, restrict, maxChars,
-// tabIndex; for rect and ellipse: w, h, fill (#RRGGBB), fillAlpha, line, lineColor, radius.
+// rotation, alpha, visible, tween (interpolate to the next keyframe), hand, takesInput; for text and input:
+// text, font, size, bold, color, align (left, centre, right), width, multiline, allow, maxChars,
+// tabOrder; for rect and ellipse: w, h, fill (#RRGGBB), fillAlpha, line, lineColor, radius.
 // Values may be quoted: text="Play again".
 #pragma once
 

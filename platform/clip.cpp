@@ -1,19 +1,19 @@
 #include "clip.h"
 
 #include "class_registry.h"
-#include "graphics.h"
+#include "sketch.h"
 #include "picture.h"
 #include "runtime.h"
-#include "text_field.h"
+#include "text_box.h"
 
 namespace lk {
 
-int Clip::totalFrames() const { return def_ ? def_->totalFrames : 1; }
+int Clip::frameCount() const { return def_ ? def_->frameCount : 1; }
 
-std::string Clip::currentLabel() const { return def_ ? def_->labelAt(current_) : ""; }
+std::string Clip::shownLabel() const { return def_ ? def_->labelAt(current_) : ""; }
 
-std::string Clip::currentFrameLabel() const {
-  return def_ && current_ >= 1 && current_ <= def_->totalFrames ? def_->frameLabels[current_ - 1] : "";
+std::string Clip::frameOwnLabel() const {
+  return def_ && current_ >= 1 && current_ <= def_->frameCount ? def_->frameLabels[current_ - 1] : "";
 }
 
 const ClassInfo* Clip::classInfo() const { return def_ ? def_->classInfo : nullptr; }
@@ -28,28 +28,28 @@ bool Clip::resolveLabel(std::string_view label, int* frame) const {
   return *frame != 0;
 }
 
-void Clip::gotoAndStop(int frame) { jump(frame, false); }
-void Clip::gotoAndPlay(int frame) { jump(frame, true); }
-void Clip::gotoAndStop(std::string_view label) {
+void Clip::showFrame(int frame) { jump(frame, false); }
+void Clip::playFrom(int frame) { jump(frame, true); }
+void Clip::showFrame(std::string_view label) {
   int f;
   if (resolveLabel(label, &f)) jump(f, false);
 }
-void Clip::gotoAndPlay(std::string_view label) {
+void Clip::playFrom(std::string_view label) {
   int f;
   if (resolveLabel(label, &f)) jump(f, true);
 }
 
 void Clip::jump(int frame, bool play) {
   if (destroyed()) return;
-  frame = std::clamp(frame, 1, totalFrames());
+  frame = std::clamp(frame, 1, frameCount());
   playing_ = play;
   if (frame == current_) return;
   enterFrame(frame);
 }
 
 void Clip::advanceOneFrame() {
-  if (destroyed() || !playing_ || totalFrames() <= 1) return;
-  enterFrame(current_ >= totalFrames() ? 1 : current_ + 1);
+  if (destroyed() || !playing_ || frameCount() <= 1) return;
+  enterFrame(current_ >= frameCount() ? 1 : current_ + 1);
 }
 
 void Clip::initialise(const ClipDefinition* def, Runtime* rt) {
@@ -164,38 +164,38 @@ std::shared_ptr<DisplayObject> Clip::createChild(const ChildSpec& spec) {
     }
     case ChildKind::Text:
     case ChildKind::Input: {
-      auto field = std::make_shared<TextField>(spec.textStyle, spec.kind == ChildKind::Input);
+      auto field = std::make_shared<TextBox>(spec.textStyle, spec.kind == ChildKind::Input);
       field->setText(spec.text);
-      field->setRestrict(spec.restrict);
+      field->setAllowedChars(spec.allowedChars);
       field->setMaxChars(spec.maxChars);
-      field->setTabIndex(spec.tabIndex);
+      field->setTabOrder(spec.tabOrder);
       obj = field;
       break;
     }
     case ChildKind::Rect:
     case ChildKind::Ellipse: {
-      auto shape = std::make_shared<Shape>();
-      Graphics& g = shape->graphics();
-      if (spec.lineWidth > 0) g.lineStyle(spec.lineWidth, spec.lineColor.rgb, spec.lineColor.alpha);
-      g.beginFill(spec.fill.rgb, spec.fill.alpha);
+      auto shape = std::make_shared<Drawing>();
+      Sketch& g = shape->sketch();
+      if (spec.lineWidth > 0) g.outline(spec.lineWidth, spec.lineColor.rgb, spec.lineColor.alpha);
+      g.fillColour(spec.fill.rgb, spec.fill.alpha);
       if (spec.kind == ChildKind::Ellipse)
-        g.drawEllipse(0, 0, spec.w, spec.h);
+        g.addEllipse(0, 0, spec.w, spec.h);
       else if (spec.radius > 0)
-        g.drawRoundRect(0, 0, spec.w, spec.h, spec.radius);
+        g.addRoundRect(0, 0, spec.w, spec.h, spec.radius);
       else
-        g.drawRect(0, 0, spec.w, spec.h);
-      g.endFill();
+        g.addRect(0, 0, spec.w, spec.h);
+      g.closeFill();
       obj = shape;
       break;
     }
     case ChildKind::Empty:
-      obj = std::make_shared<Sprite>();
+      obj = std::make_shared<Group>();
       break;
   }
   if (!obj) return nullptr;
   obj->setName(spec.name);
-  obj->setButtonMode(spec.buttonMode);
-  obj->setMouseEnabled(spec.mouseEnabled);
+  obj->setHandCursor(spec.handCursor);
+  obj->setTakesInput(spec.takesInput);
   if (!obj->runtime()) obj->setRuntime(rt);
   return obj;
 }

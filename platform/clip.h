@@ -9,7 +9,7 @@
 //     of the frame it now stands on. A jump on such a child (from the parent's action, say) already ran
 //     an action, so its frame-1 action is skipped.
 // A jump runs the destination's actions before it returns. A jump to the frame the clip stands on does
-// nothing (gotoAndPlay still starts it playing). A new clip plays from frame 1 unless an action stops it.
+// nothing (playFrom still starts it playing). A new clip plays from frame 1 unless an action stops it.
 // A playing clip at its last frame wraps to frame 1; a one-frame clip never re-enters its frame. Each
 // tick advances every playing clip one frame, parents before children; a clip created during the tick
 // does not also advance in it. A clip made by code runs its first action when it is added under the
@@ -26,25 +26,25 @@
 
 namespace lk {
 
-class Clip : public Sprite {
+class Clip : public Group {
  public:
   Clip() = default;
 
-  int currentFrame() const { return current_; }
-  int totalFrames() const;
+  int shownFrame() const { return current_; }
+  int frameCount() const;
   // Label of the current frame or of the nearest labelled frame before it; "" when there is none.
-  std::string currentLabel() const;
-  std::string currentFrameLabel() const;  // only the current frame's own label
+  std::string shownLabel() const;
+  std::string frameOwnLabel() const;  // only the current frame's own label
   bool isPlaying() const { return playing_; }
   const ClipDefinition* definition() const { return def_; }
   const ClassInfo* classInfo() const;
 
   void stop() { playing_ = false; }
   void play() { playing_ = true; }
-  void gotoAndStop(int frame);
-  void gotoAndStop(std::string_view label);
-  void gotoAndPlay(int frame);
-  void gotoAndPlay(std::string_view label);
+  void showFrame(int frame);
+  void showFrame(std::string_view label);
+  void playFrom(int frame);
+  void playFrom(std::string_view label);
   // Frame number of a label of this clip, 0 when missing.
   int frameOf(std::string_view label) const;
 

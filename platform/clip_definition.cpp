@@ -27,7 +27,7 @@ int ClipDefinition::frameOf(std::string_view label) const {
 }
 
 std::string ClipDefinition::labelAt(int frame) const {
-  for (int f = std::min(frame, totalFrames); f >= 1; --f)
+  for (int f = std::min(frame, frameCount); f >= 1; --f)
     if (!frameLabels[f - 1].empty()) return frameLabels[f - 1];
   return "";
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geom.h"
-#include "text_field.h"
+#include "text_box.h"
 
 namespace lk {
 
@@ -40,17 +40,17 @@ struct ChildSpec {
   // Text and input fields.
   TextStyle textStyle;
   std::string text;
-  std::string restrict;
+  std::string allowedChars;
   int maxChars = 0;
-  int tabIndex = -1;
+  int tabOrder = -1;
   // Rectangles and ellipses.
   double w = 0, h = 0;
   Color fill{0x000000, 1};
   double lineWidth = 0;  // outline, none when 0
   Color lineColor{0x2b2320, 1};
   double radius = 0;  // corner radius of rectangles
-  bool buttonMode = false;
-  bool mouseEnabled = true;
+  bool handCursor = false;
+  bool takesInput = true;
   int line = 0;
 
   bool covers(int frame) const { return frame >= first && frame <= last; }
@@ -60,7 +60,7 @@ struct ChildSpec {
 struct ClipDefinition {
   std::string name;
   std::string className;  // empty: a plain clip
-  int totalFrames = 1;
+  int frameCount = 1;
   std::map<std::string, int> labels;  // label -> frame
   std::vector<std::string> frameLabels;  // index frame-1 -> label or ""
   std::vector<ChildSpec> children;       // bottom first

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "graphics.h"
+#include "sketch.h"
 #include "runtime.h"
 
 namespace lk {
@@ -16,7 +16,7 @@ void DisplayObject::setRuntime(Runtime* rt) {
 }
 
 DisplayObject* DisplayObject::childAt(int index) const {
-  if (index < 0 || index >= numChildren()) return nullptr;
+  if (index < 0 || index >= childCount()) return nullptr;
   return children_[index].get();
 }
 
@@ -37,11 +37,11 @@ DisplayObject* DisplayObject::descendant(std::string_view path) const {
   return const_cast<DisplayObject*>(at);
 }
 
-DisplayObject* DisplayObject::addChild(std::shared_ptr<DisplayObject> c) {
-  return addChildAt(std::move(c), numChildren());
+DisplayObject* DisplayObject::adopt(std::shared_ptr<DisplayObject> c) {
+  return adoptAt(std::move(c), childCount());
 }
 
-DisplayObject* DisplayObject::addChildAt(std::shared_ptr<DisplayObject> c, int index) {
+DisplayObject* DisplayObject::adoptAt(std::shared_ptr<DisplayObject> c, int index) {
   if (!c || c.get() == this || c->contains(this) || destroyed_) return nullptr;
   DisplayObject* raw = c.get();
   attach(std::move(c), index);
@@ -56,7 +56,7 @@ void DisplayObject::attach(std::shared_ptr<DisplayObject> c, int index) {
     old->children_.erase(old->children_.begin() + oldIndex);
     if (old == this && oldIndex < index) --index;
   }
-  index = std::clamp(index, 0, numChildren());
+  index = std::clamp(index, 0, childCount());
   c->parent_ = this;
   if (runtime_ && c->runtime_ != runtime_) c->setRuntime(runtime_);
   children_.insert(children_.begin() + index, std::move(c));
@@ -72,7 +72,7 @@ void DisplayObject::notifyAddedToStage() {
     if (c->parent_ == this) c->notifyAddedToStage();
 }
 
-std::shared_ptr<DisplayObject> DisplayObject::removeChild(DisplayObject* c) {
+std::shared_ptr<DisplayObject> DisplayObject::disown(DisplayObject* c) {
   int i = childIndex(c);
   if (i < 0) return nullptr;
   auto keep = children_[i];
@@ -89,10 +89,10 @@ int DisplayObject::childIndex(const DisplayObject* c) const {
   return -1;
 }
 
-void DisplayObject::setChildIndex(DisplayObject* c, int index) {
+void DisplayObject::restack(DisplayObject* c, int index) {
   int i = childIndex(c);
   if (i < 0) return;
-  index = std::clamp(index, 0, numChildren() - 1);
+  index = std::clamp(index, 0, childCount() - 1);
   if (i == index) return;
   auto keep = children_[i];
   children_.erase(children_.begin() + i);
@@ -134,7 +134,7 @@ void DisplayObject::destroy() {
     if (runtime_->tweens().isTweening(this)) runtime_->tweens().killTweensOf(this);
     if (runtime_->focus() == static_cast<const void*>(this)) runtime_->setFocus(nullptr);
   }
-  if (parent_) parent_->removeChild(this);
+  if (parent_) parent_->disown(this);
 }
 
 void DisplayObject::invalidate() const {
@@ -209,10 +209,10 @@ void DisplayObject::setGlow(std::optional<GlowFilter> g) {
   invalidate();
 }
 
-Graphics& DisplayObject::graphics() {
-  if (!graphics_) graphics_ = std::make_unique<Graphics>();
+Sketch& DisplayObject::sketch() {
+  if (!sketch_) sketch_ = std::make_unique<Sketch>();
   invalidate();  // the caller is about to draw
-  return *graphics_;
+  return *sketch_;
 }
 
 Matrix DisplayObject::localMatrix() const {
@@ -230,11 +230,11 @@ Matrix DisplayObject::matrixTo(const DisplayObject* ancestor) const {
 }
 
 Rect DisplayObject::contentBounds() const {
-  return graphics_ ? graphics_->bounds() : Rect{};
+  return sketch_ ? sketch_->bounds() : Rect{};
 }
 
 bool DisplayObject::contentContains(Point local) const {
-  return graphics_ && graphics_->contains(local);
+  return sketch_ && sketch_->contains(local);
 }
 
 Rect DisplayObject::bounds(const DisplayObject* space) const {
@@ -260,11 +260,11 @@ Rect DisplayObject::boundsUnder(const Matrix& m) const {
   return r;
 }
 
-void DisplayObject::startDrag(bool lockCentre, std::optional<Rect> bounds) {
+void DisplayObject::beginDrag(bool lockCentre, std::optional<Rect> bounds) {
   if (runtime_) runtime_->beginDrag(this, lockCentre, bounds);
 }
 
-void DisplayObject::stopDrag() {
+void DisplayObject::endDrag() {
   if (runtime_) runtime_->endDrag(this);
 }
 

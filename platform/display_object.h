@@ -16,7 +16,7 @@
 namespace lk {
 
 class Runtime;
-class Graphics;
+class Sketch;
 class Clip;
 
 struct GlowFilter {
@@ -26,7 +26,7 @@ struct GlowFilter {
   int quality = 1;  // blur passes
 };
 
-class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
+class DisplayObject : public Notifier, public std::enable_shared_from_this<DisplayObject> {
  public:
   DisplayObject();
   ~DisplayObject() override;
@@ -41,7 +41,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   void setRuntime(Runtime* rt);  // for this object and its subtree
 
   // Children, bottom first.
-  int numChildren() const { return static_cast<int>(children_.size()); }
+  int childCount() const { return static_cast<int>(children_.size()); }
   DisplayObject* childAt(int index) const;
   DisplayObject* child(std::string_view name) const;  // first child with that instance name
   // The object at a dotted path of instance names below this one ("exitBg.conBtn"); nullptr when a
@@ -53,13 +53,13 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   }
   const std::vector<std::shared_ptr<DisplayObject>>& children() const { return children_; }
   // Adding an object that has a parent moves it. Returns the object.
-  DisplayObject* addChild(std::shared_ptr<DisplayObject> c);
-  DisplayObject* addChildAt(std::shared_ptr<DisplayObject> c, int index);
+  DisplayObject* adopt(std::shared_ptr<DisplayObject> c);
+  DisplayObject* adoptAt(std::shared_ptr<DisplayObject> c, int index);
   // Detaches without destroying; the caller may keep and re-add it.
-  std::shared_ptr<DisplayObject> removeChild(DisplayObject* c);
+  std::shared_ptr<DisplayObject> disown(DisplayObject* c);
   int childIndex(const DisplayObject* c) const;  // -1 when not a child
-  void setChildIndex(DisplayObject* c, int index);
-  void bringToTop(DisplayObject* c) { setChildIndex(c, numChildren() - 1); }
+  void restack(DisplayObject* c, int index);
+  void bringToTop(DisplayObject* c) { restack(c, childCount() - 1); }
   bool contains(const DisplayObject* o) const;  // o is this or a descendant
   DisplayObject* root();                        // topmost ancestor
   bool onStage() const;                         // attached under the runtime's stage
@@ -103,12 +103,12 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   bool movedByCode() const { return movedByCode_; }
 
   // Input switches and cursor.
-  bool mouseEnabled() const { return mouseEnabled_; }
-  bool mouseChildren() const { return mouseChildren_; }
-  void setMouseEnabled(bool v) { mouseEnabled_ = v; }
-  void setMouseChildren(bool v) { mouseChildren_ = v; }
-  bool buttonMode() const { return buttonMode_; }
-  void setButtonMode(bool v) { buttonMode_ = v; }
+  bool takesInput() const { return takesInput_; }
+  bool childrenTakeInput() const { return childrenTakeInput_; }
+  void setTakesInput(bool v) { takesInput_ = v; }
+  void setChildrenTakeInput(bool v) { childrenTakeInput_ = v; }
+  bool handCursor() const { return handCursor_; }
+  void setHandCursor(bool v) { handCursor_ = v; }
   // Whether the object can be the target of pointer events (containers, clips, input fields); a hit on
   // any other object goes to its nearest interactive ancestor.
   virtual bool interactive() const { return false; }
@@ -122,15 +122,15 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   void setGlow(std::optional<GlowFilter> g);
 
   // Code-made vector drawing, drawn below the children.
-  Graphics& graphics();
-  const Graphics* graphicsIfAny() const { return graphics_.get(); }
+  Sketch& sketch();
+  const Sketch* sketchIfAny() const { return sketch_.get(); }
 
   // Coordinates.
   Matrix localMatrix() const;
   Matrix fullMatrix() const;  // to the root's space (the stage's, when on stage)
   Matrix matrixTo(const DisplayObject* ancestor) const;
-  Point localToGlobal(Point p) const { return fullMatrix().apply(p); }
-  Point globalToLocal(Point p) const { return fullMatrix().inverted().apply(p); }
+  Point toStage(Point p) const { return fullMatrix().apply(p); }
+  Point fromStage(Point p) const { return fullMatrix().inverted().apply(p); }
   // Bounds of this object's content and children in the space of `space` (an ancestor or nullptr for
   // the root's space).
   Rect bounds(const DisplayObject* space) const;
@@ -138,7 +138,7 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   Rect boundsUnder(const Matrix& m) const;
   Rect localBounds() const { return bounds(this); }
   Rect stageBounds() const { return bounds(nullptr); }
-  bool hitTestObject(const DisplayObject& other) const {
+  bool boundsOverlap(const DisplayObject& other) const {
     return stageBounds().intersects(other.stageBounds());
   }
 
@@ -147,8 +147,8 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   virtual bool contentContains(Point local) const;
 
   // Dragging, driven by the runtime's pointer.
-  void startDrag(bool lockCentre = false, std::optional<Rect> bounds = std::nullopt);
-  void stopDrag();
+  void beginDrag(bool lockCentre = false, std::optional<Rect> bounds = std::nullopt);
+  void endDrag();
 
   // Marks the picture as needing a redraw.
   void invalidate() const;
@@ -176,28 +176,28 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   bool visible_ = true;
   bool movedByCode_ = false;
   bool visibleByCode_ = false;
-  bool mouseEnabled_ = true, mouseChildren_ = true, buttonMode_ = false;
+  bool takesInput_ = true, childrenTakeInput_ = true, handCursor_ = false;
   std::optional<Rect> clipRect_;
   std::optional<GlowFilter> glow_;
-  std::unique_ptr<Graphics> graphics_;
+  std::unique_ptr<Sketch> sketch_;
 };
 
 // A container that takes pointer input: the base of clips and of code-made groups.
-class Sprite : public DisplayObject {
+class Group : public DisplayObject {
  public:
   bool interactive() const override { return true; }
 };
 
 // Non-interactive holder of code-made vector drawing.
-class Shape : public DisplayObject {};
+class Drawing : public DisplayObject {};
 
 template <class T>
-std::weak_ptr<const void> EventDispatcher::lifeOf(T* owner) {
+std::weak_ptr<const void> Notifier::lifeOf(T* owner) {
   static_assert(std::is_base_of_v<DisplayObject, T>, "handler owners are display objects");
   return owner->life();
 }
 template <class T>
-std::weak_ptr<const void> EventDispatcher::holdOf(T* owner) {
+std::weak_ptr<const void> Notifier::holdOf(T* owner) {
   return std::weak_ptr<const DisplayObject>(owner->weak_from_this());
 }
 

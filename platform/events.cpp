@@ -6,14 +6,14 @@ namespace lk {
 
 bool ownerAlive(const std::weak_ptr<const void>& life) { return !life.expired(); }
 
-void EventDispatcher::add(EventType type, std::weak_ptr<const void> life, std::weak_ptr<const void> hold,
+void Notifier::add(EventType type, std::weak_ptr<const void> life, std::weak_ptr<const void> hold,
                           HandlerKey key, std::function<void(Event&)> fn) {
   if (has(type, key)) return;
   listeners_.push_back(
       std::make_shared<Listener>(Listener{type, std::move(life), std::move(hold), key, std::move(fn)}));
 }
 
-void EventDispatcher::remove(EventType type, const HandlerKey& key) {
+void Notifier::remove(EventType type, const HandlerKey& key) {
   for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
     if ((*it)->active && (*it)->type == type && (*it)->key == key) {
       (*it)->active = false;  // a dispatch in progress may still hold it
@@ -23,19 +23,19 @@ void EventDispatcher::remove(EventType type, const HandlerKey& key) {
   }
 }
 
-bool EventDispatcher::has(EventType type, const HandlerKey& key) const {
+bool Notifier::has(EventType type, const HandlerKey& key) const {
   for (auto& l : listeners_)
     if (l->active && l->type == type && l->key == key && ownerAlive(l->life)) return true;
   return false;
 }
 
-bool EventDispatcher::hasAny(EventType type) const {
+bool Notifier::hasAny(EventType type) const {
   for (auto& l : listeners_)
     if (l->active && l->type == type && ownerAlive(l->life)) return true;
   return false;
 }
 
-void EventDispatcher::dispatch(Event& e) {
+void Notifier::dispatch(Event& e) {
   // Drop listeners whose owners are gone, then run a snapshot: handlers may (un)subscribe freely.
   std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return !ownerAlive(l->life); });
   std::vector<std::shared_ptr<Listener>> snapshot;

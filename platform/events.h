@@ -21,7 +21,7 @@ enum class EventType {
   Press,           // pointer down on an object (bubbles up to the stage)
   Release,         // pointer up on an object (bubbles)
   Tap,             // press and release on the same object (bubbles)
-  ReleaseOutside,  // pointer up elsewhere after a press on this object (sent to the pressed object only)
+  ReleaseElsewhere,  // pointer up elsewhere after a press on this object (sent to the pressed object only)
   PointerMove,     // pointer moved (stage only)
   TouchBegin,      // touch or mouse down, stage coordinates (bubbles)
   TouchEnd,        // touch or mouse up, stage coordinates (bubbles)
@@ -42,7 +42,7 @@ enum class EventType {
 struct Event {
   EventType type;
   DisplayObject* target = nullptr;         // where it happened
-  DisplayObject* currentTarget = nullptr;  // whose listeners run now
+  DisplayObject* handledBy = nullptr;  // whose listeners run now
   double stageX = 0, stageY = 0;
   void consume() { consumed = true; }  // for keys: keep the system's own action from running
   void stopPropagation() { stopped = true; }
@@ -66,9 +66,9 @@ struct HandlerKey {
   }
 };
 
-class EventDispatcher {
+class Notifier {
  public:
-  virtual ~EventDispatcher() = default;
+  virtual ~Notifier() = default;
 
   // Member-function handlers; T must be a DisplayObject (its destruction ends the subscription).
   template <class T>

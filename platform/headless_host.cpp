@@ -25,8 +25,8 @@ void HeadlessHost::advance(double ms) {
 
 cairo_surface_t* HeadlessHost::renderStage() {
   Stage& stage = runtime_.stage();
-  int w = std::max(1, static_cast<int>(std::lround(stage.stageWidth())));
-  int h = std::max(1, static_cast<int>(std::lround(stage.stageHeight())));
+  int w = std::max(1, static_cast<int>(std::lround(stage.pixelWidth())));
+  int h = std::max(1, static_cast<int>(std::lround(stage.pixelHeight())));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 0, 0, 0);

@@ -84,7 +84,7 @@ void ImageLoader::load(Net& net, const std::string& url) {
         if (content_) content_->destroy();
         content_ = std::make_shared<Picture>(PictureAsset::fromSurface(url, surface));
         cairo_surface_destroy(surface);
-        addChild(content_);
+        adopt(content_);
         finish(EventType::Complete);
       },
       [this] {
@@ -97,7 +97,7 @@ void ImageLoader::load(Net& net, const std::string& url) {
 void ImageLoader::finish(EventType type) {
   if (destroyed()) return;
   Event e{type};
-  e.target = e.currentTarget = this;
+  e.target = e.handledBy = this;
   dispatch(e);
 }
 

@@ -13,7 +13,7 @@
 
 namespace lk {
 
-class ImageLoader : public Sprite {
+class ImageLoader : public Group {
  public:
   // Images larger than this many pixels a side are refused: an answer must not exhaust memory.
   static constexpr int kMaxSide = 4096;

@@ -40,7 +40,7 @@ class Net {
 
 // One text load as an object: it starts when made and sends Complete (with data() set) or IoError to
 // its listeners. Destroying it cancels the transfer.
-class TextLoader : public EventDispatcher {
+class TextLoader : public Notifier {
  public:
   TextLoader(Net& net, std::string url);
   ~TextLoader() override;

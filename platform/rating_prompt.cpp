@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "graphics.h"
+#include "sketch.h"
 #include "runtime.h"
-#include "text_field.h"
+#include "text_box.h"
 
 namespace lk {
 
@@ -20,7 +20,7 @@ int64_t wallClock() {
       .count();
 }
 
-std::shared_ptr<TextField> label(const std::string& text, double size, bool bold, double width,
+std::shared_ptr<TextBox> label(const std::string& text, double size, bool bold, double width,
                                  uint32_t rgb) {
   TextStyle style;
   style.size = size;
@@ -29,7 +29,7 @@ std::shared_ptr<TextField> label(const std::string& text, double size, bool bold
   style.align = TextAlign::Centre;
   style.multiline = true;
   style.color = Color{rgb, 1};
-  auto field = std::make_shared<TextField>(style);
+  auto field = std::make_shared<TextBox>(style);
   field->setText(text);
   return field;
 }
@@ -91,30 +91,30 @@ void RatingPrompt::setAutoPrompt(bool on) {
 
 void RatingPrompt::show() {
   Stage& stage = rt_.stage();
-  double w = stage.stageWidth(), h = stage.stageHeight();
+  double w = stage.pixelWidth(), h = stage.pixelHeight();
   double k = std::min(w / 800, h / 480);
-  dialog_ = std::make_shared<Sprite>();
+  dialog_ = std::make_shared<Group>();
   dialog_->setName("ratingPrompt");
   // The backdrop takes every touch, so nothing of the game reacts under the prompt.
-  dialog_->graphics().beginFill(0x000000, 0.55);
-  dialog_->graphics().drawRect(0, 0, w, h);
-  dialog_->graphics().endFill();
+  dialog_->sketch().fillColour(0x000000, 0.55);
+  dialog_->sketch().addRect(0, 0, w, h);
+  dialog_->sketch().closeFill();
 
-  auto plate = std::make_shared<Sprite>();
+  auto plate = std::make_shared<Group>();
   const double pw = 440, ph = 250;
-  plate->graphics().lineStyle(3, 0x2b2320);
-  plate->graphics().beginFill(0xfbf4e4);
-  plate->graphics().drawRoundRect(0, 0, pw, ph, 18);
-  plate->graphics().endFill();
+  plate->sketch().outline(3, 0x2b2320);
+  plate->sketch().fillColour(0xfbf4e4);
+  plate->sketch().addRoundRect(0, 0, pw, ph, 18);
+  plate->sketch().closeFill();
   plate->setScale(k);
   plate->setPosition((w - pw * k) / 2, (h - ph * k) / 2);
 
   auto title = label(texts_.title, 28, true, pw - 40, 0x2b2320);
   title->setPosition(20, 22);
-  plate->addChild(title);
+  plate->adopt(title);
   auto message = label(texts_.message, 19, false, pw - 60, 0x4a3d36);
   message->setPosition(30, 78);
-  plate->addChild(message);
+  plate->adopt(message);
 
   struct Choice {
     const char* name;
@@ -128,16 +128,16 @@ void RatingPrompt::show() {
   const double bw = 132, bh = 52, gap = 10, by = ph - bh - 22;
   double bx = (pw - 3 * bw - 2 * gap) / 2;
   for (const Choice& c : choices) {
-    auto button = std::make_shared<Sprite>();
+    auto button = std::make_shared<Group>();
     button->setName(c.name);
-    button->setButtonMode(true);
-    button->graphics().lineStyle(2, 0x2b2320);
-    button->graphics().beginFill(c.fill);
-    button->graphics().drawRoundRect(0, 0, bw, bh, 12);
-    button->graphics().endFill();
+    button->setHandCursor(true);
+    button->sketch().outline(2, 0x2b2320);
+    button->sketch().fillColour(c.fill);
+    button->sketch().addRoundRect(0, 0, bw, bh, 12);
+    button->sketch().closeFill();
     auto caption = label(*c.text, 16, true, bw - 8, 0xffffff);
     caption->setPosition(4, (bh - measureText(caption->style(), *c.text).height) / 2);
-    button->addChild(caption);
+    button->adopt(caption);
     button->setPosition(bx, by);
     bx += bw + gap;
     auto listener = c.listener;
@@ -154,10 +154,10 @@ void RatingPrompt::show() {
                   saveMemory();
                   choose(listeners_.*listener);
                 });
-    plate->addChild(button);
+    plate->adopt(button);
   }
-  dialog_->addChild(plate);
-  stage.addChild(dialog_);
+  dialog_->adopt(plate);
+  stage.adopt(dialog_);
   if (listeners_.shown) listeners_.shown();
 }
 

@@ -21,7 +21,7 @@
 namespace lk {
 
 class Runtime;
-class Sprite;
+class Group;
 
 class RatingPrompt {
  public:
@@ -76,7 +76,7 @@ class RatingPrompt {
   Listeners listeners_;
   Memory memory_;
   std::function<int64_t()> now_;
-  std::shared_ptr<Sprite> dialog_;
+  std::shared_ptr<Group> dialog_;
 };
 
 }  // namespace lk

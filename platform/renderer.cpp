@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "graphics.h"
+#include "sketch.h"
 #include "picture.h"
 #include "runtime.h"
-#include "text_field.h"
+#include "text_box.h"
 
 namespace lk {
 
@@ -127,15 +127,15 @@ void Renderer::drawTree(cairo_t* cr, const DisplayObject& obj, const Matrix& m, 
 
 void Renderer::drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha,
                            RenderOptions o) {
-  if (const Graphics* g = obj.graphicsIfAny(); g && !g->empty()) {
+  if (const Sketch* g = obj.sketchIfAny(); g && !g->empty()) {
     cairo_save(cr);
     setMatrix(cr, m);
-    drawGraphics(cr, *g, alpha, o.opaquePaint);
+    drawSketch(cr, *g, alpha, o.opaquePaint);
     cairo_restore(cr);
   }
   if (auto* pic = dynamic_cast<const Picture*>(&obj))
     drawPicture(cr, *pic, m, alpha, o);
-  else if (auto* field = dynamic_cast<const TextField*>(&obj))
+  else if (auto* field = dynamic_cast<const TextBox*>(&obj))
     drawText(cr, *field, m, alpha, o);
 }
 
@@ -186,7 +186,7 @@ void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, dou
   cairo_restore(cr);
 }
 
-void Renderer::drawText(cairo_t* cr, const TextField& field, const Matrix& m, double alpha, RenderOptions o) {
+void Renderer::drawText(cairo_t* cr, const TextBox& field, const Matrix& m, double alpha, RenderOptions o) {
   auto& entry = textLayouts_[&field];
   auto self = field.weak_from_this().lock();
   if (!entry || entry->revision != field.revision() || !self || entry->owner.lock() != self) {
@@ -351,13 +351,13 @@ Bitmap::~Bitmap() {
   cairo_surface_destroy(surface_);
 }
 
-uint32_t Bitmap::pixel32(int x, int y) const {
+uint32_t Bitmap::argbAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   cairo_surface_flush(surface_);
   return unpremultiply(pixelRow(surface_, y)[x]);
 }
 
-void Bitmap::setPixel32(int x, int y, uint32_t argb) {
+void Bitmap::setArgbAt(int x, int y, uint32_t argb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   if (!transparent_) argb |= 0xFF000000;
   cairo_surface_flush(surface_);
@@ -420,7 +420,7 @@ void Bitmap::draw(const DisplayObject& source, const Matrix& m, const ColorTrans
   cairo_surface_destroy(colour);
 }
 
-Rect Bitmap::colorBoundsRect(uint32_t mask, uint32_t colour, bool findColour) const {
+Rect Bitmap::boundsOfColour(uint32_t mask, uint32_t colour, bool findColour) const {
   cairo_surface_flush(surface_);
   int left = width_, top = height_, right = -1, bottom = -1;
   for (int y = 0; y < height_; ++y) {

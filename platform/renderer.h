@@ -17,7 +17,7 @@
 namespace lk {
 
 class Picture;
-class TextField;
+class TextBox;
 
 struct RenderOptions {
   bool ignoreRootAlpha = false;  // off-screen draws ignore the source's own alpha and visibility
@@ -51,7 +51,7 @@ class Renderer {
                 bool withGlow = true);
   void drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
   void drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, double alpha, RenderOptions o);
-  void drawText(cairo_t* cr, const TextField& field, const Matrix& m, double alpha, RenderOptions o);
+  void drawText(cairo_t* cr, const TextBox& field, const Matrix& m, double alpha, RenderOptions o);
   void drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
   void beginFrameIfNew();
   Stats stats_;
@@ -73,15 +73,15 @@ class Bitmap {
   int height() const { return height_; }
   cairo_surface_t* surface() const { return surface_; }
   // 0xAARRGGBB, unpremultiplied.
-  uint32_t pixel32(int x, int y) const;
-  void setPixel32(int x, int y, uint32_t argb);
+  uint32_t argbAt(int x, int y) const;
+  void setArgbAt(int x, int y, uint32_t argb);
   // Renders `source` under `m` (its complete transform into this picture), passing each painted
   // pixel's colour through `ct` and combining it with what is here by `mode`. Coverage (smoothed
   // edges) blends between the old and the new colour.
   void draw(const DisplayObject& source, const Matrix& m, const ColorTransform& ct = {},
             BlendMode mode = BlendMode::Normal);
   // Bounds of the pixels whose value & mask equals colour (findColour) or differs from it.
-  Rect colorBoundsRect(uint32_t mask, uint32_t colour, bool findColour = true) const;
+  Rect boundsOfColour(uint32_t mask, uint32_t colour, bool findColour = true) const;
   bool savePng(const std::string& path) const;
 
  private:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics.h"
+#include "sketch.h"
 
 namespace lk {
 
@@ -19,7 +19,7 @@ struct Hit {
 bool subtreeContains(const DisplayObject& o, Point local) {
   if (!o.visible()) return false;
   if (o.clipRect() && !o.clipRect()->contains(local)) return false;
-  for (int i = o.numChildren() - 1; i >= 0; --i) {
+  for (int i = o.childCount() - 1; i >= 0; --i) {
     const DisplayObject* c = o.childAt(i);
     if (subtreeContains(*c, c->localMatrix().inverted().apply(local))) return true;
   }
@@ -29,7 +29,7 @@ bool subtreeContains(const DisplayObject& o, Point local) {
 DisplayObject* topLeaf(DisplayObject& o, Point local) {
   if (!o.visible()) return nullptr;
   if (o.clipRect() && !o.clipRect()->contains(local)) return nullptr;
-  for (int i = o.numChildren() - 1; i >= 0; --i) {
+  for (int i = o.childCount() - 1; i >= 0; --i) {
     DisplayObject* c = o.childAt(i);
     if (auto* l = topLeaf(*c, c->localMatrix().inverted().apply(local))) return l;
   }
@@ -42,11 +42,11 @@ DisplayObject* topLeaf(DisplayObject& o, Point local) {
 Hit hitTest(DisplayObject& o, Point local) {
   if (!o.visible()) return {};
   if (o.clipRect() && !o.clipRect()->contains(local)) return {};
-  if (o.interactive() && !o.mouseChildren()) {
-    if (o.mouseEnabled() && subtreeContains(o, local)) return {&o, topLeaf(o, local)};
+  if (o.interactive() && !o.childrenTakeInput()) {
+    if (o.takesInput() && subtreeContains(o, local)) return {&o, topLeaf(o, local)};
     return {};
   }
-  for (int i = o.numChildren() - 1; i >= 0; --i) {
+  for (int i = o.childCount() - 1; i >= 0; --i) {
     DisplayObject* c = o.childAt(i);
     Point p = c->localMatrix().inverted().apply(local);
     if (c->interactive()) {
@@ -54,10 +54,10 @@ Hit hitTest(DisplayObject& o, Point local) {
       if (h.target) return h;
     } else if (subtreeContains(*c, p)) {
       // Shapes, pictures and display text belong to their nearest interactive ancestor.
-      if (o.interactive() && o.mouseEnabled()) return {&o, topLeaf(*c, p)};
+      if (o.interactive() && o.takesInput()) return {&o, topLeaf(*c, p)};
     }
   }
-  if (o.interactive() && o.mouseEnabled() && o.contentContains(local)) return {&o, &o};
+  if (o.interactive() && o.takesInput() && o.contentContains(local)) return {&o, &o};
   return {};
 }
 
@@ -77,14 +77,14 @@ Runtime::Runtime(AssetLibrary& assets, SoundBackend& soundBackend, Application::
 Runtime::~Runtime() {
   // Tear the tree down while the runtime still exists for the objects' clean-up.
   auto s = stage_;
-  while (s->numChildren() > 0) s->childAt(s->numChildren() - 1)->destroy();
+  while (s->childCount() > 0) s->childAt(s->childCount() - 1)->destroy();
 }
 
 Clip* Runtime::start(std::string_view rootDefinition) {
   auto clip = createClip(rootDefinition);
   if (!clip) return nullptr;
   root_ = clip.get();
-  stage_->addChild(clip);  // reaching the stage runs its first action
+  stage_->adopt(clip);  // reaching the stage runs its first action
   return root_;
 }
 
@@ -114,7 +114,7 @@ void Runtime::resizeStage(double width, double height) {
   stage_->height_ = height;
   invalidate();
   Event e{EventType::Resize};
-  e.target = e.currentTarget = stage_.get();
+  e.target = e.handledBy = stage_.get();
   stage_->dispatch(e);
 }
 
@@ -155,12 +155,12 @@ void Runtime::tick() {
     DisplayObject* o = stack.back();
     stack.pop_back();
     if (auto* c = dynamic_cast<Clip*>(o)) clips.push_back(std::static_pointer_cast<Clip>(c->shared_from_this()));
-    for (int i = o->numChildren() - 1; i >= 0; --i) stack.push_back(o->childAt(i));
+    for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->childAt(i));
   }
   for (auto& c : clips)
     if (!c->destroyed() && c->onStage()) c->advanceOneFrame();
   Event e{EventType::FrameTick};
-  e.target = e.currentTarget = stage_.get();
+  e.target = e.handledBy = stage_.get();
   stage_->dispatch(e);
 }
 
@@ -170,7 +170,7 @@ bool Runtime::busy() const {
   while (!stack.empty()) {
     const DisplayObject* o = stack.back();
     stack.pop_back();
-    if (auto* c = dynamic_cast<const Clip*>(o); c && c->isPlaying() && c->totalFrames() > 1) return true;
+    if (auto* c = dynamic_cast<const Clip*>(o); c && c->isPlaying() && c->frameCount() > 1) return true;
     for (auto& ch : o->children()) stack.push_back(ch.get());
   }
   return false;
@@ -191,7 +191,7 @@ DisplayObject* Runtime::objectUnder(Point p, DisplayObject** leaf) {
 
 bool Runtime::handCursorAt(Point p) {
   for (DisplayObject* o = objectUnder(p); o; o = o->parent())
-    if (o->buttonMode()) return true;
+    if (o->handCursor()) return true;
   return false;
 }
 
@@ -204,7 +204,7 @@ void bubble(DisplayObject* target, Stage& stage, EventType type, Point p) {
   std::vector<std::shared_ptr<DisplayObject>> chain;
   for (DisplayObject* o = e.target; o; o = o->parent()) chain.push_back(o->shared_from_this());
   for (auto& o : chain) {
-    e.currentTarget = o.get();
+    e.handledBy = o.get();
     o->dispatch(e);
     if (e.stopped) break;
   }
@@ -216,7 +216,7 @@ void Runtime::pointerDown(double x, double y) {
   pointerDown_ = true;
   DisplayObject* target = objectUnder(pointer_);
   pressed_ = target ? target->weak_from_this() : std::weak_ptr<DisplayObject>();
-  auto* field = dynamic_cast<TextField*>(target);
+  auto* field = dynamic_cast<TextBox*>(target);
   setFocus(field && field->isInput() ? field : nullptr);
   bubble(target, *stage_, EventType::Press, pointer_);
   bubble(objectUnder(pointer_), *stage_, EventType::TouchBegin, pointer_);
@@ -226,7 +226,7 @@ void Runtime::pointerMove(double x, double y) {
   pointer_ = {x, y};
   updateDrag();
   Event e{EventType::PointerMove};
-  e.target = e.currentTarget = stage_.get();
+  e.target = e.handledBy = stage_.get();
   e.stageX = x;
   e.stageY = y;
   stage_->dispatch(e);
@@ -246,8 +246,8 @@ void Runtime::pointerUp(double x, double y) {
     if (pressed == keepTarget && pressed->onStage()) {
       bubble(pressed.get(), *stage_, EventType::Tap, pointer_);
     } else if (pressed != keepTarget) {
-      Event e{EventType::ReleaseOutside};
-      e.target = e.currentTarget = pressed.get();
+      Event e{EventType::ReleaseElsewhere};
+      e.target = e.handledBy = pressed.get();
       e.stageX = x;
       e.stageY = y;
       pressed->dispatch(e);
@@ -261,7 +261,7 @@ void Runtime::beginDrag(DisplayObject* obj, bool lockCentre, std::optional<Rect>
   d.obj = obj->weak_from_this();
   d.lockCentre = lockCentre;
   d.bounds = bounds;
-  Point inParent = obj->parent() ? obj->parent()->globalToLocal(pointer_) : pointer_;
+  Point inParent = obj->parent() ? obj->parent()->fromStage(pointer_) : pointer_;
   d.grab = lockCentre ? Point{0, 0} : Point{inParent.x - obj->x(), inParent.y - obj->y()};
   drag_ = d;
   updateDrag();
@@ -283,7 +283,7 @@ void Runtime::updateDrag() {
     drag_.reset();
     return;
   }
-  Point p = o->parent() ? o->parent()->globalToLocal(pointer_) : pointer_;
+  Point p = o->parent() ? o->parent()->fromStage(pointer_) : pointer_;
   double nx = p.x - drag_->grab.x, ny = p.y - drag_->grab.y;
   if (drag_->bounds) {
     const Rect& b = *drag_->bounds;
@@ -293,35 +293,35 @@ void Runtime::updateDrag() {
   o->setPosition(nx, ny);
 }
 
-TextField* Runtime::focus() const {
+TextBox* Runtime::focus() const {
   auto f = focus_.lock();
-  auto* field = dynamic_cast<TextField*>(f.get());
+  auto* field = dynamic_cast<TextBox*>(f.get());
   return field && !field->destroyed() && field->onStage() ? field : nullptr;
 }
 
-void Runtime::setFocus(TextField* field) {
-  TextField* old = focus();
+void Runtime::setFocus(TextBox* field) {
+  TextBox* old = focus();
   if (old == field) return;
   focus_ = field ? field->weak_from_this() : std::weak_ptr<DisplayObject>();
   invalidate();
   if (old) {
     Event e{EventType::FocusOut};
-    e.target = e.currentTarget = old;
+    e.target = e.handledBy = old;
     old->dispatch(e);
   }
   if (field) {
     Event e{EventType::FocusIn};
-    e.target = e.currentTarget = field;
+    e.target = e.handledBy = field;
     field->dispatch(e);
   }
 }
 
 void Runtime::typeText(const std::string& utf8) {
-  if (TextField* f = focus()) f->typeText(utf8);
+  if (TextBox* f = focus()) f->typeText(utf8);
 }
 
 void Runtime::backspace() {
-  if (TextField* f = focus())
+  if (TextBox* f = focus())
     f->deleteBackward();
   else
     key(EventType::BackKey);
@@ -329,18 +329,18 @@ void Runtime::backspace() {
 
 void Runtime::tab() {
   // Input fields on the stage in tab order; those without an order follow in tree order.
-  std::vector<TextField*> fields;
+  std::vector<TextBox*> fields;
   std::vector<DisplayObject*> stack{stage_.get()};
   while (!stack.empty()) {
     DisplayObject* o = stack.back();
     stack.pop_back();
     if (!o->visible()) continue;
-    if (auto* f = dynamic_cast<TextField*>(o); f && f->isInput()) fields.push_back(f);
-    for (int i = o->numChildren() - 1; i >= 0; --i) stack.push_back(o->childAt(i));
+    if (auto* f = dynamic_cast<TextBox*>(o); f && f->isInput()) fields.push_back(f);
+    for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->childAt(i));
   }
   if (fields.empty()) return;
-  std::stable_sort(fields.begin(), fields.end(), [](TextField* a, TextField* b) {
-    int ia = a->tabIndex() < 0 ? INT32_MAX : a->tabIndex(), ib = b->tabIndex() < 0 ? INT32_MAX : b->tabIndex();
+  std::stable_sort(fields.begin(), fields.end(), [](TextBox* a, TextBox* b) {
+    int ia = a->tabOrder() < 0 ? INT32_MAX : a->tabOrder(), ib = b->tabOrder() < 0 ? INT32_MAX : b->tabOrder();
     return ia < ib;
   });
   auto it = std::find(fields.begin(), fields.end(), focus());

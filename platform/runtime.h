@@ -16,7 +16,7 @@
 #include "picture.h"
 #include "scheduler.h"
 #include "sound.h"
-#include "text_field.h"
+#include "text_box.h"
 
 namespace lk {
 
@@ -26,10 +26,10 @@ constexpr int kFrameRate = 30;
 // snowballs. Headless runs every tick.
 constexpr int kWindowMaxTicksPerAdvance = 4;
 
-class Stage : public Sprite {
+class Stage : public Group {
  public:
-  double stageWidth() const { return width_; }
-  double stageHeight() const { return height_; }
+  double pixelWidth() const { return width_; }
+  double pixelHeight() const { return height_; }
 
  private:
   friend class Runtime;
@@ -109,10 +109,10 @@ class Runtime {
   void backspace();
   void tab();  // focus moves to the next input field by tab order
   void key(EventType deviceKey);  // BackKey, MenuKey, SearchKey
-  TextField* focus() const;
-  void setFocus(TextField* field);
+  TextBox* focus() const;
+  void setFocus(TextBox* field);
 
-  // Dragging (DisplayObject::startDrag calls these).
+  // Dragging (DisplayObject::beginDrag calls these).
   void beginDrag(DisplayObject* obj, bool lockCentre, std::optional<Rect> bounds);
   void endDrag(DisplayObject* obj);
   DisplayObject* dragged() const;

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "text_field.h"
+#include "text_box.h"
 
 namespace lk {
 
@@ -69,14 +69,14 @@ bool isNumber(const std::string& s) {
 }
 
 // Argument shapes per command: how many words, and whether the rest of the line is one text.
-struct Shape {
+struct Drawing {
   size_t minArgs, maxArgs;
   bool restIsText = false;  // the text after the fixed words is kept as written
   size_t fixedBeforeText = 0;
 };
 
-const std::map<std::string, Shape, std::less<>>& commandShapes() {
-  static const std::map<std::string, Shape, std::less<>> shapes = {
+const std::map<std::string, Drawing, std::less<>>& commandShapes() {
+  static const std::map<std::string, Drawing, std::less<>> shapes = {
       {"tap", {1, 2}},    {"press", {1, 2}},          {"move", {1, 2}}, {"release", {0, 0}}, {"drag", {2, 4}},
       {"swipe", {1, 2}},  {"type", {1, 99, true, 0}}, {"key", {1, 1}},  {"app", {1, 1}},     {"wait", {1, 1}},
       {"resize", {2, 2}}, {"shot", {1, 1}},           {"call", {1, 1}}, {"expect", {1, 99}},
@@ -349,7 +349,7 @@ Point ScriptRunner::tapPoint(const std::string& path) {
   if (!obj->onStage()) fail("cannot reach " + path + ": it is not on the stage");
   if (!shown(obj)) fail("cannot reach " + path + ": it is hidden");
   Rect b = obj->stageBounds();
-  Rect stage{0, 0, rt.stage().stageWidth(), rt.stage().stageHeight()};
+  Rect stage{0, 0, rt.stage().pixelWidth(), rt.stage().pixelHeight()};
   Rect area = b.intersection(stage);
   if (area.isEmpty()) fail("cannot reach " + path + ": it lies outside the stage");
   // Only what the clipping of its ancestors (and its own) leaves can take a finger.
@@ -439,7 +439,7 @@ void ScriptRunner::execute(const ScriptCommand& c) {
     target_.pointerUp(to.x, to.y);
   } else if (v == "swipe") {
     double length = a.size() == 2 ? *number(a[1]) : 300;
-    Point centre{rt.stage().stageWidth() / 2, rt.stage().stageHeight() / 2};
+    Point centre{rt.stage().pixelWidth() / 2, rt.stage().pixelHeight() / 2};
     Point dir{0, 0};
     if (a[0] == "left") dir.x = -1;
     if (a[0] == "right") dir.x = 1;
@@ -516,12 +516,12 @@ void ScriptRunner::expect(const ScriptCommand& c) {
   if (what == "screen") {
     auto* flow = dynamic_cast<Clip*>(screens());
     if (!flow) fail("the root has no gameAll clip");
-    compare("screen", a[1], flow->currentLabel());
+    compare("screen", a[1], flow->shownLabel());
   } else if (what == "view") {
     std::string why;
     auto* games = dynamic_cast<Clip*>(resolve("games", &why));
     if (!games) fail("expected view " + a[1] + ", but the play screen is not shown (" + why + ")");
-    compare("view", a[1], games->currentLabel());
+    compare("view", a[1], games->shownLabel());
   } else if (what == "flag") {
     std::optional<bool> value = game_.flag ? game_.flag(rt, a[1]) : std::nullopt;
     if (!value) fail("the game state record has no flag '" + a[1] + "'");
@@ -536,11 +536,11 @@ void ScriptRunner::expect(const ScriptCommand& c) {
     if (DisplayObject* o = resolve(a[1], &why))
       fail("expected " + a[1] + " missing, but it exists" + (shown(o) ? " and is shown" : ""));
   } else if (what == "label") {
-    compare("label of " + a[1], a[2], clipAt(a[1])->currentLabel());
+    compare("label of " + a[1], a[2], clipAt(a[1])->shownLabel());
   } else if (what == "frame") {
-    compare("frame of " + a[1], a[2], std::to_string(clipAt(a[1])->currentFrame()));
+    compare("frame of " + a[1], a[2], std::to_string(clipAt(a[1])->shownFrame()));
   } else if (what == "text") {
-    auto* field = dynamic_cast<TextField*>(need(a[1]));
+    auto* field = dynamic_cast<TextBox*>(need(a[1]));
     if (!field) fail(a[1] + " is not a text field");
     compare("text of " + a[1], c.rest, field->text());
   } else if (what == "inventory") {

@@ -222,7 +222,7 @@ class WindowHost : public ScriptTarget {
   }
 
   bool shot(const std::string& path, std::string* error) override {
-    cairo_surface_t* frame = currentFrame(error);
+    cairo_surface_t* frame = shownFrame(error);
     if (!frame) return false;
     cairo_status_t status = cairo_surface_write_to_png(frame, path.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
@@ -233,7 +233,7 @@ class WindowHost : public ScriptTarget {
   }
 
   std::optional<uint32_t> pixel(int x, int y, std::string* error) override {
-    cairo_surface_t* frame = currentFrame(error);
+    cairo_surface_t* frame = shownFrame(error);
     if (!frame) return std::nullopt;
     int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
     if (x < 0 || y < 0 || x >= w || y >= h) {
@@ -333,7 +333,7 @@ class WindowHost : public ScriptTarget {
       window_.setHandCursor(runtime_.handCursorAt(mouse_));
   }
 
-  cairo_surface_t* currentFrame(std::string* error) {
+  cairo_surface_t* shownFrame(std::string* error) {
     if (runtime_.dirty() || !window_.frame()) drawFrame();
     if (!window_.frame()) {
       if (error) *error = "the window shows nothing (it has no size)";

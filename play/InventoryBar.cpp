@@ -49,8 +49,8 @@ void InventoryBar::prepareIcons() {
     obj->setVisible(false);
     // An icon's frames are states (the open box), not an animation.
     if (auto* clip = dynamic_cast<lk::Clip*>(obj)) clip->stop();
-    obj->setButtonMode(true);
-    obj->setMouseChildren(false);
+    obj->setHandCursor(true);
+    obj->setChildrenTakeInput(false);
     initInd_[obj] = childIndex(obj);
     obj->on(lk::EventType::Press, this, &InventoryBar::bstartdrag);
     clipIcon(obj);
@@ -160,7 +160,7 @@ void InventoryBar::invMoveFun() {
 
 void InventoryBar::bstartdrag(lk::Event& e) {
   if (MyVar::IsClick) return;
-  lk::DisplayObject* pressed = e.currentTarget;
+  lk::DisplayObject* pressed = e.handledBy;
   if (!pressed) return;
   h = {pressed->x(), pressed->y()};
   curinvMc = pressed;
@@ -173,10 +173,10 @@ void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
   auto* screen = dynamic_cast<lk::Clip*>(parent());
   if (!screen) return;
   // From inside one item close-up the others stay shut: its close button must lead back to a real view.
-  if (itemCloseUpAt(screen->currentLabel())) return;
-  MyVar::cframe = screen->currentFrame();
+  if (itemCloseUpAt(screen->shownLabel())) return;
+  MyVar::cframe = screen->shownFrame();
   icon->setVisible(false);
-  screen->gotoAndStop(closeUp->view);
+  screen->showFrame(closeUp->view);
 }
 
 std::vector<std::string> InventoryBar::iconNamesLeftToRight() const {

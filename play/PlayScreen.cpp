@@ -184,7 +184,7 @@ void PlayScreen::unwire(std::string_view path, void (PlayScreen::*handler)()) {
 }
 
 void PlayScreen::moveTo(const char* view) {
-  if (view) gotoAndStop(view);
+  if (view) showFrame(view);
 }
 
 // --- start-up and views --------------------------------------------------------------------------
@@ -208,7 +208,7 @@ void PlayScreen::init() {
   min = 0;
   ssec.clear();
   smin.clear();
-  if (auto* clock = childAs<lk::TextField>("times")) clock->setText("00:00");
+  if (auto* clock = childAs<lk::TextBox>("times")) clock->setText("00:00");
 
   if (InventoryBar* b = bar()) {
     b->prepareIcons();
@@ -216,14 +216,14 @@ void PlayScreen::init() {
     if (DisplayObject* help = b->helpButton()) help->on(EventType::Tap, this, &PlayScreen::helpFunc);
   }
 
-  gotoAndStop("main");
+  showFrame("main");
   visfun1();
   visfun2();
 }
 
 void PlayScreen::onViewFrame() {
   stop();
-  const ViewRow* row = viewRow(currentLabel());
+  const ViewRow* row = viewRow(shownLabel());
   if (!row) return;
   SwipeAndTap();
 
@@ -268,7 +268,7 @@ void PlayScreen::onTouchBegin(lk::Event& touch) {
 void PlayScreen::onTouchEnd(lk::Event& touch) {
   ScreenFlow* screens = flow();
   if ((screens && screens->Pause) || swipe) return;
-  const ViewRow* row = viewRow(currentLabel());
+  const ViewRow* row = viewRow(shownLabel());
   if (!row) return;
   double endX = touch.stageX, endY = touch.stageY;
   bool level = fingerY - 100 < endY && endY < fingerY + 100;
@@ -303,29 +303,29 @@ void PlayScreen::remov() {
 
 void PlayScreen::leftbtnFun() {
   unwire("leftbtn", &PlayScreen::leftbtnFun);
-  if (const ViewRow* row = viewRow(currentLabel())) moveTo(row->left);
+  if (const ViewRow* row = viewRow(shownLabel())) moveTo(row->left);
 }
 
 void PlayScreen::rightbtnFun() {
   unwire("rightbtn", &PlayScreen::rightbtnFun);
-  if (const ViewRow* row = viewRow(currentLabel())) moveTo(row->right);
+  if (const ViewRow* row = viewRow(shownLabel())) moveTo(row->right);
 }
 
 void PlayScreen::downbtnFun() {
   unwire("downbtn", &PlayScreen::downbtnFun);
-  if (const ViewRow* row = viewRow(currentLabel())) moveTo(row->back);
+  if (const ViewRow* row = viewRow(shownLabel())) moveTo(row->back);
 }
 
 void PlayScreen::DisabledFunc() {
   swipe = true;
-  setMouseEnabled(false);
-  setMouseChildren(false);
+  setTakesInput(false);
+  setChildrenTakeInput(false);
 }
 
 void PlayScreen::EnabledFunc() {
   swipe = false;
-  setMouseEnabled(true);
-  setMouseChildren(true);
+  setTakesInput(true);
+  setChildrenTakeInput(true);
   if (!pendingView.empty()) {
     // Moved once the animation that unlocked has finished its own step, never in the middle of it.
     runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
@@ -339,13 +339,13 @@ void PlayScreen::moveWhenUnlocked(const std::string& view) {
     pendingView = view;
     return;
   }
-  gotoAndStop(view);
+  showFrame(view);
 }
 
 // --- hotspots and close buttons ------------------------------------------------------------------
 
 void PlayScreen::mcfun(lk::Event& tap) {
-  DisplayObject* spot = tap.currentTarget;
+  DisplayObject* spot = tap.handledBy;
   const HotspotRow* row = spot ? hotspotRow(spot->name()) : nullptr;
   if (!row || flagIsSet(row->gate)) return;
   spot->off(EventType::Tap, this, &PlayScreen::mcfun);
@@ -353,7 +353,7 @@ void PlayScreen::mcfun(lk::Event& tap) {
 }
 
 void PlayScreen::closebtnfun() {
-  if (const ItemCloseUp* shown = itemCloseUpAt(currentLabel())) {
+  if (const ItemCloseUp* shown = itemCloseUpAt(shownLabel())) {
     DisplayObject* icon = barIcon(shown->icon);
     if (flagIsSet(shown->usedUp)) {
       if (icon) icon->setVisible(false);
@@ -369,19 +369,19 @@ void PlayScreen::closebtnfun() {
   }
   // The saved view is written whenever an item close-up opens; without one the hall is the safe way out.
   if (MyVar::cframe)
-    gotoAndStop(*MyVar::cframe);
+    showFrame(*MyVar::cframe);
   else
-    gotoAndStop("main");
+    showFrame("main");
 }
 
 void PlayScreen::closebtn1fun() {
-  gotoAndStop("f1");
+  showFrame("f1");
 }
 
 void PlayScreen::visfun1() {
   auto* box = dynamic_cast<lk::Clip*>(barIcon("Box1"));
   if (!box) return;
-  if (MyVar::leaf_hit) box->gotoAndStop(2);
+  if (MyVar::leaf_hit) box->showFrame(2);
   const std::array<bool, 5> marks{MyVar::leaf1_hit, MyVar::leaf2_hit, MyVar::leaf3_hit, MyVar::leaf4_hit,
                                   MyVar::leaf5_hit};
   for (size_t i = 0; i < marks.size(); ++i)
@@ -411,7 +411,7 @@ void PlayScreen::visfun2() {
 
 void PlayScreen::setUpDials() {
   if (MyVar::number137) {
-    gotoAndStop("f36");
+    showFrame("f36");
     return;
   }
   for (const auto& [name, rest] : kDialCode) {
@@ -423,7 +423,7 @@ void PlayScreen::setUpDials() {
 }
 
 void PlayScreen::CLickFun(lk::Event& tap) {
-  auto* dial = dynamic_cast<Dial*>(tap.currentTarget);
+  auto* dial = dynamic_cast<Dial*>(tap.handledBy);
   if (!dial) return;
   playSound("num sound");
   dial->startNextTurn();
@@ -433,7 +433,7 @@ void PlayScreen::CLickFun(lk::Event& tap) {
 void PlayScreen::check_Fun() {
   for (const auto& [dial, rest] : kDialCode) {
     auto* d = dynamic_cast<lk::Clip*>(child(dial));
-    if (!d || d->currentLabel() != rest) return;
+    if (!d || d->shownLabel() != rest) return;
   }
   if (!(MyVar::snake && MyVar::fish && MyVar::dinosaur)) return;
   MyVar::number137 = true;
@@ -462,7 +462,7 @@ void PlayScreen::gtimefun() {
   ssec = twoDigits(sec);
   min = MyVar::gcount / 60;
   smin = twoDigits(min);
-  if (auto* clock = childAs<lk::TextField>("times")) clock->setText(smin + ":" + ssec);
+  if (auto* clock = childAs<lk::TextBox>("times")) clock->setText(smin + ":" + ssec);
 }
 
 // --- the help menu -------------------------------------------------------------------------------
@@ -523,8 +523,8 @@ void PlayScreen::mgamesfun() {
 }
 
 void PlayScreen::clickFunc(lk::Event& tap) {
-  if (!tap.currentTarget) return;
-  const std::string& button = tap.currentTarget->name();
+  if (!tap.handledBy) return;
+  const std::string& button = tap.handledBy->name();
   str = button.size() > 2 ? button.substr(2) : std::string();
   lk::callExposed(child("moreMc"), "Main");
   placePanel("catMc", 600);
@@ -589,5 +589,5 @@ void PlayScreen::callCong() {
   runtime()->timers().cancel(gtime);
   gtime = 0;
   if (InventoryBar* b = bar()) b->stopScrolling();
-  if (ScreenFlow* screens = flow()) screens->gotoAndStop("cong");
+  if (ScreenFlow* screens = flow()) screens->showFrame("cong");
 }

@@ -47,12 +47,12 @@ void Dial::describe(lk::ClassSpec<Dial>& c) {
 void Dial::startNextTurn() {
   if (!frames_) return;
   count = count >= frames_->positions ? 1 : count + 1;
-  gotoAndPlay("b" + std::to_string(count));
+  playFrom("b" + std::to_string(count));
 }
 
 void Dial::onFrame() {
   if (!frames_ && definition()) frames_ = findDialVariant(definition()->name);
-  const int frame = currentFrame();
+  const int frame = shownFrame();
   if (frame == 1) {
     stop();  // at rest
     // A dial timeline the table does not know would turn for ever: say so, and keep it at rest.
@@ -75,5 +75,5 @@ void Dial::onFrame() {
     stop();
     if (auto* holder = dynamic_cast<DialHolder*>(parent())) holder->check_Fun();
   }
-  if (frame == f.lastFrame) gotoAndStop(1);
+  if (frame == f.lastFrame) showFrame(1);
 }

@@ -52,7 +52,7 @@ bool HitTest::complexHitTestObject(const DisplayObject& target1, const DisplayOb
 Rect HitTest::intersectionRectangle(const DisplayObject& target1, const DisplayObject& target2) {
   const DisplayObject* root1 = rootOf(target1);
   const DisplayObject* root2 = rootOf(target2);
-  if (!root1 || !root2 || !sameTree(target1, target2) || !target1.hitTestObject(target2)) return {};
+  if (!root1 || !root2 || !sameTree(target1, target2) || !target1.boundsOverlap(target2)) return {};
   Rect b1 = target1.bounds(root1), b2 = target2.bounds(root2);
   double x = std::max(b1.x, b2.x), y = std::max(b1.y, b2.y);
   return {x, y, std::min(b1.right() - x, b2.right() - x), std::min(b1.bottom() - y, b2.bottom() - y)};
@@ -61,7 +61,7 @@ Rect HitTest::intersectionRectangle(const DisplayObject& target1, const DisplayO
 Rect HitTest::complexIntersectionRectangle(const DisplayObject& target1, const DisplayObject& target2,
                                            double accuracy) {
   checkAccuracy(accuracy);
-  if (!target1.hitTestObject(target2)) return {};
+  if (!target1.boundsOverlap(target2)) return {};
   Rect hit = intersectionRectangle(target1, target2);
   if (hit.width * accuracy < 1 || hit.height * accuracy < 1) return {};
 
@@ -70,7 +70,7 @@ Rect HitTest::complexIntersectionRectangle(const DisplayObject& target1, const D
   Bitmap picture(pixels(hit.width * accuracy), pixels(hit.height * accuracy));
   picture.draw(target1, getDrawMatrix(target1, hit, accuracy), kFirstAsRed);
   picture.draw(target2, getDrawMatrix(target2, hit, accuracy), kSecondAsWhite, BlendMode::Difference);
-  Rect found = picture.colorBoundsRect(0xFFFFFFFF, kBothCovered);
+  Rect found = picture.boundsOfColour(0xFFFFFFFF, kBothCovered);
 
   if (accuracy != 1) {
     found.x /= accuracy;
@@ -86,7 +86,7 @@ Rect HitTest::complexIntersectionRectangle(const DisplayObject& target1, const D
 Matrix HitTest::getDrawMatrix(const DisplayObject& target, const Rect& hitRectangle, double accuracy) {
   const DisplayObject* root = rootOf(target);
   Matrix rootMatrix = root ? root->fullMatrix() : Matrix{};
-  Point origin = target.localToGlobal({0, 0});
+  Point origin = target.toStage({0, 0});
   Matrix m = target.fullMatrix();
   m.tx = origin.x - hitRectangle.x;
   m.ty = origin.y - hitRectangle.y;

@@ -9,9 +9,9 @@ void ItemMirror::describe(lk::ClassSpec<ItemMirror>& c) {
 }
 
 void ItemMirror::init() {
-  setMouseEnabled(false);
-  setMouseChildren(false);
-  for (int i = 0; i < numChildren(); ++i) {
+  setTakesInput(false);
+  setChildrenTakeInput(false);
+  for (int i = 0; i < childCount(); ++i) {
     const std::string& key = childAt(i)->name();
     if (key.empty()) continue;
     if (const bool* taken = MyVar::flag(key + "_Taken")) {

@@ -9,7 +9,7 @@ void ItemPickup::describe(lk::ClassSpec<ItemPickup>& c) {
 void ItemPickup::init() {
   stop();
   // The holder has a single child, the item; its instance name says which item it is.
-  for (int i = 0; i < numChildren(); ++i) {
+  for (int i = 0; i < childCount(); ++i) {
     lk::DisplayObject* picture = childAt(i);
     if (const ItemRow* item = findItem(picture->name())) {
       armPickup(*this, *picture, *item);

@@ -83,7 +83,7 @@ void collect(lk::DisplayObject& holder, lk::DisplayObject& picture, const ItemRo
   if (picture.parent() == &holder) holder.bringToTop(&picture);
   screen.disableInput();
   if (item.pictureFrameBeforeGrow > 0) {
-    if (auto* clip = dynamic_cast<lk::Clip*>(&picture)) clip->gotoAndStop(item.pictureFrameBeforeGrow);
+    if (auto* clip = dynamic_cast<lk::Clip*>(&picture)) clip->showFrame(item.pictureFrameBeforeGrow);
   }
   lk::TweenTo grow{.x = picture.x(),
                    .y = item.targetY.value_or(picture.y()),

@@ -67,19 +67,19 @@ TEST(AssetLibraryTest, FaultsNameTheFileTheLineAndTheFault) {
 TEST(AssetLibraryTest, ChildLinesAndKeysBuildTheTimeline) {
   auto defs = AssetLibrary::parseClipText(
       "clip door  # a comment\nclass Door\nframes 10\nlabel 2 a2\n"
-      "child picture panel src=door_panel frames=1-10 x=5 y=6 button=true\n"
+      "child picture panel src=door_panel frames=1-10 x=5 y=6 hand=true\n"
       "  key 5 x=50 tween\n  key 9 alpha=0.5\n"
       "child text caption text=\"Two words\\nand a line\" size=18 align=centre width=200 frames=3\n",
       "d.clip");
   ASSERT_EQ(defs.size(), 1u);
   const ClipDefinition& d = defs[0];
   EXPECT_EQ(d.className, "Door");
-  EXPECT_EQ(d.totalFrames, 10);
+  EXPECT_EQ(d.frameCount, 10);
   EXPECT_EQ(d.frameOf("a2"), 2);
   EXPECT_EQ(d.labelAt(7), "a2");
   ASSERT_EQ(d.children.size(), 2u);
   const ChildSpec& panel = d.children[0];
-  EXPECT_TRUE(panel.buttonMode);
+  EXPECT_TRUE(panel.handCursor);
   ASSERT_EQ(panel.keys.size(), 3u);
   EXPECT_DOUBLE_EQ(panel.propsAt(1).x, 5);
   EXPECT_DOUBLE_EQ(panel.propsAt(5).x, 50);

@@ -34,7 +34,7 @@ class Sender : public Clip {
   void start() {
     note(name() + "@1");
     stop();
-    if (auto* kid = childAs<Clip>("kid")) kid->gotoAndStop("a2");
+    if (auto* kid = childAs<Clip>("kid")) kid->showFrame("a2");
   }
 };
 
@@ -44,7 +44,7 @@ class ParentMover : public Clip {
   static void describe(ClassSpec<ParentMover>& c) { c.frame(2, &ParentMover::moveParent); }
   void moveParent() {
     note("mover runs");
-    static_cast<Clip*>(parent())->gotoAndStop(3);
+    static_cast<Clip*>(parent())->showFrame(3);
     note(destroyed() ? "mover destroyed" : "mover alive");
   }
 };
@@ -147,37 +147,37 @@ TEST_F(ClipTest, PlayingAdvancesParentsBeforeChildrenAndNewChildrenWaitATick) {
   EXPECT_EQ(rt->root()->child("deep"), nullptr);
   journal().clear();
   tick();  // wraps to 1
-  EXPECT_EQ(static_cast<Clip*>(rt->root())->currentFrame(), 1);
+  EXPECT_EQ(static_cast<Clip*>(rt->root())->shownFrame(), 1);
 }
 
 TEST_F(ClipTest, JumpsRunTheActionBeforeReturningAndAJumpToTheSameFrameDoesNothing) {
   Clip* root = start("logger3");
   journal().clear();
-  root->gotoAndStop("a2");
+  root->showFrame("a2");
   EXPECT_EQ(journal(), (std::vector<std::string>{"root@2"}));
-  root->gotoAndStop(2);
+  root->showFrame(2);
   EXPECT_EQ(journal().size(), 1u);
   EXPECT_FALSE(root->isPlaying());
-  root->gotoAndPlay(2);
+  root->playFrom(2);
   EXPECT_TRUE(root->isPlaying());
   EXPECT_EQ(journal().size(), 1u);
 }
 
 TEST_F(ClipTest, CurrentLabelIsTheNearestLabelAtOrBefore) {
   Clip* root = start("still");
-  EXPECT_EQ(root->currentLabel(), "");
-  root->gotoAndStop(4);
-  EXPECT_EQ(root->currentLabel(), "three");
-  EXPECT_EQ(root->currentFrameLabel(), "");
-  root->gotoAndStop("three");
-  EXPECT_EQ(root->currentFrameLabel(), "three");
-  EXPECT_EQ(root->totalFrames(), 4);
+  EXPECT_EQ(root->shownLabel(), "");
+  root->showFrame(4);
+  EXPECT_EQ(root->shownLabel(), "three");
+  EXPECT_EQ(root->frameOwnLabel(), "");
+  root->showFrame("three");
+  EXPECT_EQ(root->frameOwnLabel(), "three");
+  EXPECT_EQ(root->frameCount(), 4);
 }
 
 TEST_F(ClipTest, AMissingLabelIsReportedAndIgnored) {
   Clip* root = start("still");
-  root->gotoAndStop("nowhere");
-  EXPECT_EQ(root->currentFrame(), 1);
+  root->showFrame("nowhere");
+  EXPECT_EQ(root->shownFrame(), 1);
   auto faults = rt->takeFaults();
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_NE(faults[0].find("nowhere"), std::string::npos);
@@ -186,14 +186,14 @@ TEST_F(ClipTest, AMissingLabelIsReportedAndIgnored) {
 TEST_F(ClipTest, KeyframesTweenLinearlyUntilCodeMovesTheChild) {
   Clip* root = start("still");
   DisplayObject* moving = root->child("moving");
-  root->gotoAndStop(2);
+  root->showFrame(2);
   EXPECT_DOUBLE_EQ(moving->x(), 15);
-  root->gotoAndStop(3);
+  root->showFrame(3);
   EXPECT_DOUBLE_EQ(moving->x(), 30);
-  root->gotoAndStop(4);
+  root->showFrame(4);
   EXPECT_DOUBLE_EQ(moving->x(), 100);
   moving->setX(5);
-  root->gotoAndStop(1);
+  root->showFrame(1);
   EXPECT_DOUBLE_EQ(moving->x(), 5);
 }
 
@@ -201,11 +201,11 @@ TEST_F(ClipTest, VisibilitySetByCodeOutlastsFrameChanges) {
   Clip* root = start("still");
   DisplayObject* box = root->child("box");
   box->setVisible(false);
-  root->gotoAndStop(3);
+  root->showFrame(3);
   EXPECT_FALSE(box->visible());
   EXPECT_EQ(box->x(), 10);  // its position is still the timeline's
   box->setVisible(true);
-  root->gotoAndStop(1);
+  root->showFrame(1);
   EXPECT_TRUE(box->visible());
 }
 
@@ -213,7 +213,7 @@ TEST_F(ClipTest, AChildThatSendsItsParentAwayIsDestroyedSafelyAfterItsCodeReturn
   Clip* root = start("moverHost");
   std::weak_ptr<DisplayObject> mover = root->child("mover")->weak_from_this();
   tick();  // root to 2 (mover survives), then mover to 2, whose action sends root to 3
-  EXPECT_EQ(root->currentFrame(), 3);
+  EXPECT_EQ(root->shownFrame(), 3);
   EXPECT_TRUE(mover.expired());
   EXPECT_EQ(journal(), (std::vector<std::string>{"mover runs", "mover destroyed"}));
 }
@@ -238,7 +238,7 @@ TEST_F(ClipTest, HandlersOfADestroyedOwnerNeverRun) {
   Clip* root = start("still");
   auto other = rt->createClip("still");
   auto* o = static_cast<Stopper*>(other.get());
-  rt->stage().addChild(other);
+  rt->stage().adopt(other);
   root->on(EventType::Tap, o, &Stopper::tapped);
   other->destroy();
   rt->pointerDown(20, 20);
@@ -314,15 +314,15 @@ TEST_F(ClipTest, HitTestingHonoursVisibilityInputSwitchesAndClipping) {
   EXPECT_EQ(rt->objectUnder({12, 12}), root);
   root->setClipRect(std::nullopt);
   // A container with its children's input off takes every hit of its subtree.
-  auto group = std::make_shared<Sprite>();
+  auto group = std::make_shared<Group>();
   auto inner = rt->createClip("still");
   DisplayObject* innerRaw = inner.get();
-  group->addChild(inner);
-  rt->stage().addChild(group);
+  group->adopt(inner);
+  rt->stage().adopt(group);
   EXPECT_EQ(rt->objectUnder({20, 20}), innerRaw);
-  group->setMouseChildren(false);
+  group->setChildrenTakeInput(false);
   EXPECT_EQ(rt->objectUnder({20, 20}), group.get());
-  group->setMouseEnabled(false);  // now the whole group is transparent
+  group->setTakesInput(false);  // now the whole group is transparent
   EXPECT_EQ(rt->objectUnder({20, 20}), root);
 }
 
@@ -345,14 +345,14 @@ TEST_F(ClipTest, DraggingKeepsTheGrabOffsetOrTheCentreAndHonoursBounds) {
   Clip* root = start("still");
   DisplayObject* box = root->child("box");  // at 10,10
   rt->pointerDown(20, 20);
-  box->startDrag(false);
+  box->beginDrag(false);
   rt->pointerMove(120, 70);
   EXPECT_DOUBLE_EQ(box->x(), 110);
   EXPECT_DOUBLE_EQ(box->y(), 60);
-  box->stopDrag();
+  box->endDrag();
   rt->pointerMove(0, 0);
   EXPECT_DOUBLE_EQ(box->x(), 110);
-  box->startDrag(true, Rect{0, 0, 50, 40});
+  box->beginDrag(true, Rect{0, 0, 50, 40});
   rt->pointerMove(30, 300);
   EXPECT_DOUBLE_EQ(box->x(), 30);
   EXPECT_DOUBLE_EQ(box->y(), 40);
@@ -366,27 +366,27 @@ TEST_F(ClipTest, BoundsAndPointConversionFollowTheTransforms) {
   DisplayObject* box = root->child("box");
   EXPECT_EQ(box->stageBounds(), (Rect{120, 70, 200, 100}));
   EXPECT_EQ(box->bounds(root), (Rect{10, 10, 100, 50}));
-  Point g = box->localToGlobal({0, 0});
+  Point g = box->toStage({0, 0});
   EXPECT_EQ(g, (Point{120, 70}));
-  EXPECT_EQ(box->globalToLocal(g), (Point{0, 0}));
+  EXPECT_EQ(box->fromStage(g), (Point{0, 0}));
   box->setWidth(50);
   EXPECT_DOUBLE_EQ(box->scaleX(), 0.5);
 }
 
 TEST_F(ClipTest, StackingOrderCanBeChanged) {
-  auto parent = std::make_shared<Sprite>();
-  auto a = std::make_shared<Sprite>(), b = std::make_shared<Sprite>(), c = std::make_shared<Sprite>();
-  parent->addChild(a);
-  parent->addChild(b);
-  parent->addChild(c);
+  auto parent = std::make_shared<Group>();
+  auto a = std::make_shared<Group>(), b = std::make_shared<Group>(), c = std::make_shared<Group>();
+  parent->adopt(a);
+  parent->adopt(b);
+  parent->adopt(c);
   parent->bringToTop(a.get());
   EXPECT_EQ(parent->childAt(2), a.get());
-  parent->setChildIndex(a.get(), 0);
+  parent->restack(a.get(), 0);
   EXPECT_EQ(parent->childAt(0), a.get());
-  parent->addChildAt(c, 0);  // moves it
-  EXPECT_EQ(parent->numChildren(), 3);
+  parent->adoptAt(c, 0);  // moves it
+  EXPECT_EQ(parent->childCount(), 3);
   EXPECT_EQ(parent->childAt(0), c.get());
-  EXPECT_EQ(parent->removeChild(b.get()), b);
+  EXPECT_EQ(parent->disown(b.get()), b);
   EXPECT_EQ(b->parent(), nullptr);
 }
 

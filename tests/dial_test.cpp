@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "runtime.h"
-#include "text_field.h"
+#include "text_box.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class TestHolder : public lk::Clip, public DialHolder {
  public:
   static void describe(lk::ClassSpec<TestHolder>& c) { c.frame(1, &TestHolder::init); }
   void init() { stop(); }
-  void check_Fun() override { checks.push_back(childAs<Dial>("d")->currentLabel()); }
+  void check_Fun() override { checks.push_back(childAs<Dial>("d")->shownLabel()); }
   std::vector<std::string> checks;
 };
 
@@ -82,7 +82,7 @@ struct DialFixture : ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(DialFixture, TheTimelineCarriesTheVariantsStopsAndTurns) {
-  EXPECT_EQ(dial->totalFrames(), frames->lastFrame);
+  EXPECT_EQ(dial->frameCount(), frames->lastFrame);
   for (size_t i = 0; i < frames->stops.size(); ++i)
     EXPECT_EQ(dial->frameOf("a" + std::to_string(i + 2)), frames->stops[i]);
   for (size_t i = 0; i < frames->turns.size(); ++i)
@@ -91,20 +91,20 @@ TEST_P(DialFixture, TheTimelineCarriesTheVariantsStopsAndTurns) {
 }
 
 TEST_P(DialFixture, TapsWalkThePositionsAndCheckOnlyAtStopsTwoToP) {
-  EXPECT_EQ(dial->currentFrame(), 1);
+  EXPECT_EQ(dial->shownFrame(), 1);
   EXPECT_FALSE(dial->isPlaying());
   const int P = frames->positions;
   std::vector<std::string> expectedChecks;
   for (int n = 1; n <= 2 * P + 1; ++n) {
     dial->startNextTurn();
     EXPECT_EQ(dial->count, (n - 1) % P + 1);
-    EXPECT_EQ(dial->currentLabel(), "b" + std::to_string(dial->count));  // turning matches no position
+    EXPECT_EQ(dial->shownLabel(), "b" + std::to_string(dial->count));  // turning matches no position
     settle();
-    EXPECT_EQ(dial->currentLabel(), restLabel(n)) << "after " << n << " taps";
+    EXPECT_EQ(dial->shownLabel(), restLabel(n)) << "after " << n << " taps";
     if (n % P == 0) {
-      EXPECT_EQ(dial->currentFrame(), 1);
+      EXPECT_EQ(dial->shownFrame(), 1);
     } else {
-      EXPECT_EQ(dial->currentFrameLabel(), restLabel(n));
+      EXPECT_EQ(dial->frameOwnLabel(), restLabel(n));
       expectedChecks.push_back(restLabel(n));
     }
     EXPECT_FALSE(locked) << "input stays locked after " << n << " taps";
@@ -124,26 +124,26 @@ TEST_P(DialFixture, InputIsLockedThroughEveryTurnButTheFourthOfAFourPositionDial
       tick();
       if (!dial->isPlaying()) break;
       if (freeTurn) {
-        EXPECT_FALSE(locked) << "turn " << k << " frame " << dial->currentFrame();
+        EXPECT_FALSE(locked) << "turn " << k << " frame " << dial->shownFrame();
       } else {
-        EXPECT_EQ(locked, dial->currentFrame() < unlockAt)
-            << "turn " << k << " frame " << dial->currentFrame();
+        EXPECT_EQ(locked, dial->shownFrame() < unlockAt)
+            << "turn " << k << " frame " << dial->shownFrame();
       }
     }
     EXPECT_FALSE(locked);
   }
-  EXPECT_EQ(dial->currentFrame(), 1);
+  EXPECT_EQ(dial->shownFrame(), 1);
 }
 
 TEST_P(DialFixture, ATapBetweenUnlockAndStopSkipsThatStopsCheck) {
   dial->startNextTurn();
-  while (dial->currentFrame() != frames->unlocks[0]) tick();
+  while (dial->shownFrame() != frames->unlocks[0]) tick();
   EXPECT_FALSE(locked);
   dial->startNextTurn();  // the same frame: the next turn starts at once
   EXPECT_TRUE(locked);
-  EXPECT_EQ(dial->currentLabel(), "b2");
+  EXPECT_EQ(dial->shownLabel(), "b2");
   settle();
-  EXPECT_EQ(dial->currentLabel(), "a3");
+  EXPECT_EQ(dial->shownLabel(), "a3");
   EXPECT_EQ(holder->checks, std::vector<std::string>{"a3"});
 }
 
@@ -166,10 +166,10 @@ TEST(DialTableTest, DigitDialsShowTheirDigitAtEachStop) {
     return PlayScreenAccess{.disableInput = [] {}, .enableInput = [] {}};
   };
   for (int p = 1; p <= 10; ++p) {
-    if (p > 1) dial->gotoAndStop("a" + std::to_string(p));
+    if (p > 1) dial->showFrame("a" + std::to_string(p));
     std::vector<std::string> shown;
-    for (int i = 0; i < dial->numChildren(); ++i) {
-      auto* field = dynamic_cast<lk::TextField*>(dial->childAt(i));
+    for (int i = 0; i < dial->childCount(); ++i) {
+      auto* field = dynamic_cast<lk::TextBox*>(dial->childAt(i));
       if (field && field->visible() && field->alpha() > 0.99) shown.push_back(field->text());
     }
     EXPECT_EQ(shown, std::vector<std::string>{std::to_string(p - 1)}) << "position " << p;
@@ -191,9 +191,9 @@ TEST(DialTableTest, ADialTimelineMissingFromTheTableIsReportedAndStaysAtRest) {
   auto faults = rt.takeFaults();
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_NE(faults[0].find("OddDial"), std::string::npos);
-  dial->gotoAndPlay("b1");
+  dial->playFrom("b1");
   rt.advance(1000);
-  EXPECT_EQ(dial->currentFrame(), 2);  // it never runs on through its frames
+  EXPECT_EQ(dial->shownFrame(), 2);  // it never runs on through its frames
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "class_registry.h"
-#include "graphics.h"
+#include "sketch.h"
 #include "puzzles/HitTest.h"
 #include "runtime.h"
 
@@ -12,19 +12,19 @@ using namespace lk;
 
 namespace {
 
-std::shared_ptr<Shape> rectShape(double x, double y, double w, double h, double fillAlpha = 1) {
-  auto s = std::make_shared<Shape>();
-  s->graphics().beginFill(0x336699, fillAlpha);
-  s->graphics().drawRect(x, y, w, h);
-  s->graphics().endFill();
+std::shared_ptr<Drawing> rectShape(double x, double y, double w, double h, double fillAlpha = 1) {
+  auto s = std::make_shared<Drawing>();
+  s->sketch().fillColour(0x336699, fillAlpha);
+  s->sketch().addRect(x, y, w, h);
+  s->sketch().closeFill();
   return s;
 }
 
-std::shared_ptr<Shape> circleShape(double cx, double cy, double r) {
-  auto s = std::make_shared<Shape>();
-  s->graphics().beginFill(0x993300);
-  s->graphics().drawCircle(cx, cy, r);
-  s->graphics().endFill();
+std::shared_ptr<Drawing> circleShape(double cx, double cy, double r) {
+  auto s = std::make_shared<Drawing>();
+  s->sketch().fillColour(0x993300);
+  s->sketch().addCircle(cx, cy, r);
+  s->sketch().closeFill();
   return s;
 }
 
@@ -35,12 +35,12 @@ struct HitTestTest : ::testing::Test {
   RecordingSound sound{nullptr};
   Runtime rt{assets, sound};
 
-  Shape* onStage(std::shared_ptr<Shape> s) { return static_cast<Shape*>(rt.stage().addChild(std::move(s))); }
+  Drawing* onStage(std::shared_ptr<Drawing> s) { return static_cast<Drawing*>(rt.stage().adopt(std::move(s))); }
 };
 
 TEST_F(HitTestTest, OverlappingSquaresGiveTheCommonSquare) {
-  Shape* a = onStage(rectShape(0, 0, 100, 100));
-  Shape* b = onStage(rectShape(50, 40, 100, 100));
+  Drawing* a = onStage(rectShape(0, 0, 100, 100));
+  Drawing* b = onStage(rectShape(50, 40, 100, 100));
   EXPECT_EQ(HitTest::intersectionRectangle(*a, *b), (Rect{50, 40, 50, 60}));
   EXPECT_EQ(HitTest::intersectionRectangle(*b, *a), (Rect{50, 40, 50, 60}));
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*a, *b), (Rect{50, 40, 50, 60}));
@@ -49,9 +49,9 @@ TEST_F(HitTestTest, OverlappingSquaresGiveTheCommonSquare) {
 }
 
 TEST_F(HitTestTest, DisjointBoxesGiveTheEmptyRectangle) {
-  Shape* a = onStage(rectShape(0, 0, 50, 50));
-  Shape* b = onStage(rectShape(200, 10, 50, 50));
-  Shape* edgeToEdge = onStage(rectShape(50, 0, 50, 50));
+  Drawing* a = onStage(rectShape(0, 0, 50, 50));
+  Drawing* b = onStage(rectShape(200, 10, 50, 50));
+  Drawing* edgeToEdge = onStage(rectShape(50, 0, 50, 50));
   EXPECT_EQ(HitTest::intersectionRectangle(*a, *b), Rect{});
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*a, *b), Rect{});
   EXPECT_FALSE(HitTest::complexHitTestObject(*a, *b));
@@ -60,8 +60,8 @@ TEST_F(HitTestTest, DisjointBoxesGiveTheEmptyRectangle) {
 
 TEST_F(HitTestTest, CirclesWhoseBoxesOverlapButWhosePixelsDoNotMiss) {
   // Centres 113 apart on the diagonal: the boxes share a 20 x 20 corner, the discs stay apart.
-  Shape* a = onStage(circleShape(50, 50, 50));
-  Shape* b = onStage(circleShape(130, 130, 50));
+  Drawing* a = onStage(circleShape(50, 50, 50));
+  Drawing* b = onStage(circleShape(130, 130, 50));
   Rect boxes = HitTest::intersectionRectangle(*a, *b);
   EXPECT_NEAR(boxes.width, 20, 0.01);
   Rect pixels = HitTest::complexIntersectionRectangle(*a, *b);
@@ -84,9 +84,9 @@ TEST_F(HitTestTest, OnlyFullyCoveredCommonPixelsCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Shape* a = onStage(circleShape(50, 50, 50));
+    Drawing* a = onStage(circleShape(50, 50, 50));
     double offset = c.distance / std::sqrt(2.0);
-    Shape* b = onStage(circleShape(50 + offset, 50 + offset, 50));
+    Drawing* b = onStage(circleShape(50 + offset, 50 + offset, 50));
     EXPECT_EQ(HitTest::complexHitTestObject(*a, *b), c.hits);
     a->destroy();
     b->destroy();
@@ -94,8 +94,8 @@ TEST_F(HitTestTest, OnlyFullyCoveredCommonPixelsCount) {
 }
 
 TEST_F(HitTestTest, ASingleSharedPixelHitsAndSmoothedEdgesAloneDoNot) {
-  Shape* a = onStage(rectShape(0, 0, 10, 10));
-  Shape* corner = onStage(rectShape(9, 9, 10, 10));
+  Drawing* a = onStage(rectShape(0, 0, 10, 10));
+  Drawing* corner = onStage(rectShape(9, 9, 10, 10));
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*a, *corner), (Rect{9, 9, 1, 1}));
 
   struct Case {
@@ -106,11 +106,11 @@ TEST_F(HitTestTest, ASingleSharedPixelHitsAndSmoothedEdgesAloneDoNot) {
   // overlap is one picture pixel wide, from 9.5 to 10.5.
   for (const Case& c : {Case{10, false}, Case{9.5, true}}) {
     SCOPED_TRACE(c.left);
-    Shape* first = onStage(rectShape(0, 0, 10.5, 10));
-    Shape* second = onStage(rectShape(c.left, 0, 10, 10));
-    second->graphics().beginFill(0);
-    second->graphics().drawRect(9.5, 30, 1, 1);
-    second->graphics().endFill();
+    Drawing* first = onStage(rectShape(0, 0, 10.5, 10));
+    Drawing* second = onStage(rectShape(c.left, 0, 10, 10));
+    second->sketch().fillColour(0);
+    second->sketch().addRect(9.5, 30, 1, 1);
+    second->sketch().closeFill();
     ASSERT_EQ(HitTest::intersectionRectangle(*first, *second), (Rect{9.5, 0, 1, 10}));
     EXPECT_EQ(HitTest::complexHitTestObject(*first, *second), c.hits);
     first->destroy();
@@ -130,12 +130,12 @@ TEST_F(HitTestTest, AccuracySetsPicturePixelsPerUnit) {
       {0.5, {49, 49, 50, 50}, {60, 60, 40, 40}},  // 2-unit pixels: the odd unit is cut off
       {0.25, {49, 49, 48, 48}, {60, 60, 40, 40}},
   };
-  Shape* a = onStage(rectShape(0, 0, 100, 100));
-  Shape* b = onStage(rectShape(49, 49, 100, 100));
-  Shape* widened = onStage(rectShape(60, 60, 100, 100));
-  widened->graphics().beginFill(0);
-  widened->graphics().drawRect(40, 150, 1, 1);  // widens its box left to 40
-  widened->graphics().endFill();
+  Drawing* a = onStage(rectShape(0, 0, 100, 100));
+  Drawing* b = onStage(rectShape(49, 49, 100, 100));
+  Drawing* widened = onStage(rectShape(60, 60, 100, 100));
+  widened->sketch().fillColour(0);
+  widened->sketch().addRect(40, 150, 1, 1);  // widens its box left to 40
+  widened->sketch().closeFill();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.accuracy);
     EXPECT_EQ(HitTest::complexIntersectionRectangle(*a, *b, c.accuracy), c.fromCorner);
@@ -144,19 +144,19 @@ TEST_F(HitTestTest, AccuracySetsPicturePixelsPerUnit) {
 }
 
 TEST_F(HitTestTest, AnOverlapThinnerThanAPicturePixelMisses) {
-  Shape* a = onStage(rectShape(0, 0, 100, 100));
-  Shape* b = onStage(rectShape(98.5, 0, 100, 100));  // 1.5 units of overlap
+  Drawing* a = onStage(rectShape(0, 0, 100, 100));
+  Drawing* b = onStage(rectShape(98.5, 0, 100, 100));  // 1.5 units of overlap
   EXPECT_TRUE(HitTest::complexHitTestObject(*a, *b, 1));
   EXPECT_FALSE(HitTest::complexHitTestObject(*a, *b, 0.5));
-  Shape* sliver = onStage(rectShape(99.5, 0, 100, 100));
+  Drawing* sliver = onStage(rectShape(99.5, 0, 100, 100));
   EXPECT_FALSE(HitTest::complexHitTestObject(*a, *sliver, 1));
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*a, *sliver, 1), Rect{});  // nothing rendered
   EXPECT_TRUE(HitTest::complexHitTestObject(*a, *sliver, 4));
 }
 
 TEST_F(HitTestTest, AnAccuracyOfZeroOrLessIsAnArgumentError) {
-  Shape* a = onStage(rectShape(0, 0, 100, 100));
-  Shape* b = onStage(rectShape(50, 50, 100, 100));
+  Drawing* a = onStage(rectShape(0, 0, 100, 100));
+  Drawing* b = onStage(rectShape(50, 50, 100, 100));
   auto lone = rectShape(0, 0, 10, 10);  // checked before anything else, even off the tree
   for (double accuracy : {0.0, -1.0, std::nan("")}) {
     SCOPED_TRACE(accuracy);
@@ -173,82 +173,82 @@ TEST_F(HitTestTest, AnAccuracyOfZeroOrLessIsAnArgumentError) {
 
 TEST_F(HitTestTest, ARotatedSquareHitsOnlyInsideItsDiamond) {
   // A 100 x 100 square turned 45 degrees about (200, 100): a diamond whose box corners are empty.
-  Shape* diamond = onStage(rectShape(-50, -50, 100, 100));
+  Drawing* diamond = onStage(rectShape(-50, -50, 100, 100));
   diamond->setPosition(200, 100);
   diamond->setRotation(45);
   const double halfDiagonal = 50 * std::sqrt(2.0);
-  Shape* inBoxCorner = onStage(rectShape(200 - halfDiagonal, 100 - halfDiagonal, 20, 20));
-  Shape* nearCentre = onStage(rectShape(190, 90, 20, 20));
+  Drawing* inBoxCorner = onStage(rectShape(200 - halfDiagonal, 100 - halfDiagonal, 20, 20));
+  Drawing* nearCentre = onStage(rectShape(190, 90, 20, 20));
   EXPECT_GT(HitTest::intersectionRectangle(*diamond, *inBoxCorner).width, 19);
   EXPECT_FALSE(HitTest::complexHitTestObject(*diamond, *inBoxCorner));
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*diamond, *nearCentre), (Rect{190, 90, 20, 20}));
 }
 
 TEST_F(HitTestTest, ScaleAndParentsPlaceThePixels) {
-  Shape* scaled = onStage(rectShape(0, 0, 10, 10));
+  Drawing* scaled = onStage(rectShape(0, 0, 10, 10));
   scaled->setScale(5);  // covers 0..50
-  Shape* small = onStage(rectShape(45, 40, 10, 20));
+  Drawing* small = onStage(rectShape(45, 40, 10, 20));
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*scaled, *small), (Rect{45, 40, 5, 10}));
 
-  auto left = std::make_shared<Sprite>();
+  auto left = std::make_shared<Group>();
   left->setPosition(100, 100);
   left->setScale(2);
-  auto right = std::make_shared<Sprite>();
+  auto right = std::make_shared<Group>();
   right->setPosition(130, 120);
-  DisplayObject* inLeft = left->addChild(rectShape(0, 0, 20, 20));    // 100..140
-  DisplayObject* inRight = right->addChild(rectShape(0, 0, 20, 20));  // 130..150, 120..140
-  rt.stage().addChild(left);
-  rt.stage().addChild(right);
+  DisplayObject* inLeft = left->adopt(rectShape(0, 0, 20, 20));    // 100..140
+  DisplayObject* inRight = right->adopt(rectShape(0, 0, 20, 20));  // 130..150, 120..140
+  rt.stage().adopt(left);
+  rt.stage().adopt(right);
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*inLeft, *inRight), (Rect{130, 120, 10, 20}));
   right->setX(141);
   EXPECT_FALSE(HitTest::complexHitTestObject(*inLeft, *inRight));
 }
 
 TEST_F(HitTestTest, TranslucentFillsCountAsCovered) {
-  Shape* faint = onStage(rectShape(0, 0, 40, 40, 0.2));
-  Shape* other = onStage(rectShape(30, 30, 40, 40, 0.5));
+  Drawing* faint = onStage(rectShape(0, 0, 40, 40, 0.2));
+  Drawing* other = onStage(rectShape(30, 30, 40, 40, 0.5));
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*faint, *other), (Rect{30, 30, 10, 10}));
 }
 
 TEST_F(HitTestTest, ObjectsOutOfTheDisplayTreeNeverHit) {
-  Shape* a = onStage(rectShape(0, 0, 100, 100));
-  Shape* b = onStage(rectShape(50, 50, 100, 100));
+  Drawing* a = onStage(rectShape(0, 0, 100, 100));
+  Drawing* b = onStage(rectShape(50, 50, 100, 100));
   ASSERT_TRUE(HitTest::complexHitTestObject(*a, *b));
-  auto removed = rt.stage().removeChild(b);
+  auto removed = rt.stage().disown(b);
   EXPECT_EQ(HitTest::intersectionRectangle(*a, *removed), Rect{});
   EXPECT_FALSE(HitTest::complexHitTestObject(*a, *removed));
 
-  auto holder = std::make_shared<Sprite>();  // a tree of this runtime that is not under the stage
+  auto holder = std::make_shared<Group>();  // a tree of this runtime that is not under the stage
   holder->setRuntime(&rt);
-  holder->addChild(removed);
+  holder->adopt(removed);
   EXPECT_FALSE(HitTest::complexHitTestObject(*a, *removed));
   EXPECT_FALSE(HitTest::complexHitTestObject(*removed, *a));
 
   // Two overlapping shapes of a view that was taken off the stage together.
-  DisplayObject* alsoRemoved = holder->addChild(rectShape(0, 0, 100, 100));
+  DisplayObject* alsoRemoved = holder->adopt(rectShape(0, 0, 100, 100));
   EXPECT_FALSE(HitTest::complexHitTestObject(*removed, *alsoRemoved));
 }
 
 TEST_F(HitTestTest, ObjectsWithNothingDrawnNeverHit) {
-  Shape* a = onStage(rectShape(0, 0, 100, 100));
-  Shape* blank = onStage(std::make_shared<Shape>());
-  Shape* flat = onStage(rectShape(10, 10, 0, 50));
-  Shape* squashed = onStage(rectShape(10, 10, 50, 50));
+  Drawing* a = onStage(rectShape(0, 0, 100, 100));
+  Drawing* blank = onStage(std::make_shared<Drawing>());
+  Drawing* flat = onStage(rectShape(10, 10, 0, 50));
+  Drawing* squashed = onStage(rectShape(10, 10, 50, 50));
   squashed->setScaleY(0);
-  for (Shape* s : {blank, flat, squashed}) {
+  for (Drawing* s : {blank, flat, squashed}) {
     EXPECT_EQ(HitTest::intersectionRectangle(*a, *s), Rect{});
     EXPECT_FALSE(HitTest::complexHitTestObject(*a, *s));
   }
 }
 
 TEST(HitTestTreeTest, ShapesUnderACodeMadeRootHit) {
-  auto root = std::make_shared<Sprite>();
-  DisplayObject* a = root->addChild(rectShape(0, 0, 30, 30));
-  DisplayObject* b = root->addChild(rectShape(20, 25, 30, 30));
+  auto root = std::make_shared<Group>();
+  DisplayObject* a = root->adopt(rectShape(0, 0, 30, 30));
+  DisplayObject* b = root->adopt(rectShape(20, 25, 30, 30));
   EXPECT_EQ(HitTest::complexIntersectionRectangle(*a, *b), (Rect{20, 25, 10, 5}));
 
-  auto otherRoot = std::make_shared<Sprite>();
-  DisplayObject* elsewhere = otherRoot->addChild(rectShape(0, 0, 30, 30));
+  auto otherRoot = std::make_shared<Group>();
+  DisplayObject* elsewhere = otherRoot->adopt(rectShape(0, 0, 30, 30));
   EXPECT_FALSE(HitTest::complexHitTestObject(*a, *elsewhere));  // different trees never touch
 
   auto lone = rectShape(0, 0, 30, 30);  // no parent: in no tree

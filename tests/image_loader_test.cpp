@@ -56,7 +56,7 @@ struct Loading : ::testing::Test {
   std::vector<lk::EventType> heard;
 
   void SetUp() override {
-    rt.stage().addChild(loader);
+    rt.stage().adopt(loader);
     for (lk::EventType type : {lk::EventType::Complete, lk::EventType::IoError})
       loader->add(type, loader->life(), {}, lk::HandlerKey{},
                   [this](lk::Event& e) { heard.push_back(e.type); });

@@ -43,7 +43,7 @@ struct Bar {
     assets = std::make_unique<lk::AssetLibrary>(classes, screenClips(), "screen.clip");
     host = std::make_unique<lk::HeadlessHost>(*assets);
     screen = host->runtime().start("Screen");
-    screen->gotoAndStop("main");
+    screen->showFrame("main");
     bar = screen->childAs<InventoryBar>("speedControl");
     bar->prepareIcons();
     bar->setUp();
@@ -84,7 +84,7 @@ TEST(InventoryBarTest, StartsEmptyWithHiddenIconsAndDimArrows) {
   for (int k = 1; k <= 31; ++k) {
     ASSERT_NE(b.icon(k), nullptr) << InventoryBar::iconList()[k];
     EXPECT_FALSE(b.icon(k)->visible());
-    EXPECT_FALSE(b.icon(k)->mouseChildren());
+    EXPECT_FALSE(b.icon(k)->childrenTakeInput());
     EXPECT_EQ(b.bar->initInd(b.icon(k)), b.bar->childIndex(b.icon(k)));
   }
   EXPECT_EQ(b.bar->icon("helpBut"), nullptr);  // only icons answer to their names
@@ -250,7 +250,7 @@ TEST(InventoryBarTest, IconsOutsideTheSlotsCanNeitherBeSeenNorPressed) {
     lk::DisplayObject* icon = b.icon(k);
     bool inSlot = icon->x() >= 100 && icon->x() <= 400;
     EXPECT_EQ(icon->stageBounds().isEmpty(), !inSlot) << icon->name();
-    lk::Point p = icon->localToGlobal({0, 10});
+    lk::Point p = icon->toStage({0, 10});
     EXPECT_EQ(rt.objectUnder(p) == icon, inSlot) << icon->name();
   }
   // Half way through a slide, an icon shows only its part inside the slots.
@@ -286,19 +286,19 @@ class CloseUpTest : public testing::TestWithParam<CloseUpCase> {};
 TEST_P(CloseUpTest, PressingAnItemIconOpensItsCloseUpOutsideTheItemCloseUps) {
   const CloseUpCase& c = GetParam();
   Bar b;
-  b.screen->gotoAndStop(c.from);
-  int fromFrame = b.screen->currentFrame();
+  b.screen->showFrame(c.from);
+  int fromFrame = b.screen->shownFrame();
   lk::DisplayObject* icon = b.bar->icon(c.icon);
   icon->setVisible(true);
   b.bar->andInvFunc(icon);
   b.press(icon);
   EXPECT_EQ(b.bar->curinvMc, icon);
   if (c.opens) {
-    EXPECT_EQ(b.screen->currentLabel(), c.opens);
+    EXPECT_EQ(b.screen->shownLabel(), c.opens);
     EXPECT_EQ(MyVar::cframe, fromFrame);
     EXPECT_FALSE(icon->visible());
   } else {
-    EXPECT_EQ(b.screen->currentLabel(), c.from);
+    EXPECT_EQ(b.screen->shownLabel(), c.from);
     EXPECT_FALSE(MyVar::cframe.has_value());
     EXPECT_TRUE(icon->visible());
   }
@@ -321,7 +321,7 @@ TEST(InventoryBarTest, NoPressCountsWhileAnIconIsDragged) {
   MyVar::IsClick = true;
   b.press(photo);
   MyVar::IsClick = false;
-  EXPECT_EQ(b.screen->currentLabel(), "main");
+  EXPECT_EQ(b.screen->shownLabel(), "main");
   EXPECT_EQ(b.bar->curinvMc, nullptr);
   EXPECT_TRUE(photo->visible());
 }
@@ -334,7 +334,7 @@ TEST(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
   lk::HeadlessHost host(assets);
   auto holder = host.runtime().createClip("InventoryBar");
   ASSERT_NE(holder, nullptr);
-  host.runtime().stage().addChild(holder);
+  host.runtime().stage().adopt(holder);
   auto* bar = dynamic_cast<InventoryBar*>(holder.get());
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(bar->child("invBg"), nullptr);
@@ -358,7 +358,7 @@ TEST(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
   EXPECT_GE(bar->helpButton()->bounds(bar).x, InventoryBar::kSlotWindow.right());
   auto* box = dynamic_cast<lk::Clip*>(bar->icon("Box1"));
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->totalFrames(), 2);
+  EXPECT_EQ(box->frameCount(), 2);
   for (const char* mark : {"d1", "d2", "d3", "d4", "d5"}) EXPECT_NE(box->child(mark), nullptr) << mark;
 }
 
@@ -374,7 +374,7 @@ TEST(InventoryBarArtworkTest, TheInventoryHookAnswersOnlyWithAPlayScreen) {
 
   auto* flow = root->childAs<lk::Clip>("gameAll");
   ASSERT_NE(flow, nullptr);
-  flow->gotoAndStop("game");
+  flow->showFrame("game");
   auto answer = game.inventory(host.runtime());
   ASSERT_TRUE(answer.has_value());
   EXPECT_TRUE(answer->empty());

@@ -27,7 +27,7 @@ struct PickupFixture : ::testing::Test {
   std::unique_ptr<lk::Runtime> rt;
   lk::Clip* holder = nullptr;
   lk::Clip* picture = nullptr;
-  std::shared_ptr<lk::Sprite> icon = std::make_shared<lk::Sprite>();
+  std::shared_ptr<lk::Group> icon = std::make_shared<lk::Group>();
   bool locked = false;
   std::vector<std::string> sounds;
   std::vector<lk::DisplayObject*> barAdds;
@@ -127,7 +127,7 @@ TEST_P(GrowTest, TheTapRunsTheWholeSequenceOnce) {
   EXPECT_EQ(picture->glow()->color.rgb, 0xFFFFFFu);
   EXPECT_DOUBLE_EQ(picture->glow()->blurX, 7);
   EXPECT_DOUBLE_EQ(picture->glow()->strength, 5);
-  EXPECT_EQ(holder->childIndex(picture), holder->numChildren() - 1);  // raised above its siblings
+  EXPECT_EQ(holder->childIndex(picture), holder->childCount() - 1);  // raised above its siblings
 
   wait(300);
   EXPECT_DOUBLE_EQ(picture->scaleX(), c.scale);
@@ -172,9 +172,9 @@ TEST_F(PickupFixture, AnItemAlreadyTakenIsHiddenAndIgnoresTaps) {
 
 TEST_F(PickupFixture, LeafOneTurnsToItsSecondFrameBeforeGrowing) {
   arm("leaf1");
-  EXPECT_EQ(picture->currentFrame(), 1);
+  EXPECT_EQ(picture->shownFrame(), 1);
   tapPicture();
-  EXPECT_EQ(picture->currentFrame(), 2);
+  EXPECT_EQ(picture->shownFrame(), 2);
   EXPECT_FALSE(picture->isPlaying());
 }
 

@@ -42,8 +42,8 @@ class PlayScreenTest : public ::testing::Test {
   ScreenFlow& flow() { return *root_->childAs<ScreenFlow>("gameAll"); }
   PlayScreen* screen() { return flow().childAs<PlayScreen>("games"); }
   InventoryBar& bar() { return *screen()->childAs<InventoryBar>("speedControl"); }
-  std::string view() { return screen()->currentLabel(); }
-  std::string clockText() { return screen()->childAs<lk::TextField>("times")->text(); }
+  std::string view() { return screen()->shownLabel(); }
+  std::string clockText() { return screen()->childAs<lk::TextBox>("times")->text(); }
   void tap(lk::DisplayObject* o) {
     ASSERT_NE(o, nullptr);
     lk::Point p = o->stageBounds().centre();
@@ -95,7 +95,7 @@ TEST_F(PlayScreenTest, EachHotspotOpensItsCloseUpUntilItsGateFlagIsSet) {
     bool* flag = MyVar::flag(g.flag);
     ASSERT_NE(flag, nullptr);
     *flag = true;
-    screen()->gotoAndStop(g.room);
+    screen()->showFrame(g.room);
     for (int i = 0; i < 3; ++i) tap(screen()->child(g.hotspot));
     EXPECT_EQ(view(), g.room);
     *flag = false;
@@ -118,7 +118,7 @@ TEST_F(PlayScreenTest, TheDownArrowLeadsEveryCloseUpBackToItsRoom) {
   for (const Back& b : table) {
     for (const char* closeUp : b.closeUps) {
       SCOPED_TRACE(closeUp);
-      screen()->gotoAndStop(closeUp);
+      screen()->showFrame(closeUp);
       EXPECT_FALSE(screen()->child("leftbtn")->visible());
       EXPECT_FALSE(screen()->child("rightbtn")->visible());
       tap(screen()->child("downbtn"));
@@ -127,7 +127,7 @@ TEST_F(PlayScreenTest, TheDownArrowLeadsEveryCloseUpBackToItsRoom) {
   }
   // The item close-ups and "f27" have no way down.
   for (const char* closeUp : {"f5", "f21", "f24", "f27", "f29", "f39"}) {
-    screen()->gotoAndStop(closeUp);
+    screen()->showFrame(closeUp);
     EXPECT_FALSE(screen()->child("downbtn")->visible()) << closeUp;
   }
 }
@@ -185,7 +185,7 @@ TEST_F(PlayScreenTest, ClosingAnItemCloseUpReturnsTheIconUnlessItsContentIsUsedU
   MyVar::cframe = screen()->frameOf("f2");
 
   // The photo still holds its paper: the icon comes back.
-  screen()->gotoAndStop("f5");
+  screen()->showFrame("f5");
   photo->setVisible(false);
   tap(screen()->child("closebtn"));
   EXPECT_EQ(view(), "f2");
@@ -194,7 +194,7 @@ TEST_F(PlayScreenTest, ClosingAnItemCloseUpReturnsTheIconUnlessItsContentIsUsedU
 
   // The balloon's leaf was taken: the icon leaves the bar.
   MyVar::leaf4_Taken = true;
-  screen()->gotoAndStop("f21");
+  screen()->showFrame("f21");
   tap(screen()->child("closebtn"));
   EXPECT_EQ(view(), "f2");
   EXPECT_FALSE(ballon->visible());
@@ -205,7 +205,7 @@ TEST_F(PlayScreenTest, TheGreenBoxLeavesTheBarOnlyOnce) {
   lk::DisplayObject* green = pickUp("Green");
   MyVar::diomand_Taken = true;
   MyVar::cframe = screen()->frameOf("main");
-  screen()->gotoAndStop("f39");
+  screen()->showFrame("f39");
   tap(screen()->child("closebtn"));
   EXPECT_FALSE(green->visible());
   EXPECT_TRUE(MyVar::ee);
@@ -214,7 +214,7 @@ TEST_F(PlayScreenTest, TheGreenBoxLeavesTheBarOnlyOnce) {
   // Put back by some later step: the guard keeps a second closing from taking it out.
   green->setVisible(true);
   screen()->andInvFunc(green);
-  screen()->gotoAndStop("f39");
+  screen()->showFrame("f39");
   tap(screen()->child("closebtn"));
   EXPECT_FALSE(green->visible());
   EXPECT_EQ(bar().iconNamesLeftToRight(), (std::vector<std::string>{"Green"}));
@@ -224,14 +224,14 @@ TEST_F(PlayScreenTest, TheOpenBookTakesTheClosedBooksPlaceOnce) {
   lk::DisplayObject* book = pickUp("Book");
   lk::DisplayObject* open = bar().child("Book1");
   MyVar::cframe = screen()->frameOf("f1");
-  screen()->gotoAndStop("f29");
+  screen()->showFrame("f29");
   tap(screen()->child("closebtn"));
   EXPECT_TRUE(book->visible());
   EXPECT_FALSE(open->visible());
 
   MyVar::bookopen = true;
   for (int i = 0; i < 2; ++i) {
-    screen()->gotoAndStop("f29");
+    screen()->showFrame("f29");
     tap(screen()->child("closebtn"));
     EXPECT_EQ(view(), "f1");
     EXPECT_FALSE(book->visible());
@@ -245,12 +245,12 @@ TEST_F(PlayScreenTest, TheBoxIconShowsTheLeavesPlacedInIt) {
   MyVar::leaf2_hit = true;
   MyVar::leaf5_hit = true;
   screen()->visfun1();
-  EXPECT_EQ(box->currentFrame(), 1);
+  EXPECT_EQ(box->shownFrame(), 1);
   const bool shown[] = {false, true, false, false, true};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(box->child("d" + std::to_string(i + 1))->visible(), shown[i]) << i;
   MyVar::leaf_hit = true;
   screen()->visfun1();
-  EXPECT_EQ(box->currentFrame(), 2);
+  EXPECT_EQ(box->shownFrame(), 2);
 }
 
 TEST_F(PlayScreenTest, TheWalkthroughClosesByItsButtonOnceThePlayerIsReady) {
@@ -287,7 +287,7 @@ TEST_F(PlayScreenTest, EffectsPlayAtTheEffectsVolumeEachOnItsOwn) {
 TEST_F(PlayScreenTest, TheEscapeLeadsToTheCongratulationsAndTheClockCountsNoMore) {
   host_->advance(2000);
   screen()->callCong();
-  EXPECT_EQ(flow().currentLabel(), "cong");
+  EXPECT_EQ(flow().shownLabel(), "cong");
   EXPECT_EQ(screen(), nullptr);
   host_->advance(3000);
   EXPECT_EQ(MyVar::gcount, 2);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "graphics.h"
+#include "sketch.h"
 #include "picture.h"
 #include "renderer.h"
 
@@ -15,11 +15,11 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000;
 
-std::shared_ptr<Shape> rect(double x, double y, double w, double h, uint32_t rgb = kRed, double alpha = 1) {
-  auto s = std::make_shared<Shape>();
-  s->graphics().beginFill(rgb, alpha);
-  s->graphics().drawRect(x, y, w, h);
-  s->graphics().endFill();
+std::shared_ptr<Drawing> rect(double x, double y, double w, double h, uint32_t rgb = kRed, double alpha = 1) {
+  auto s = std::make_shared<Drawing>();
+  s->sketch().fillColour(rgb, alpha);
+  s->sketch().addRect(x, y, w, h);
+  s->sketch().closeFill();
   return s;
 }
 
@@ -60,12 +60,12 @@ class Canvas {
 };
 
 TEST(RendererTest, FillLandsOnThePixelsOfItsTransform) {
-  Sprite root;
+  Group root;
   root.setPosition(5, 0);  // the root's own transform counts when it is not the stage
-  auto* scaled = root.addChild(rect(0, 0, 10, 10));
+  auto* scaled = root.adopt(rect(0, 0, 10, 10));
   scaled->setPosition(15, 10);
   scaled->setScale(2);  // device 20..40 x 10..30
-  auto* turned = root.addChild(rect(0, 0, 10, 4, 0x00FF00));
+  auto* turned = root.adopt(rect(0, 0, 10, 4, 0x00FF00));
   turned->setPosition(45, 50);
   turned->setRotation(90);  // device x 46..50, y 50..60
 
@@ -89,14 +89,14 @@ TEST(RendererTest, FillLandsOnThePixelsOfItsTransform) {
 }
 
 TEST(RendererTest, AlphaMultipliesDownAndHiddenObjectsVanish) {
-  Sprite root;
-  auto group = std::make_shared<Sprite>();
+  Group root;
+  auto group = std::make_shared<Group>();
   group->setAlpha(0.5);
-  auto* faded = group->addChild(rect(0, 0, 10, 10, 0xFFFFFF));
+  auto* faded = group->adopt(rect(0, 0, 10, 10, 0xFFFFFF));
   faded->setAlpha(0.5);
-  auto* hidden = group->addChild(rect(20, 0, 10, 10, 0xFFFFFF));
+  auto* hidden = group->adopt(rect(20, 0, 10, 10, 0xFFFFFF));
   hidden->setVisible(false);
-  root.addChild(group);
+  root.adopt(group);
 
   Canvas canvas;
   Renderer r;
@@ -119,12 +119,12 @@ TEST(RendererTest, AlphaMultipliesDownAndHiddenObjectsVanish) {
 }
 
 TEST(RendererTest, ClipRectCutsDrawingInLocalSpace) {
-  Sprite root;
-  auto holder = std::make_shared<Sprite>();
+  Group root;
+  auto holder = std::make_shared<Group>();
   holder->setClipRect(Rect{0, 0, 10, 5});
-  holder->addChild(rect(0, 0, 40, 40));
+  holder->adopt(rect(0, 0, 40, 40));
   holder->setScale(2);  // the clip covers device 0..20 x 0..10
-  root.addChild(holder);
+  root.adopt(holder);
 
   Canvas canvas;
   Renderer r;
@@ -148,8 +148,8 @@ struct PictureTest : ::testing::Test {
 };
 
 TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
-  Sprite root;
-  auto* pic = root.addChild(std::make_shared<Picture>(asset));
+  Group root;
+  auto* pic = root.adopt(std::make_shared<Picture>(asset));
   pic->setPosition(10.4, 20.6);  // lands on 10, 21
   pic->setScale(2);              // 40 x 20 device pixels
 
@@ -197,8 +197,8 @@ TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
 }
 
 TEST(RendererTest, GlowColoursPixelsAroundTheShape) {
-  Sprite root;
-  auto* shape = root.addChild(rect(30, 30, 20, 20));
+  Group root;
+  auto* shape = root.adopt(rect(30, 30, 20, 20));
   shape->setGlow(GlowFilter{Color{0x00FF00, 1}, 8, 8, 2, 2});
 
   Canvas canvas;
@@ -227,64 +227,64 @@ TEST(BitmapTest, DifferenceOfTwoSquaresMarksExactlyTheirOverlap) {
   Bitmap picture(100, 100);
   picture.draw(*a, Matrix::translation(10, 10), kAsRed);
   picture.draw(*b, Matrix::translation(40, 30), kAsWhite, BlendMode::Difference);
-  EXPECT_EQ(picture.colorBoundsRect(0xFFFFFFFF, 0xFF00FFFF), (Rect{40, 30, 30, 40}));
-  EXPECT_EQ(picture.pixel32(15, 15), 0xFFFF0000u);  // first only
-  EXPECT_EQ(picture.pixel32(85, 75), 0xFFFFFFFFu);  // second only
-  EXPECT_EQ(picture.pixel32(5, 5), 0xFF000000u);    // neither
-  EXPECT_EQ(picture.pixel32(55, 55), 0xFF00FFFFu);
+  EXPECT_EQ(picture.boundsOfColour(0xFFFFFFFF, 0xFF00FFFF), (Rect{40, 30, 30, 40}));
+  EXPECT_EQ(picture.argbAt(15, 15), 0xFFFF0000u);  // first only
+  EXPECT_EQ(picture.argbAt(85, 75), 0xFFFFFFFFu);  // second only
+  EXPECT_EQ(picture.argbAt(5, 5), 0xFF000000u);    // neither
+  EXPECT_EQ(picture.argbAt(55, 55), 0xFF00FFFFu);
 
   // A half-covered column of pixels blends, so it is not the exact colour.
   Bitmap shifted(100, 100);
   shifted.draw(*a, Matrix::translation(10, 10), kAsRed);
   shifted.draw(*b, Matrix::translation(40.5, 30), kAsWhite, BlendMode::Difference);
-  EXPECT_EQ(shifted.colorBoundsRect(0xFFFFFFFF, 0xFF00FFFF), (Rect{41, 30, 29, 40}));
+  EXPECT_EQ(shifted.boundsOfColour(0xFFFFFFFF, 0xFF00FFFF), (Rect{41, 30, 29, 40}));
 
   // Under a scale the overlap follows the matrix.
   Bitmap scaled(100, 100);
   scaled.draw(*a, Matrix::scaling(0.5, 0.5), kAsRed);  // 0..30
   scaled.draw(*b, Matrix{1, 0, 0, 1, 20, 25}, kAsWhite, BlendMode::Difference);
-  EXPECT_EQ(scaled.colorBoundsRect(0xFFFFFFFF, 0xFF00FFFF), (Rect{20, 25, 10, 5}));
+  EXPECT_EQ(scaled.boundsOfColour(0xFFFFFFFF, 0xFF00FFFF), (Rect{20, 25, 10, 5}));
 }
 
 TEST(BitmapTest, NormalDrawComposesOverWhatIsThere) {
   Bitmap picture(20, 20, false, 0xFF0000FF);
   auto half = rect(0, 0, 10, 10, 0xFF0000, 0.5);
   picture.draw(*half, {});
-  uint32_t p = picture.pixel32(5, 5);
+  uint32_t p = picture.argbAt(5, 5);
   EXPECT_EQ(p >> 24, 0xFFu);
   EXPECT_NEAR((p >> 16) & 0xFF, 128, 1);
   EXPECT_NEAR(p & 0xFF, 127, 1);
-  EXPECT_EQ(picture.pixel32(15, 15), 0xFF0000FFu);
+  EXPECT_EQ(picture.argbAt(15, 15), 0xFF0000FFu);
 
   // A colour transform scales the colour and keeps the alpha.
   Bitmap clear(20, 20, true, 0);
   clear.draw(*half, {}, ColorTransform{0, 1, 1, 1, 0, 200, 0, 0});
-  uint32_t q = clear.pixel32(5, 5);
+  uint32_t q = clear.argbAt(5, 5);
   EXPECT_NEAR(q >> 24, 128, 1);
   EXPECT_EQ((q >> 16) & 0xFF, 0u);
   EXPECT_NEAR((q >> 8) & 0xFF, 200, 2);
-  EXPECT_EQ(clear.pixel32(15, 15), 0u);
+  EXPECT_EQ(clear.argbAt(15, 15), 0u);
 }
 
 TEST(BitmapTest, PixelsAndColourBounds) {
   Bitmap opaque(10, 10);
-  opaque.setPixel32(3, 4, 0x0012AB34);  // an opaque picture keeps every pixel opaque
-  EXPECT_EQ(opaque.pixel32(3, 4), 0xFF12AB34u);
-  EXPECT_EQ(opaque.pixel32(-1, 0), 0u);
-  opaque.setPixel32(7, 8, 0xFF12AB00);
-  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFF00, 0xFF12AB00), (Rect{3, 4, 5, 5}));
-  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFFFF, 0xFF12AB00), (Rect{7, 8, 1, 1}));
-  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFFFF, 0xFF000000, false), (Rect{3, 4, 5, 5}));
-  EXPECT_EQ(opaque.colorBoundsRect(0xFFFFFFFF, 0xFFFFFFFF), Rect{});
+  opaque.setArgbAt(3, 4, 0x0012AB34);  // an opaque picture keeps every pixel opaque
+  EXPECT_EQ(opaque.argbAt(3, 4), 0xFF12AB34u);
+  EXPECT_EQ(opaque.argbAt(-1, 0), 0u);
+  opaque.setArgbAt(7, 8, 0xFF12AB00);
+  EXPECT_EQ(opaque.boundsOfColour(0xFFFFFF00, 0xFF12AB00), (Rect{3, 4, 5, 5}));
+  EXPECT_EQ(opaque.boundsOfColour(0xFFFFFFFF, 0xFF12AB00), (Rect{7, 8, 1, 1}));
+  EXPECT_EQ(opaque.boundsOfColour(0xFFFFFFFF, 0xFF000000, false), (Rect{3, 4, 5, 5}));
+  EXPECT_EQ(opaque.boundsOfColour(0xFFFFFFFF, 0xFFFFFFFF), Rect{});
 
   Bitmap transparent(4, 4, true, 0);
-  transparent.setPixel32(1, 1, 0x80FF0000);
-  EXPECT_EQ(transparent.pixel32(1, 1), 0x80FF0000u);
-  EXPECT_EQ(transparent.pixel32(0, 0), 0u);
+  transparent.setArgbAt(1, 1, 0x80FF0000);
+  EXPECT_EQ(transparent.argbAt(1, 1), 0x80FF0000u);
+  EXPECT_EQ(transparent.argbAt(0, 0), 0u);
   EXPECT_THROW(Bitmap(-1, 5), std::invalid_argument);
   Bitmap empty(0, 5);
   empty.draw(*rect(0, 0, 5, 5), {});
-  EXPECT_EQ(empty.colorBoundsRect(0, 0), Rect{});
+  EXPECT_EQ(empty.boundsOfColour(0, 0), Rect{});
 }
 
 }  // namespace

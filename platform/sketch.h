@@ -21,43 +21,43 @@ struct LineStyle {
   bool pixelHinting = false;
 };
 
-class Graphics {
+class Sketch {
  public:
-  struct SetLine {
+  struct Outline {
     std::optional<LineStyle> style;  // none: no stroke
   };
-  struct BeginFill {
+  struct FillColour {
     Color color;
   };
-  struct BeginPictureFill {
+  struct FillPicture {
     std::shared_ptr<PictureAsset> picture;
     Matrix matrix;  // picture space to local space
   };
-  struct EndFill {};
+  struct CloseFill {};
   struct MoveTo {
     Point p;
   };
   struct LineTo {
     Point p;
   };
-  struct CurveTo {
+  struct QuadTo {
     Point control, end;
   };
-  using Command = std::variant<SetLine, BeginFill, BeginPictureFill, EndFill, MoveTo, LineTo, CurveTo>;
+  using Command = std::variant<Outline, FillColour, FillPicture, CloseFill, MoveTo, LineTo, QuadTo>;
 
   void clear();
-  void lineStyle(double width, uint32_t rgb, double alpha = 1, bool pixelHinting = false);
-  void noLine();
-  void beginFill(uint32_t rgb, double alpha = 1);
-  void beginPictureFill(std::shared_ptr<PictureAsset> picture, Matrix m = {});
-  void endFill();
+  void outline(double width, uint32_t rgb, double alpha = 1, bool pixelHinting = false);
+  void noOutline();
+  void fillColour(uint32_t rgb, double alpha = 1);
+  void fillWithPicture(std::shared_ptr<PictureAsset> picture, Matrix m = {});
+  void closeFill();
   void moveTo(double x, double y);
   void lineTo(double x, double y);
-  void curveTo(double cx, double cy, double x, double y);  // quadratic
-  void drawRect(double x, double y, double w, double h);
-  void drawCircle(double cx, double cy, double r);
-  void drawEllipse(double x, double y, double w, double h);
-  void drawRoundRect(double x, double y, double w, double h, double radius);
+  void quadTo(double cx, double cy, double x, double y);  // quadratic
+  void addRect(double x, double y, double w, double h);
+  void addCircle(double cx, double cy, double r);
+  void addEllipse(double x, double y, double w, double h);
+  void addRoundRect(double x, double y, double w, double h, double radius);
 
   const std::vector<Command>& commands() const { return commands_; }
   bool empty() const { return commands_.empty(); }
@@ -73,6 +73,6 @@ class Graphics {
 
 // Replays the drawing on cr in its current transform: each fill (even-odd), then the strokes drawn
 // while it was open. `opaque` paints every colour at full alpha (off-screen coverage renders).
-void drawGraphics(cairo_t* cr, const Graphics& g, double alpha = 1, bool opaque = false);
+void drawSketch(cairo_t* cr, const Sketch& g, double alpha = 1, bool opaque = false);
 
 }  // namespace lk

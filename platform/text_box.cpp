@@ -1,4 +1,4 @@
-#include "text_field.h"
+#include "text_box.h"
 
 #include <pango/pangocairo.h>
 
@@ -136,38 +136,38 @@ Rect measureText(const TextStyle& style, const std::string& text) {
   return {offset + logical.x / s, logical.y / s, logical.width / s, logical.height / s};
 }
 
-void TextField::setText(std::string t) {
+void TextBox::setText(std::string t) {
   if (t == text_) return;
   text_ = std::move(t);
   changed();
 }
 
-void TextField::setStyle(TextStyle s) {
+void TextBox::setStyle(TextStyle s) {
   style_ = std::move(s);
   changed();
 }
 
-void TextField::setColor(uint32_t rgb) {
+void TextBox::setColor(uint32_t rgb) {
   if (style_.color.rgb == rgb) return;
   style_.color.rgb = rgb;
   changed();
 }
 
-void TextField::changed() {
+void TextBox::changed() {
   ++revision_;
   invalidate();
 }
 
 // Ranges and single characters; "^" switches to excluding what follows (leading "^": all but those),
 // a backslash takes the next character literally. The last rule that matches decides.
-bool TextField::allows(char32_t ch) const {
-  if (restrict_.empty()) return true;
+bool TextBox::allows(char32_t ch) const {
+  if (allowed_.empty()) return true;
   struct Token {
     char32_t ch;
     bool literal;
   };
   std::vector<Token> tokens;
-  std::vector<char32_t> chars = decode(restrict_);
+  std::vector<char32_t> chars = decode(allowed_);
   for (size_t i = 0; i < chars.size(); ++i) {
     bool escaped = chars[i] == '\\' && i + 1 < chars.size();
     tokens.push_back({chars[escaped ? ++i : i], escaped});
@@ -190,7 +190,7 @@ bool TextField::allows(char32_t ch) const {
   return allowed;
 }
 
-void TextField::typeText(const std::string& utf8) {
+void TextBox::typeText(const std::string& utf8) {
   std::string before = text_;
   size_t count = codePointCount(text_);
   for (char32_t ch : decode(utf8)) {
@@ -205,11 +205,11 @@ void TextField::typeText(const std::string& utf8) {
   changed();
   auto keep = weak_from_this().lock();  // a handler may destroy the field
   Event e{EventType::Change};
-  e.target = e.currentTarget = this;
+  e.target = e.handledBy = this;
   dispatch(e);
 }
 
-void TextField::deleteBackward() {
+void TextBox::deleteBackward() {
   if (text_.empty()) return;
   size_t end = text_.size() - 1;
   while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
@@ -217,15 +217,15 @@ void TextField::deleteBackward() {
   changed();
   auto keep = weak_from_this().lock();
   Event e{EventType::Change};
-  e.target = e.currentTarget = this;
+  e.target = e.handledBy = this;
   dispatch(e);
 }
 
-bool TextField::focused() const {
+bool TextBox::focused() const {
   return runtime() && runtime()->focus() == this;
 }
 
-Rect TextField::contentBounds() const {
+Rect TextBox::contentBounds() const {
   if (measuredRevision_ != revision_) {
     measured_ = measureText(style_, text_);
     measuredRevision_ = revision_;
@@ -233,7 +233,7 @@ Rect TextField::contentBounds() const {
   return {0, 0, style_.width > 0 ? style_.width : measured_.right(), measured_.bottom()};
 }
 
-bool TextField::contentContains(Point local) const {
+bool TextBox::contentContains(Point local) const {
   return contentBounds().contains(local);
 }
 

@@ -1,5 +1,5 @@
 // Text fields: typing rules, change notices, measuring and drawing.
-#include "text_field.h"
+#include "text_box.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 // Counts the Change notices of a field.
 struct ChangeCounter {
-  explicit ChangeCounter(TextField& f) {
+  explicit ChangeCounter(TextBox& f) {
     f.add(EventType::Change, life, {}, HandlerKey{this}, [this, &f](Event& e) {
       ++count;
       EXPECT_EQ(e.target, &f);
@@ -24,7 +24,7 @@ struct ChangeCounter {
 };
 
 struct TypingCase {
-  const char* restrict;
+  const char* allowed;
   int maxChars;
   const char* before;
   const char* typed;
@@ -35,9 +35,9 @@ class TypingTest : public ::testing::TestWithParam<TypingCase> {};
 
 TEST_P(TypingTest, KeepsOnlyWhatTheFieldAllows) {
   const TypingCase& c = GetParam();
-  auto field = std::make_shared<TextField>(TextStyle{}, true);
+  auto field = std::make_shared<TextBox>(TextStyle{}, true);
   field->setText(c.before);
-  field->setRestrict(c.restrict);
+  field->setAllowedChars(c.allowed);
   field->setMaxChars(c.maxChars);
   ChangeCounter changes(*field);
   field->typeText(c.typed);
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypingCase{"0-9", 1, "1", "2", "1"}, TypingCase{"A-Z", 0, "", "\xFF\xFEQ", "Q"}));
 
 TEST(TextFieldTest, DeletingRemovesOneCharacterAndNotifies) {
-  auto field = std::make_shared<TextField>(TextStyle{}, true);
+  auto field = std::make_shared<TextBox>(TextStyle{}, true);
   field->setText("a\xC3\xA9");
   ChangeCounter changes(*field);
   field->deleteBackward();
@@ -80,7 +80,7 @@ struct FieldOnStage : ::testing::Test {
 };
 
 TEST_F(FieldOnStage, CodeChangesInvalidateWithoutNotifying) {
-  auto* field = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(TextStyle{}, true)));
+  auto* field = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(TextStyle{}, true)));
   ChangeCounter changes(*field);
   uint64_t revision = field->revision();
   rt.clearDirty();
@@ -96,8 +96,8 @@ TEST_F(FieldOnStage, CodeChangesInvalidateWithoutNotifying) {
 }
 
 TEST_F(FieldOnStage, FocusDecidesWhereTypingGoes) {
-  auto* first = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(TextStyle{}, true)));
-  auto* second = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(TextStyle{}, true)));
+  auto* first = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(TextStyle{}, true)));
+  auto* second = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(TextStyle{}, true)));
   rt.setFocus(second);
   EXPECT_TRUE(second->focused());
   EXPECT_FALSE(first->focused());
@@ -140,12 +140,12 @@ TEST(TextFieldTest, MeasuresWithPango) {
 
 TEST(TextFieldTest, BoxIsTheSetWidthOrTheText) {
   TextStyle style;
-  TextField sized(style);
+  TextBox sized(style);
   sized.setText("Latchkey");
   Rect text = measureText(style, "Latchkey");
   EXPECT_NEAR(sized.contentBounds().width, text.width, 0.01);
   style.width = 200;
-  TextField boxed(style);
+  TextBox boxed(style);
   boxed.setText("Latchkey");
   EXPECT_EQ(boxed.contentBounds().width, 200);
   EXPECT_TRUE(boxed.contentContains({190, 5}));
@@ -154,7 +154,7 @@ TEST(TextFieldTest, BoxIsTheSetWidthOrTheText) {
 }
 
 // The columns holding drawn (non-black) pixels of a text drawn on black.
-std::pair<int, int> inkColumns(const TextField& field) {
+std::pair<int, int> inkColumns(const TextBox& field) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 40);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -178,18 +178,18 @@ TEST(TextFieldTest, DrawsItsTextWhereItsAlignmentSays) {
   TextStyle style;
   style.color = Color{0xFFFFFF, 1};
   style.width = 300;
-  TextField left(style);
+  TextBox left(style);
   left.setText("Hi");
   auto [l1, r1] = inkColumns(left);
   EXPECT_GE(l1, 0);
   EXPECT_LT(r1, 60);
   style.align = TextAlign::Right;
-  TextField right(style);
+  TextBox right(style);
   right.setText("Hi");
   auto [l2, r2] = inkColumns(right);
   EXPECT_GT(l2, 240);
   EXPECT_LE(r2, 299);
-  TextField empty(style);
+  TextBox empty(style);
   EXPECT_EQ(inkColumns(empty).second, -1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(FieldOnStage, AFocusedInputFieldShowsItsCaret) {
   TextStyle style;
   style.color = Color{0xFFFFFF, 1};
   style.width = 100;
-  auto* field = static_cast<TextField*>(rt.stage().addChild(std::make_shared<TextField>(style, true)));
+  auto* field = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(style, true)));
   EXPECT_EQ(inkColumns(*field).second, -1);
   rt.setFocus(field);
   auto [left, right] = inkColumns(*field);

@@ -1,4 +1,4 @@
-#include "graphics.h"
+#include "sketch.h"
 
 #include <cairo.h>
 
@@ -33,7 +33,7 @@ struct Batch {
   std::vector<StrokeRun> strokes;
 };
 
-std::vector<Batch> plan(const std::vector<Graphics::Command>& commands) {
+std::vector<Batch> plan(const std::vector<Sketch::Command>& commands) {
   std::vector<Batch> batches(1);
   Point pen;
   std::optional<LineStyle> line;
@@ -61,29 +61,29 @@ std::vector<Batch> plan(const std::vector<Graphics::Command>& commands) {
   };
 
   for (const auto& cmd : commands) {
-    if (auto* c = std::get_if<Graphics::SetLine>(&cmd)) {
+    if (auto* c = std::get_if<Sketch::Outline>(&cmd)) {
       line = c->style;
       newRun = true;
-    } else if (auto* c = std::get_if<Graphics::BeginFill>(&cmd)) {
+    } else if (auto* c = std::get_if<Sketch::FillColour>(&cmd)) {
       Batch b;
       b.fill = Batch::Fill::Solid;
       b.color = c->color;
       startBatch(std::move(b));
-    } else if (auto* c = std::get_if<Graphics::BeginPictureFill>(&cmd)) {
+    } else if (auto* c = std::get_if<Sketch::FillPicture>(&cmd)) {
       Batch b;
       b.fill = c->picture ? Batch::Fill::Picture : Batch::Fill::None;
       b.picture = c->picture;
       b.matrix = c->matrix;
       startBatch(std::move(b));
-    } else if (std::get_if<Graphics::EndFill>(&cmd)) {
+    } else if (std::get_if<Sketch::CloseFill>(&cmd)) {
       startBatch(Batch{});
-    } else if (auto* c = std::get_if<Graphics::MoveTo>(&cmd)) {
+    } else if (auto* c = std::get_if<Sketch::MoveTo>(&cmd)) {
       pen = c->p;
       if (batches.back().fill != Batch::Fill::None) batches.back().fillPath.push_back({Seg::Move, {}, {}, pen});
       strokeMoved = true;
-    } else if (auto* c = std::get_if<Graphics::LineTo>(&cmd)) {
+    } else if (auto* c = std::get_if<Sketch::LineTo>(&cmd)) {
       addSegment({Seg::Line, {}, {}, c->p});
-    } else if (auto* c = std::get_if<Graphics::CurveTo>(&cmd)) {
+    } else if (auto* c = std::get_if<Sketch::QuadTo>(&cmd)) {
       Point p0 = pen, q = c->control, p = c->end;
       Point c1{p0.x + 2.0 / 3.0 * (q.x - p0.x), p0.y + 2.0 / 3.0 * (q.y - p0.y)};
       Point c2{p.x + 2.0 / 3.0 * (q.x - p.x), p.y + 2.0 / 3.0 * (q.y - p.y)};
@@ -194,42 +194,42 @@ cairo_t* scratchContext() {
 }
 
 // Arcs as 45-degree quadratic pieces, close enough to a circle (0.3% of the radius at most).
-void arcQuads(Graphics& g, double cx, double cy, double rx, double ry, double from, double to) {
+void arcQuads(Sketch& g, double cx, double cy, double rx, double ry, double from, double to) {
   int n = std::max(1, static_cast<int>(std::ceil(std::abs(to - from) / (M_PI / 4) - 1e-9)));
   double step = (to - from) / n, k = 1 / std::cos(step / 2);
   for (int i = 0; i < n; ++i) {
     double a1 = from + step * (i + 1), am = from + step * (i + 0.5);
-    g.curveTo(cx + rx * k * std::cos(am), cy + ry * k * std::sin(am), cx + rx * std::cos(a1),
+    g.quadTo(cx + rx * k * std::cos(am), cy + ry * k * std::sin(am), cx + rx * std::cos(a1),
               cy + ry * std::sin(a1));
   }
 }
 
 }  // namespace
 
-void Graphics::push(Command c) {
+void Sketch::push(Command c) {
   commands_.push_back(std::move(c));
   ++revision_;
 }
 
-void Graphics::clear() {
+void Sketch::clear() {
   commands_.clear();
   ++revision_;
 }
 
-void Graphics::lineStyle(double width, uint32_t rgb, double alpha, bool pixelHinting) {
-  push(SetLine{LineStyle{width, Color{rgb, alpha}, pixelHinting}});
+void Sketch::outline(double width, uint32_t rgb, double alpha, bool pixelHinting) {
+  push(Outline{LineStyle{width, Color{rgb, alpha}, pixelHinting}});
 }
-void Graphics::noLine() { push(SetLine{std::nullopt}); }
-void Graphics::beginFill(uint32_t rgb, double alpha) { push(BeginFill{Color{rgb, alpha}}); }
-void Graphics::beginPictureFill(std::shared_ptr<PictureAsset> picture, Matrix m) {
-  push(BeginPictureFill{std::move(picture), m});
+void Sketch::noOutline() { push(Outline{std::nullopt}); }
+void Sketch::fillColour(uint32_t rgb, double alpha) { push(FillColour{Color{rgb, alpha}}); }
+void Sketch::fillWithPicture(std::shared_ptr<PictureAsset> picture, Matrix m) {
+  push(FillPicture{std::move(picture), m});
 }
-void Graphics::endFill() { push(EndFill{}); }
-void Graphics::moveTo(double x, double y) { push(MoveTo{{x, y}}); }
-void Graphics::lineTo(double x, double y) { push(LineTo{{x, y}}); }
-void Graphics::curveTo(double cx, double cy, double x, double y) { push(CurveTo{{cx, cy}, {x, y}}); }
+void Sketch::closeFill() { push(CloseFill{}); }
+void Sketch::moveTo(double x, double y) { push(MoveTo{{x, y}}); }
+void Sketch::lineTo(double x, double y) { push(LineTo{{x, y}}); }
+void Sketch::quadTo(double cx, double cy, double x, double y) { push(QuadTo{{cx, cy}, {x, y}}); }
 
-void Graphics::drawRect(double x, double y, double w, double h) {
+void Sketch::addRect(double x, double y, double w, double h) {
   moveTo(x, y);
   lineTo(x + w, y);
   lineTo(x + w, y + h);
@@ -237,17 +237,17 @@ void Graphics::drawRect(double x, double y, double w, double h) {
   lineTo(x, y);
 }
 
-void Graphics::drawCircle(double cx, double cy, double r) { drawEllipse(cx - r, cy - r, 2 * r, 2 * r); }
+void Sketch::addCircle(double cx, double cy, double r) { addEllipse(cx - r, cy - r, 2 * r, 2 * r); }
 
-void Graphics::drawEllipse(double x, double y, double w, double h) {
+void Sketch::addEllipse(double x, double y, double w, double h) {
   double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
   moveTo(cx + rx, cy);
   arcQuads(*this, cx, cy, rx, ry, 0, 2 * M_PI);
 }
 
-void Graphics::drawRoundRect(double x, double y, double w, double h, double radius) {
+void Sketch::addRoundRect(double x, double y, double w, double h, double radius) {
   double r = std::clamp(radius, 0.0, std::min(w, h) / 2);
-  if (r <= 0) return drawRect(x, y, w, h);
+  if (r <= 0) return addRect(x, y, w, h);
   moveTo(x + r, y);
   lineTo(x + w - r, y);
   arcQuads(*this, x + w - r, y + r, r, r, -M_PI / 2, 0);
@@ -259,7 +259,7 @@ void Graphics::drawRoundRect(double x, double y, double w, double h, double radi
   arcQuads(*this, x + r, y + r, r, r, M_PI, 1.5 * M_PI);
 }
 
-Rect Graphics::bounds() const {
+Rect Sketch::bounds() const {
   Extent e;
   for (const Batch& b : plan(commands_)) {
     if (b.fill != Batch::Fill::None && paints(b.fillPath)) addPath(e, b.fillPath, 0);
@@ -269,7 +269,7 @@ Rect Graphics::bounds() const {
   return {e.l, e.t, e.r - e.l, e.b - e.t};
 }
 
-bool Graphics::contains(Point p) const {
+bool Sketch::contains(Point p) const {
   if (commands_.empty()) return false;
   cairo_t* cr = scratchContext();
   bool hit = false;
@@ -292,7 +292,7 @@ bool Graphics::contains(Point p) const {
   return hit;
 }
 
-void drawGraphics(cairo_t* cr, const Graphics& g, double alpha, bool opaque) {
+void drawSketch(cairo_t* cr, const Sketch& g, double alpha, bool opaque) {
   if (g.empty()) return;
   cairo_save(cr);
   for (const Batch& b : plan(g.commands())) {

@@ -21,9 +21,9 @@ struct TextStyle {
   bool multiline = false;
 };
 
-class TextField : public DisplayObject {
+class TextBox : public DisplayObject {
  public:
-  explicit TextField(TextStyle style = {}, bool input = false) : style_(std::move(style)), input_(input) {}
+  explicit TextBox(TextStyle style = {}, bool input = false) : style_(std::move(style)), input_(input) {}
 
   const std::string& text() const { return text_; }
   void setText(std::string t);
@@ -35,12 +35,12 @@ class TextField : public DisplayObject {
   bool isInput() const { return input_; }
   bool interactive() const override { return input_; }
   // Allowed characters, as ranges and single characters: "A-Z", "0-9", "A-Za-z ". Empty allows all.
-  void setRestrict(std::string chars) { restrict_ = std::move(chars); }
-  const std::string& restrictChars() const { return restrict_; }
+  void setAllowedChars(std::string chars) { allowed_ = std::move(chars); }
+  const std::string& allowedChars() const { return allowed_; }
   void setMaxChars(int n) { maxChars_ = n; }
   int maxChars() const { return maxChars_; }
-  void setTabIndex(int i) { tabIndex_ = i; }
-  int tabIndex() const { return tabIndex_; }
+  void setTabOrder(int i) { tabOrder_ = i; }
+  int tabOrder() const { return tabOrder_; }
   bool allows(char32_t ch) const;
   // Typing: appends what the field allows (up to its length) and sends Change when the text changed.
   void typeText(const std::string& utf8);
@@ -58,9 +58,9 @@ class TextField : public DisplayObject {
   TextStyle style_;
   bool input_;
   std::string text_;
-  std::string restrict_;
+  std::string allowed_;
   int maxChars_ = 0;  // 0: no limit
-  int tabIndex_ = -1;
+  int tabOrder_ = -1;
   uint64_t revision_ = 0;
   mutable Rect measured_{};
   mutable uint64_t measuredRevision_ = ~0ull;
