@@ -1,7 +1,7 @@
 #include "app/AppRoot.h"
 
 #include "app/Settings.h"
-#include "rating_prompt.h"
+#include "online/RatingPrompt.h"
 #include "runtime.h"
 
 using lk::EventType;

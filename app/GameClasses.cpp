@@ -11,7 +11,7 @@
 #include "play/PlayScreen.h"
 #include "puzzles/Dial.h"
 #include "puzzles/ShelfBook.h"
-#include "rating_prompt.h"
+#include "online/RatingPrompt.h"
 #include "runtime.h"
 #include "scene/ItemMirror.h"
 #include "scene/ItemPickup.h"

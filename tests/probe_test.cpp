@@ -9,7 +9,7 @@
 #include "app/Settings.h"
 #include "headless_host.h"
 #include "loopback_server.h"
-#include "rating_prompt.h"
+#include "online/RatingPrompt.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "game_setup.h"
 #include "runtime.h"
 #include "sound.h"
 

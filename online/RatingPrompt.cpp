@@ -1,4 +1,4 @@
-#include "rating_prompt.h"
+#include "RatingPrompt.h"
 
 #include <algorithm>
 #include <chrono>
