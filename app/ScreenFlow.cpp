@@ -86,7 +86,8 @@ void ScreenFlow::gameFrame() {
 
 void ScreenFlow::congratulationsFrame() {
   stop();
-  wire("QuitBtn", &ScreenFlow::QuitFunc);
+  // The quit button answers any press and release on it, as a button does, not only a still tap.
+  if (DisplayObject* quit = descendant("QuitBtn")) quit->on(EventType::Click, this, &ScreenFlow::QuitFunc);
   wire("wmc", &ScreenFlow::wmcfun);
   wire("logoMc", &ScreenFlow::logoFunc);
   wire("plyAgain", &ScreenFlow::againFunc);

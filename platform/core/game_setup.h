@@ -20,6 +20,8 @@ struct HostOptions {
   std::string assets;
   std::string settings;
   bool checkAssets = false;
+  // In the window, a script's pointer input goes through SDL as a finger rather than as a mouse.
+  bool touch = false;
   // Where platform services keep their own memory between runs (the window's preferences folder);
   // empty headless, where nothing is kept.
   std::string prefDir;
