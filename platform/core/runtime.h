@@ -14,6 +14,7 @@
 #include "display_object.h"
 #include "net.h"
 #include "picture.h"
+#include "random.h"
 #include "scheduler.h"
 #include "sound.h"
 #include "text_box.h"
@@ -53,6 +54,8 @@ class Runtime {
   Sound& sound() { return sound_; }
   Application& app() { return app_; }
   Net& net() { return net_; }
+  // The game's one source of chance; hosts seed it (headless runs repeat unless a seed is given).
+  Random& random() { return random_; }
   // Headless runs let real time pass for transfers in flight, up to this much per tick, so that a
   // script's clock and a real server's answers stay in step.
   void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
@@ -145,6 +148,7 @@ class Runtime {
   Sound sound_;
   Application app_;
   Net net_;
+  Random random_;
   int netWaitPerTick_ = 0;
   Clip* root_ = nullptr;
   int64_t nextTick_ = 0;
