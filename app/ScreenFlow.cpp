@@ -129,9 +129,10 @@ void ScreenFlow::exitApp() {
 }
 
 void ScreenFlow::reset() {
-  MyVar::IsClick = false;
-  MyVar::gcount = 0;
-  MyVar::resetch();
+  MyVar& state = myVar(*this);
+  state.IsClick = false;
+  state.gcount = 0;
+  state.resetch();
 }
 
 void ScreenFlow::gamepfun() {
