@@ -417,15 +417,16 @@ void PlayScreen::setUpDials() {
     return;
   }
   for (const auto& [name, rest] : kDialCode) {
-    if (Dial* dial = childAs<Dial>(name)) {
-      dial->count = 0;
-      dial->on(EventType::Tap, this, &PlayScreen::CLickFun);
+    DisplayObject* d = child(name);
+    if (auto* dial = dynamic_cast<HeldDial*>(d)) {
+      dial->resetTurns();
+      d->on(EventType::Tap, this, &PlayScreen::CLickFun);
     }
   }
 }
 
 void PlayScreen::CLickFun(lk::Event& tap) {
-  auto* dial = dynamic_cast<Dial*>(tap.handledBy);
+  auto* dial = dynamic_cast<HeldDial*>(tap.handledBy);
   if (!dial) return;
   playSound("num sound");
   dial->startNextTurn();

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "class_registry.h"
-#include "puzzles/Dial.h"
+#include "play/DialHolder.h"
 #include "scheduler.h"
 
 class InventoryBar;

@@ -8,7 +8,7 @@
 
 #include "app/MyVar.h"
 #include "clip.h"
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 
 struct ItemRow {
   std::string_view key;   // also the instance name of the item's picture in its holder
