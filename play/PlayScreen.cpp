@@ -176,13 +176,6 @@ DisplayObject* PlayScreen::barIcon(std::string_view name) const {
   return b ? b->icon(name) : nullptr;
 }
 
-void PlayScreen::wire(std::string_view path, void (PlayScreen::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->on(EventType::Tap, this, handler);
-}
-void PlayScreen::unwire(std::string_view path, void (PlayScreen::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->off(EventType::Tap, this, handler);
-}
-
 void PlayScreen::moveTo(const char* view) {
   if (view) showFrame(view);
 }
@@ -584,9 +577,8 @@ void PlayScreen::wthrwClsFunc() {
 // --- sound and the end ---------------------------------------------------------------------------
 
 void PlayScreen::playSound(const std::string& name) {
-  // Effects follow the effects slider of the volume panel.
-  ScreenFlow* screens = flow();
-  runtime()->sound().play(name, 0, 1, screens ? screens->svol : 1.0);
+  // The play screen only ever runs inside the screen flow, which owns the effects volume.
+  if (ScreenFlow* screens = flow()) screens->playSound(name);
 }
 
 void PlayScreen::callCong() {

@@ -3,6 +3,7 @@
 // overlay and the effects volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -274,6 +275,20 @@ TEST_F(PlayScreenTest, EffectsPlayAtTheEffectsVolumeEachOnItsOwn) {
   EXPECT_EQ(starts.back().name, "collect");
   EXPECT_DOUBLE_EQ(starts.back().volume, 0.25);
   EXPECT_EQ(starts.back().loops, 1);
+}
+
+TEST_F(PlayScreenTest, TheEffectsSliderReachesTheLatestEffectWhileItSounds) {
+  flow().svol = 0.25;
+  screen()->playSound("collect");
+  screen()->playSound("door");
+  flow().svol = 0.75;
+  flow().applyEffectsVolume();
+  auto playing = host_->sound().playingNow();
+  auto has = [&playing](const char* name, double volume) {
+    return std::count(playing.begin(), playing.end(), std::pair<std::string, double>{name, volume}) == 1;
+  };
+  EXPECT_TRUE(has("collect", 0.25));
+  EXPECT_TRUE(has("door", 0.75));
 }
 
 TEST_F(PlayScreenTest, TheEscapeLeadsToTheCongratulationsAndTheClockCountsNoMore) {
