@@ -34,14 +34,6 @@ AppRoot* ScreenFlow::appRoot() const {
   return dynamic_cast<AppRoot*>(parent());
 }
 
-void ScreenFlow::wire(std::string_view path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->on(EventType::Tap, this, handler);
-}
-
-void ScreenFlow::unwire(std::string_view path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->off(EventType::Tap, this, handler);
-}
-
 void ScreenFlow::startup() {
   // Touches arrive as single points already: nothing to switch.
   if (DisplayObject* dialog = child("exitBg")) dialog->setVisible(false);
@@ -130,9 +122,10 @@ void ScreenFlow::exitApp() {
 }
 
 void ScreenFlow::reset() {
-  MyVar::IsClick = false;
-  MyVar::gcount = 0;
-  MyVar::resetch();
+  MyVar& state = myVar(*this);
+  state.IsClick = false;
+  state.gcount = 0;
+  state.resetch();
 }
 
 void ScreenFlow::gamepfun() {
