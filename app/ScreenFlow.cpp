@@ -79,7 +79,7 @@ void ScreenFlow::gameFrame() {
 void ScreenFlow::congratulationsFrame() {
   stop();
   // The quit button answers any press and release on it, as a button does, not only a still tap.
-  if (DisplayObject* quit = descendant("QuitBtn")) quit->on(EventType::Click, this, &ScreenFlow::QuitFunc);
+  wire("QuitBtn", &ScreenFlow::QuitFunc, EventType::Click);
   wire("wmc", &ScreenFlow::wmcfun);
   wire("logoMc", &ScreenFlow::logoFunc);
   wire("plyAgain", &ScreenFlow::againFunc);
