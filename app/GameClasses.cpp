@@ -44,12 +44,10 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
         options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();
     rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
     // Every launch starts from a cleared record.
-    MyVar::IsClick = false;
-    MyVar::gcount = 0;
-    MyVar::resetch();
+    rt.provide(std::make_shared<MyVar>());
   };
-  game.flag = [](lk::Runtime&, std::string_view name) -> std::optional<bool> {
-    if (bool* f = MyVar::flag(name)) return *f;
+  game.flag = [](lk::Runtime& rt, std::string_view name) -> std::optional<bool> {
+    if (const bool* f = myVar(rt).flag(name)) return *f;
     return std::nullopt;
   };
   game.inventory = [](lk::Runtime& rt) -> std::optional<std::vector<std::string>> {

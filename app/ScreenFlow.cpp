@@ -34,14 +34,6 @@ AppRoot* ScreenFlow::appRoot() const {
   return dynamic_cast<AppRoot*>(parent());
 }
 
-void ScreenFlow::wire(std::string_view path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->on(EventType::Tap, this, handler);
-}
-
-void ScreenFlow::unwire(std::string_view path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->off(EventType::Tap, this, handler);
-}
-
 void ScreenFlow::startup() {
   // Touches arrive as single points already: nothing to switch.
   if (DisplayObject* dialog = child("exitBg")) dialog->setVisible(false);
@@ -87,7 +79,7 @@ void ScreenFlow::gameFrame() {
 void ScreenFlow::congratulationsFrame() {
   stop();
   // The quit button answers any press and release on it, as a button does, not only a still tap.
-  if (DisplayObject* quit = descendant("QuitBtn")) quit->on(EventType::Click, this, &ScreenFlow::QuitFunc);
+  wire("QuitBtn", &ScreenFlow::QuitFunc, EventType::Click);
   wire("wmc", &ScreenFlow::wmcfun);
   wire("logoMc", &ScreenFlow::logoFunc);
   wire("plyAgain", &ScreenFlow::againFunc);
@@ -130,9 +122,10 @@ void ScreenFlow::exitApp() {
 }
 
 void ScreenFlow::reset() {
-  MyVar::IsClick = false;
-  MyVar::gcount = 0;
-  MyVar::resetch();
+  MyVar& state = myVar(*this);
+  state.IsClick = false;
+  state.gcount = 0;
+  state.resetch();
 }
 
 void ScreenFlow::gamepfun() {

@@ -159,7 +159,7 @@ void InventoryBar::invMoveFun() {
 }
 
 void InventoryBar::bstartdrag(lk::Event& e) {
-  if (MyVar::IsClick) return;
+  if (myVar(*this).IsClick) return;
   lk::DisplayObject* pressed = e.handledBy;
   if (!pressed) return;
   h = {pressed->x(), pressed->y()};
@@ -174,7 +174,7 @@ void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
   if (!screen) return;
   // From inside one item close-up the others stay shut: its close button must lead back to a real view.
   if (itemCloseUpAt(screen->shownLabel())) return;
-  MyVar::cframe = screen->shownFrame();
+  myVar(*this).cframe = screen->shownFrame();
   icon->setVisible(false);
   screen->showFrame(closeUp->view);
 }

@@ -7,15 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/Wiring.h"
 #include "class_registry.h"
-#include "puzzles/Dial.h"
+#include "play/DialHolder.h"
 #include "scheduler.h"
 
 class InventoryBar;
 class ScreenFlow;
 class AppRoot;
 
-class PlayScreen : public lk::Clip, public DialHolder {
+class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
   static void describe(lk::ClassSpec<PlayScreen>& c);
 
@@ -83,7 +84,7 @@ class PlayScreen : public lk::Clip, public DialHolder {
   void wthrwfun();
   void wthrwClsFunc();
 
-  // Every sound effect of the game plays here, at the effects volume.
+  // Every sound effect of the game is asked for here; it plays through ScreenFlow's playSound.
   void playSound(const std::string& name);
   // The player escaped: the congratulations screen follows.
   void callCong();
@@ -98,6 +99,4 @@ class PlayScreen : public lk::Clip, public DialHolder {
   InventoryBar* bar() const;
   ScreenFlow* flow() const;
   AppRoot* appRoot() const;
-  void wire(std::string_view path, void (PlayScreen::*handler)());
-  void unwire(std::string_view path, void (PlayScreen::*handler)());
 };
