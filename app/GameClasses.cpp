@@ -10,6 +10,8 @@
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
 #include "puzzles/Dial.h"
+#include "puzzles/Jigsaw.h"
+#include "puzzles/LinkBoard.h"
 #include "puzzles/ShelfBook.h"
 #include "online/RatingPrompt.h"
 #include "runtime.h"
@@ -25,6 +27,11 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<ItemMirror>("ItemMirror");
   registry.add<ShelfBook>("ShelfBook");
   registry.add<Dial>("Dial");
+  registry.add<JigsawHolder>("JigsawHolder");
+  registry.add<JigsawBoard>("JigsawBoard");
+  registry.add<SnapEffect>("SnapEffect");
+  registry.add<LinkBoard>("LinkBoard");
+  registry.add<LinkBoardMirror>("LinkBoardMirror");
   registry.add<InventoryBar>("InventoryBar");
 }
 

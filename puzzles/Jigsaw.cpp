@@ -5,7 +5,7 @@
 
 #include "app/MyVar.h"
 #include "runtime.h"
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 #include "sketch.h"
 
 namespace {
@@ -225,6 +225,10 @@ void JigsawBoard::fun1() {
   // belongs to this holder and dies with it.
   myVar(*this).puzcom = true;
   rt->timers().delay(holder, kSnapDelayMs, [holder] { holder->showFrame(2); });
+}
+
+void SnapEffect::describe(lk::ClassSpec<SnapEffect>& c) {
+  c.frame(1, &SnapEffect::rest);
 }
 
 // ---- JigsawHolder ----

@@ -79,6 +79,15 @@ class JigsawBoard : public lk::Clip {
   std::shared_ptr<lk::DisplayObject> guides_, pieces_;
 };
 
+// The sparkle over a cell that a piece snapped into: rests on frame 1, plays once from frame 2.
+class SnapEffect : public lk::Clip {
+ public:
+  static void describe(lk::ClassSpec<SnapEffect>& c);
+
+ private:
+  void rest() { stop(); }
+};
+
 class JigsawHolder : public lk::Clip {
  public:
   static void describe(lk::ClassSpec<JigsawHolder>& c);

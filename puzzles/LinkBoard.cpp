@@ -5,7 +5,7 @@
 #include "app/MyVar.h"
 #include "puzzles/HitTest.h"
 #include "runtime.h"
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 #include "sketch.h"
 
 namespace {
