@@ -310,7 +310,7 @@ DisplayObject* ScriptRunner::resolve(const std::string& path, std::string* why) 
     atName = "root";
     i = 1;
   } else if (!parts.empty() && parts[0] == "stage") {
-    // Platform dialogs (the rating prompt) stand on the stage beside the root.
+    // Dialogs stand on the stage beside the root.
     at = &target_.runtime().stage();
     atName = "stage";
     i = 1;
