@@ -588,9 +588,11 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   WindowHost host(window, assets, sound, scripted, options.touch);
   Runtime& rt = host.runtime();
   HostOptions withPrefs = options;
-  if (char* pref = SDL_GetPrefPath("Latchkey", "Latchkey")) {
-    withPrefs.prefDir = pref;
-    SDL_free(pref);
+  if (!game.prefsName.empty()) {
+    if (char* pref = SDL_GetPrefPath(game.prefsName.c_str(), game.prefsName.c_str())) {
+      withPrefs.prefDir = pref;
+      SDL_free(pref);
+    }
   }
   if (!prepareGame(game, rt, withPrefs)) return 1;
   if (!rt.start(game.rootDefinition)) {
