@@ -71,7 +71,11 @@ void Piece::init(const PieceRecord& record, JigsawBoard* board) {
   lk::Sketch& g = drawing->sketch();
   if (record.draggable) {
     g.outline(2, 0x000000, 1, true);
-    if (record.picture) g.fillWithPicture(record.picture);
+    // Without its picture (a broken asset) a piece is still drawn, plain, and can be played.
+    if (record.picture)
+      g.fillWithPicture(record.picture);
+    else
+      g.fillColour(0xd8c8a0);
   } else {
     g.outline(2, 0x000000, 0.5, true);
     g.fillColour(0xFFFFFF, 0.5);
