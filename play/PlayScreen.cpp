@@ -247,6 +247,7 @@ void PlayScreen::onViewFrame() {
 
   if (row->clueFlag) setFlag(row->clueFlag);
   if (row->extra == Extra::DialLock) setUpDials();
+  resumeTimedMove();
 }
 
 // --- swipes and arrows ---------------------------------------------------------------------------
@@ -326,20 +327,28 @@ void PlayScreen::EnabledFunc() {
   swipe = false;
   setTakesInput(true);
   setChildrenTakeInput(true);
-  if (!pendingView.empty()) {
-    // Moved once the animation that unlocked has finished its own step, never in the middle of it.
-    runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
-    pendingView.clear();
-  }
+  resumeTimedMove();
+}
+
+bool PlayScreen::timedMovesWait() const {
+  // Jumping away now would destroy the animation that holds the lock before it unlocks, or leave an
+  // item close-up behind with its icon hidden for good.
+  return swipe || itemCloseUpAt(shownLabel()) != nullptr;
 }
 
 void PlayScreen::moveWhenUnlocked(const std::string& view) {
-  // Jumping away now would destroy the animation that holds the lock before it unlocks.
-  if (swipe) {
+  if (timedMovesWait()) {
     pendingView = view;
     return;
   }
   showFrame(view);
+}
+
+void PlayScreen::resumeTimedMove() {
+  if (pendingView.empty() || timedMovesWait()) return;
+  // Moved once the step that freed the screen has finished, never in the middle of it.
+  runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
+  pendingView.clear();
 }
 
 // --- hotspots and close buttons ------------------------------------------------------------------
