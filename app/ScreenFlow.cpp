@@ -164,6 +164,11 @@ void ScreenFlow::RateQuitFun() {
 void ScreenFlow::CheckKeypress(lk::Event& e) {
   AppRoot* root = appRoot();
   if (!root) return;
+  // Over the rating prompt the key answers the prompt, as on a phone; the game under it stays.
+  if (root->dismissRatingPrompt()) {
+    e.consume();
+    return;
+  }
   if (root->netStatus == 1 && backButOpt == 0) root->RatingPopup();
   if (backButOpt == 0 && !root->wthrw) {
     backButOpt = 1;
