@@ -5,6 +5,7 @@
 #include "app/AppRoot.h"
 #include "app/MyVar.h"
 #include "app/Settings.h"
+#include "play/PlayScreen.h"
 #include "runtime.h"
 
 using lk::DisplayObject;
@@ -253,7 +254,10 @@ void ScreenFlow::muteFun() {
 }
 
 void ScreenFlow::soundClsFun() {
-  gameDisable = false;
-  Pause = false;
+  // Opened from the help menu, the panel leaves the game paused under the menu that is still up.
+  auto* games = dynamic_cast<PlayScreen*>(child("games"));
+  bool covered = games && games->helpPanelUp();
+  gameDisable = covered;
+  Pause = covered;
   if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
 }

@@ -139,6 +139,13 @@ void setFlag(const char* name) {
 constexpr std::array<std::pair<const char*, const char*>, 3> kDialCode{
     {{"d1", "a2"}, {"d2", "a4"}, {"d3", "a8"}}};
 
+// The help menu's panels and where each rests out of sight.
+struct HelpPanelRow {
+  const char* name;
+  double rest;
+};
+constexpr std::array<HelpPanelRow, 3> kHelpPanels{{{"instMc", -470}, {"catMc", 600}, {"moreMc", -600}}};
+
 std::string twoDigits(int32_t n) {
   return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
 }
@@ -503,6 +510,25 @@ void PlayScreen::helpClsFunc() {
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
+  sendHelpPanelsHome();
+}
+
+void PlayScreen::sendHelpPanelsHome() {
+  // A panel still sliding in when its menu closes would stay over a running game.
+  for (const HelpPanelRow& row : kHelpPanels) {
+    DisplayObject* panel = child(row.name);
+    if (!panel || panel->y() == row.rest) continue;
+    if (std::string_view(row.name) == "moreMc") lk::callExposed(panel, "remove");
+    placePanel(row.name, row.rest);
+  }
+}
+
+bool PlayScreen::helpPanelUp() const {
+  for (const char* overlay : {"HelpMc", "wthrough1"})
+    if (DisplayObject* o = child(overlay); o && o->visible()) return true;
+  for (const HelpPanelRow& row : kHelpPanels)
+    if (DisplayObject* panel = child(row.name); panel && panel->y() != row.rest) return true;
+  return false;
 }
 
 void PlayScreen::helpDisFun() {
@@ -570,6 +596,7 @@ void PlayScreen::wthrwfun() {
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
+  sendHelpPanelsHome();
   wire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
 }
 

@@ -53,6 +53,10 @@ class PlayScreen : public lk::Clip, public DialHolder {
   void resumeTimedMove();
   // Puts a help panel at y at once, ending any slide of it.
   void placePanel(const char* name, double y);
+  // The menu's panels back out of sight, at once: the menu that opened them is closing.
+  void sendHelpPanelsHome();
+  // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
+  bool helpPanelUp() const;
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
