@@ -206,7 +206,9 @@ void ScreenFlow::sndOn() {
   AppRoot* root = appRoot();
   if (root && root->sndVar) {
     root->sndVar = false;
-    pauseSoundPlay();
+    // The exit dialog and the walkthrough keep the music off; closing them restarts it.
+    DisplayObject* dialog = child("exitBg");
+    if (!root->wthrw && !(dialog && dialog->visible())) pauseSoundPlay();
   }
 }
 
