@@ -133,6 +133,21 @@ void ScreenFlow::reset() {
   MyVar::IsClick = false;
   MyVar::gcount = 0;
   MyVar::resetch();
+  closeOverlays();
+}
+
+void ScreenFlow::closeOverlays() {
+  // The play screen and its overlays are gone or going: a flag left up would start the next game
+  // paused. Only an open exit dialog keeps its own pause, which continue lifts.
+  DisplayObject* dialog = child("exitBg");
+  bool dialogOpen = dialog && dialog->visible();
+  AppRoot* root = appRoot();
+  bool walkthroughWasOpen = root && root->wthrw;
+  if (root) root->wthrw = false;
+  if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
+  gameDisable = false;
+  Pause = dialogOpen;
+  if (walkthroughWasOpen && !dialogOpen) restartMusic();
 }
 
 void ScreenFlow::gamepfun() {

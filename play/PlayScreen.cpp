@@ -625,5 +625,10 @@ void PlayScreen::callCong() {
   runtime()->timers().cancel(gtime);
   gtime = 0;
   if (InventoryBar* b = bar()) b->stopScrolling();
-  if (ScreenFlow* screens = flow()) screens->showFrame("cong");
+  if (DisplayObject* overlay = child("wthrough1"); overlay && overlay->visible())
+    lk::callExposed(overlay, "delVideoFun");
+  if (ScreenFlow* screens = flow()) {
+    screens->closeOverlays();
+    screens->showFrame("cong");
+  }
 }
