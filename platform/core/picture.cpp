@@ -3,14 +3,14 @@
 namespace lk {
 
 std::string PictureAsset::load() {
-  if (loaded_) return failed_ ? "cannot read picture '" + path_ + "'" : "";
+  if (loaded_) return failed_ ? fault_ : "";
   loaded_ = true;
-  std::string fault = read();
-  if (!fault.empty()) {
+  fault_ = read();
+  if (!fault_.empty()) {
     failed_ = true;
     width_ = height_ = 0;
   }
-  return fault;
+  return fault_;
 }
 
 double PictureAsset::width() {

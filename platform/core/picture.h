@@ -22,7 +22,7 @@ class PictureAsset {
   // Size in design units; reads the picture when needed. 0 x 0 when it cannot be read.
   double width();
   double height();
-  // Reads now; returns an error text, empty on success.
+  // Reads now (once); returns the fault met, every time, or empty on success.
   std::string load();
   bool failed() const { return failed_; }
   // Alpha (0..255) at a point in design units; 0 outside the picture.
@@ -40,6 +40,7 @@ class PictureAsset {
   void markRead(bool ok) {
     loaded_ = true;
     failed_ = !ok;
+    if (!ok) fault_ = "'" + name_ + "' is not a picture";
   }
   bool readable() {
     load();
@@ -47,7 +48,7 @@ class PictureAsset {
   }
 
  private:
-  std::string name_, path_;
+  std::string name_, path_, fault_;
   bool loaded_ = false, failed_ = false;
   double width_ = 0, height_ = 0;
 };
