@@ -147,7 +147,7 @@ void Runtime::advance(double ms) {
 }
 
 void Runtime::tick() {
-  net_.poll(netWaitPerTick_);
+  net_->poll(netWaitPerTick_);
   // Snapshot first: clips created during this tick do not advance in it.
   std::vector<std::shared_ptr<Clip>> clips;
   std::vector<DisplayObject*> stack{stage_.get()};
@@ -165,7 +165,7 @@ void Runtime::tick() {
 }
 
 bool Runtime::busy() const {
-  if (timers_.nextDue() || tweens_.any() || stage_->hasAny(EventType::FrameTick) || net_.pending()) return true;
+  if (timers_.nextDue() || tweens_.any() || stage_->hasAny(EventType::FrameTick) || net_->pending()) return true;
   std::vector<const DisplayObject*> stack{stage_.get()};
   while (!stack.empty()) {
     const DisplayObject* o = stack.back();
