@@ -30,6 +30,8 @@ class ScreenFlow : public lk::Clip, public ChildWiring<ScreenFlow> {
   double svol = 0.5;
 
   void reset();
+  // The end of a game: no overlay flag stays up, the volume panel closes, the music comes back.
+  void closeOverlays();
   void gamepfun();
   void cfun();
   void RateQuitFun();

@@ -75,10 +75,12 @@ void InventoryBar::setUp() {
   if (lk::DisplayObject* left = sibling("Larrow")) {
     left->on(lk::EventType::Press, this, &InventoryBar::invLeftMoves);
     left->on(lk::EventType::Release, this, &InventoryBar::invLeftStop);
+    left->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
   if (lk::DisplayObject* right = sibling("Rarrow")) {
     right->on(lk::EventType::Press, this, &InventoryBar::invRightMoves);
     right->on(lk::EventType::Release, this, &InventoryBar::invRightStop);
+    right->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
   if (runtime()) runtime()->stage().on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
 }
@@ -126,15 +128,26 @@ void InventoryBar::invResetFun(int index) {
 
 void InventoryBar::invLeftMoves() {
   invMoveNum = 1;
+  heldArrow_ = 1;
 }
 void InventoryBar::invLeftStop() {
+  // Only the release of a press that began on this arrow: a finger slid over from the other one
+  // is not heard.
+  if (heldArrow_ != 1) return;
+  heldArrow_ = 0;
   invMoveNum = 0;
 }
 void InventoryBar::invRightMoves() {
   invMoveNum = 2;
+  heldArrow_ = 2;
 }
 void InventoryBar::invRightStop() {
+  if (heldArrow_ != 2) return;
+  heldArrow_ = 0;
   invMoveNum = 0;
+}
+void InventoryBar::arrowLetGo() {
+  heldArrow_ = 0;
 }
 
 void InventoryBar::invMoveFun() {

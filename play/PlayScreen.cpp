@@ -139,6 +139,13 @@ void setFlag(MyVar& state, const char* name) {
 constexpr std::array<std::pair<const char*, const char*>, 3> kDialCode{
     {{"d1", "a2"}, {"d2", "a4"}, {"d3", "a8"}}};
 
+// The help menu's panels and where each rests out of sight.
+struct HelpPanelRow {
+  const char* name;
+  double rest;
+};
+constexpr std::array<HelpPanelRow, 3> kHelpPanels{{{"instMc", -470}, {"catMc", 600}, {"moreMc", -600}}};
+
 std::string twoDigits(int32_t n) {
   return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
 }
@@ -240,6 +247,7 @@ void PlayScreen::onViewFrame() {
 
   if (row->clueFlag) setFlag(myVar(*this), row->clueFlag);
   if (row->extra == Extra::DialLock) setUpDials();
+  resumeTimedMove();
 }
 
 // --- swipes and arrows ---------------------------------------------------------------------------
@@ -254,8 +262,8 @@ void PlayScreen::SwipeAndTap() {
 }
 
 void PlayScreen::onTouchBegin(lk::Event& touch) {
-  fingerX = static_cast<int32_t>(touch.stageX);
-  fingerY = static_cast<int32_t>(touch.stageY);
+  fingerX = static_cast<int32_t>(touch.where.x);
+  fingerY = static_cast<int32_t>(touch.where.y);
 }
 
 void PlayScreen::onTouchEnd(lk::Event& touch) {
@@ -263,7 +271,7 @@ void PlayScreen::onTouchEnd(lk::Event& touch) {
   if ((screens && screens->Pause) || swipe) return;
   const ViewRow* row = viewRow(shownLabel());
   if (!row) return;
-  double endX = touch.stageX, endY = touch.stageY;
+  double endX = touch.where.x, endY = touch.where.y;
   bool level = fingerY - 100 < endY && endY < fingerY + 100;
   bool upright = fingerX - 100 < endX && endX < fingerX + 100;
   auto shown = [this](const char* name) {
@@ -319,20 +327,28 @@ void PlayScreen::EnabledFunc() {
   swipe = false;
   setTakesInput(true);
   setChildrenTakeInput(true);
-  if (!pendingView.empty()) {
-    // Moved once the animation that unlocked has finished its own step, never in the middle of it.
-    runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
-    pendingView.clear();
-  }
+  resumeTimedMove();
+}
+
+bool PlayScreen::timedMovesWait() const {
+  // Jumping away now would destroy the animation that holds the lock before it unlocks, or leave an
+  // item close-up behind with its icon hidden for good.
+  return swipe || itemCloseUpAt(shownLabel()) != nullptr;
 }
 
 void PlayScreen::moveWhenUnlocked(const std::string& view) {
-  // Jumping away now would destroy the animation that holds the lock before it unlocks.
-  if (swipe) {
+  if (timedMovesWait()) {
     pendingView = view;
     return;
   }
   showFrame(view);
+}
+
+void PlayScreen::resumeTimedMove() {
+  if (pendingView.empty() || timedMovesWait()) return;
+  // Moved once the step that freed the screen has finished, never in the middle of it.
+  runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
+  pendingView.clear();
 }
 
 // --- hotspots and close buttons ------------------------------------------------------------------
@@ -492,6 +508,25 @@ void PlayScreen::helpClsFunc() {
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
+  sendHelpPanelsHome();
+}
+
+void PlayScreen::sendHelpPanelsHome() {
+  // A panel still sliding in when its menu closes would stay over a running game.
+  for (const HelpPanelRow& row : kHelpPanels) {
+    DisplayObject* panel = child(row.name);
+    if (!panel || panel->y() == row.rest) continue;
+    if (std::string_view(row.name) == "moreMc") lk::callExposed(panel, "remove");
+    placePanel(row.name, row.rest);
+  }
+}
+
+bool PlayScreen::helpPanelUp() const {
+  for (const char* overlay : {"HelpMc", "wthrough1"})
+    if (DisplayObject* o = child(overlay); o && o->visible()) return true;
+  for (const HelpPanelRow& row : kHelpPanels)
+    if (DisplayObject* panel = child(row.name); panel && panel->y() != row.rest) return true;
+  return false;
 }
 
 void PlayScreen::helpDisFun() {
@@ -559,6 +594,7 @@ void PlayScreen::wthrwfun() {
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
+  sendHelpPanelsHome();
   wire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
 }
 
@@ -586,5 +622,10 @@ void PlayScreen::callCong() {
   runtime()->timers().cancel(gtime);
   gtime = 0;
   if (InventoryBar* b = bar()) b->stopScrolling();
-  if (ScreenFlow* screens = flow()) screens->showFrame("cong");
+  if (DisplayObject* overlay = child("wthrough1"); overlay && overlay->visible())
+    lk::callExposed(overlay, "delVideoFun");
+  if (ScreenFlow* screens = flow()) {
+    screens->closeOverlays();
+    screens->showFrame("cong");
+  }
 }

@@ -33,7 +33,8 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   std::string smin;
   // The catalog category chosen last, "1" to "4".
   std::string str;
-  // A timed move that came while an animation held the input lock waits for the lock's release.
+  // A timed move that came while the input lock was held or an item close-up was open waits until
+  // neither holds.
   std::string pendingView;
 
   // Navigation.
@@ -47,9 +48,16 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   // The input lock: one flag, not a counter; any EnabledFunc releases it.
   void DisabledFunc();
   void EnabledFunc();
+  // Every timed move goes through here: at once when the screen is free, otherwise once it is.
   void moveWhenUnlocked(const std::string& view);
+  bool timedMovesWait() const;
+  void resumeTimedMove();
   // Puts a help panel at y at once, ending any slide of it.
   void placePanel(const char* name, double y);
+  // The menu's panels back out of sight, at once: the menu that opened them is closing.
+  void sendHelpPanelsHome();
+  // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
+  bool helpPanelUp() const;
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.

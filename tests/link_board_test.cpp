@@ -142,19 +142,38 @@ TEST_F(LinkBoardTest, ALinkedPairTakesNoMorePresses) {
   EXPECT_EQ(end("n1")->y(), 60);
 }
 
+// The segments drawn on the line layer that have a length.
+std::vector<std::pair<lk::Point, lk::Point>> lines(const lk::Sketch& g) {
+  std::vector<std::pair<lk::Point, lk::Point>> out;
+  lk::Point at;
+  for (const auto& c : g.commands()) {
+    if (auto* m = std::get_if<lk::Sketch::MoveTo>(&c)) at = m->p;
+    if (auto* l = std::get_if<lk::Sketch::LineTo>(&c)) {
+      if (l->p.x != at.x || l->p.y != at.y) out.push_back({at, l->p});
+      at = l->p;
+    }
+  }
+  return out;
+}
+
 TEST_F(LinkBoardTest, TheLineStretchesFromWhereTheEndLayToTheFinger) {
   lk::DisplayObject* ln = board->child("ln");
   lk::Point from = end("m3")->toStage({0, 0});
   rt->pointerDown(from.x, from.y);
   rt->pointerMove(250, 250);
-  lk::Rect b = ln->sketch().bounds();
-  EXPECT_LE(b.x, 60);
-  EXPECT_GE(b.x + b.width, 250);
-  EXPECT_LE(b.y, 180);
-  EXPECT_GE(b.y + b.height, 250);
+  auto drawn = lines(ln->sketch());
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].first.x, 60);
+  EXPECT_EQ(drawn[0].first.y, 180);
+  EXPECT_EQ(drawn[0].second.x, 250);
+  EXPECT_EQ(drawn[0].second.y, 250);
   rt->pointerUp(250, 250);
-  b = ln->sketch().bounds();
-  EXPECT_LT(b.x + b.width, 250);  // sprang back: the line is gone
+  EXPECT_TRUE(lines(ln->sketch()).empty());  // sprang back
+  // A linked end keeps its line to where it was dropped.
+  dragOnto("m3", "n3");
+  drawn = lines(ln->sketch());
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].second.x, 400);
 }
 
 TEST_F(LinkBoardTest, TheSixthLinkSolvesAtOnceAndOpensTheDoorOnceHalfASecondLater) {

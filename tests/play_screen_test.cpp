@@ -300,4 +300,37 @@ TEST_F(PlayScreenTest, TheEscapeLeadsToTheCongratulationsAndTheClockCountsNoMore
   EXPECT_EQ(state().gcount, 2);
 }
 
+struct BackCase {
+  const char* name;
+  void (*setUp)(PlayScreen& screen, ScreenFlow& flow);
+  bool consumed;
+  bool dialogAfter;  // the exit dialog shows afterwards; otherwise the game runs uncovered
+};
+
+TEST_F(PlayScreenTest, TheBackKeyIsConsumedWhereverTheGameAnswersIt) {
+  const BackCase cases[] = {
+      {"the game", [](PlayScreen&, ScreenFlow&) {}, true, true},
+      {"the help menu", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); }, true, true},
+      {"the volume panel", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.musicFunc(); }, true, true},
+      {"the walkthrough", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.wthrwfun(); }, true, false},
+      {"an open exit dialog", [](PlayScreen&, ScreenFlow& f) { f.backButOpt = 1; f.gamepfun(); }, false, true},
+  };
+  for (const BackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();  // a fresh game for each case
+    c.setUp(*screen(), flow());
+    bool consumed = rt().app().deliverKey(lk::EventType::BackKey);
+    EXPECT_EQ(consumed, c.consumed);
+    EXPECT_EQ(rt().app().exitCode().has_value(), !c.consumed);
+    if (c.dialogAfter) {
+      EXPECT_TRUE(flow().child("exitBg")->visible());
+    } else {
+      EXPECT_FALSE(flow().child("exitBg")->visible());
+      EXPECT_FALSE(screen()->child("wthrough1")->visible());
+      EXPECT_FALSE(flow().Pause);
+    }
+  }
+}
+
 }  // namespace
