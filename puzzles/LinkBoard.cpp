@@ -80,6 +80,9 @@ void LinkBoard::arm() {
       o->on(lk::EventType::Press, this, &LinkBoard::press);
     }
     linked_[s] = 0;
+    // Both marks of a pair rest unlit until it is linked.
+    for (char mark : {'s', 'a'})
+      if (auto* c = childAs<lk::Clip>(numbered(mark, s + 1))) c->showFrame(1);
   }
   armed_ = true;
   redrawLines();
