@@ -10,10 +10,15 @@
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
 #include "puzzles/Dial.h"
+#include "puzzles/ExitLock.h"
 #include "puzzles/ShelfBook.h"
 #include "online/RatingPrompt.h"
 #include "runtime.h"
+#include "scene/Door.h"
+#include "scene/DoorMirror.h"
 #include "scene/ItemMirror.h"
+#include "scene/ItemSlot.h"
+#include "scene/StickPlace.h"
 #include "scene/ItemPickup.h"
 
 void registerGameClasses(lk::ClassRegistry& registry) {
@@ -26,6 +31,13 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<ShelfBook>("ShelfBook");
   registry.add<Dial>("Dial");
   registry.add<InventoryBar>("InventoryBar");
+  registry.add<Door>("Door");
+  registry.add<DoorMirror>("DoorMirror");
+  registry.add<ItemSlot>("ItemSlot");
+  registry.add<StickPlace>("StickPlace");
+  registry.add<StickPlaceMirror>("StickPlaceMirror");
+  registry.add<ExitLock>("ExitLock");
+  registry.add<ExitDoor>("ExitDoor");
 }
 
 lk::GameSetup gameSetup(const std::string& assetsDir) {
