@@ -77,10 +77,12 @@ void InventoryBar::setUp() {
   if (lk::DisplayObject* left = sibling("Larrow")) {
     left->on(lk::EventType::Press, this, &InventoryBar::invLeftMoves);
     left->on(lk::EventType::Release, this, &InventoryBar::invLeftStop);
+    left->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
   if (lk::DisplayObject* right = sibling("Rarrow")) {
     right->on(lk::EventType::Press, this, &InventoryBar::invRightMoves);
     right->on(lk::EventType::Release, this, &InventoryBar::invRightStop);
+    right->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
   if (runtime()) runtime()->stage().on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
 }
@@ -128,15 +130,26 @@ void InventoryBar::invResetFun(int index) {
 
 void InventoryBar::invLeftMoves() {
   invMoveNum = 1;
+  heldArrow_ = 1;
 }
 void InventoryBar::invLeftStop() {
+  // Only the release of a press that began on this arrow: a finger slid over from the other one
+  // is not heard.
+  if (heldArrow_ != 1) return;
+  heldArrow_ = 0;
   invMoveNum = 0;
 }
 void InventoryBar::invRightMoves() {
   invMoveNum = 2;
+  heldArrow_ = 2;
 }
 void InventoryBar::invRightStop() {
+  if (heldArrow_ != 2) return;
+  heldArrow_ = 0;
   invMoveNum = 0;
+}
+void InventoryBar::arrowLetGo() {
+  heldArrow_ = 0;
 }
 
 void InventoryBar::invMoveFun() {
@@ -161,7 +174,7 @@ void InventoryBar::invMoveFun() {
 }
 
 void InventoryBar::bstartdrag(lk::Event& e) {
-  if (MyVar::IsClick) return;
+  if (myVar(*this).IsClick) return;
   lk::DisplayObject* pressed = e.handledBy;
   if (!pressed) return;
   h = {pressed->x(), pressed->y()};
@@ -174,7 +187,7 @@ void InventoryBar::bstartdrag(lk::Event& e) {
 
 void InventoryBar::startDrag(lk::DisplayObject* icon) {
   if (!runtime()) return;
-  MyVar::IsClick = true;
+  myVar(*this).IsClick = true;
   dragged_ = icon;
   unclipIcon(icon);
   bringToTop(icon);
@@ -185,7 +198,7 @@ void InventoryBar::startDrag(lk::DisplayObject* icon) {
 }
 
 void InventoryBar::bstopdrag() {
-  if (!MyVar::IsClick || !curinvMc || !runtime()) return;
+  if (!myVar(*this).IsClick || !curinvMc || !runtime()) return;
   runtime()->stage().off(lk::EventType::Release, this, &InventoryBar::bstopdrag);
   lk::DisplayObject* icon = curinvMc;
   if (int home = initInd(icon); home >= 0) restack(icon, home);
@@ -195,7 +208,7 @@ void InventoryBar::bstopdrag() {
 }
 
 void InventoryBar::delayFun() {
-  if (MyVar::IsClick && curinvMc) Leave();
+  if (myVar(*this).IsClick && curinvMc) Leave();
 }
 
 void InventoryBar::Leave() {
@@ -205,7 +218,7 @@ void InventoryBar::Leave() {
     runtime()->app().off(lk::EventType::Deactivate, this, &InventoryBar::cancelDrag);
   }
   delayTime = 0;
-  MyVar::IsClick = false;
+  myVar(*this).IsClick = false;
   lk::DisplayObject* icon = curinvMc;
   curinvMc = nullptr;
   dragged_ = nullptr;
@@ -221,14 +234,14 @@ void InventoryBar::Leave() {
 }
 
 void InventoryBar::cancelDrag() {
-  if (dragged_ || MyVar::IsClick) Leave();
+  if (dragged_ || myVar(*this).IsClick) Leave();
 }
 
 void InventoryBar::onDestroy() {
   // The record outlives the bar: a drag cut short by the end of the game must not stay "under way".
-  if (dragged_) {
-    MyVar::IsClick = false;
-    if (runtime()) runtime()->endDrag(dragged_);
+  if (dragged_ && runtime()) {
+    myVar(*runtime()).IsClick = false;
+    runtime()->endDrag(dragged_);
     dragged_ = nullptr;
   }
 }
@@ -247,7 +260,7 @@ void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
   if (!screen) return;
   // From inside one item close-up the others stay shut: its close button must lead back to a real view.
   if (itemCloseUpAt(screen->shownLabel())) return;
-  MyVar::cframe = screen->shownFrame();
+  myVar(*this).cframe = screen->shownFrame();
   icon->setVisible(false);
   screen->showFrame(closeUp->view);
 }

@@ -49,8 +49,8 @@ const std::array<DropRule, 10> kRules{{
     {"f43", "door", kFirst, true, "fix", "a2", {{{"Mainkey", "mainkey_hit", {}}}}, nullptr},
 }};
 
-bool isSet(const char* name) {
-  const bool* f = name ? MyVar::flag(name) : nullptr;
+bool isSet(const MyVar& record, const char* name) {
+  const bool* f = name ? record.flag(name) : nullptr;
   return f && *f;
 }
 
@@ -61,9 +61,10 @@ bool inState(const lk::Clip& target, TargetNeeds needs) {
 // Once the last item of the set is in, the set's flag at once and the target's opening half a second
 // later. The delay belongs to the target: leaving the view ends it, and the flag opens the next one.
 void runCheck(const CheckRule& check, lk::Clip& target) {
+  MyVar& record = myVar(target);
   for (const char* need : check.needs)
-    if (need && !isSet(need)) return;
-  if (bool* f = MyVar::flag(check.sets)) *f = true;
+    if (need && !isSet(record, need)) return;
+  if (bool* f = record.flag(check.sets)) *f = true;
   lk::Runtime* rt = target.runtime();
   if (!rt) return;
   rt->timers().delay(&target, itemuse::kCheckDelayMs, [&target, action = check.action] {
@@ -105,7 +106,7 @@ bool dropItem(PlayScreen& screen, lk::DisplayObject& icon) {
 
     screen.playSound(rule.sound);
     icon.setVisible(false);
-    if (bool* f = MyVar::flag(item->flag)) *f = true;
+    if (bool* f = myVar(screen).flag(item->flag)) *f = true;
     screen.invSpliceFun(&icon);
     if (!item->slot.empty()) {
       if (auto* slot = target->childAs<lk::Clip>(item->slot)) slot->playFrom(2);

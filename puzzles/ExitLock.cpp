@@ -41,7 +41,7 @@ void ExitDoor::describe(lk::ClassSpec<ExitDoor>& c) {
 
 void ExitDoor::init() {
   stop();
-  if (MyVar::mainkey_hit) playFrom("a2");
+  if (myVar(*this).mainkey_hit) playFrom("a2");
 }
 
 void ExitDoor::arrowGoes() {

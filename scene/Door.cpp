@@ -5,7 +5,7 @@
 #include "app/MyVar.h"
 #include "runtime.h"
 #include "scene/PickupSequence.h"
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ const std::array<DoorRow, 17> kDoors{{
     {"Door17", 17, "icon5", kHolder, nullptr, nullptr, nullptr, 2, 9, 10, 23, 22, 0, 0, "LinkBoard", "f27"},
 }};
 
-bool isSet(const char* name) {
-  const bool* f = name ? MyVar::flag(name) : nullptr;
+bool isSet(const MyVar& record, const char* name) {
+  const bool* f = name ? record.flag(name) : nullptr;
   return f && *f;
 }
 
@@ -58,7 +58,7 @@ void Door::describe(lk::ClassSpec<Door>& c) {
 }
 
 bool* Door::doorFlag(std::string_view ending) const {
-  return MyVar::flag("door" + std::to_string(row_->number) + std::string(ending));
+  return myVar(*this).flag("door" + std::to_string(row_->number) + std::string(ending));
 }
 
 lk::DisplayObject* Door::control(std::string_view ending) const {
@@ -97,7 +97,7 @@ void Door::onFrame() {
     screen.playSound("door");
     // An item already taken is not seen while the door swings open.
     const ItemRow* item = findItem(r.item);
-    if (lk::DisplayObject* picture = itemPicture(); picture && item && *item->taken) picture->setVisible(false);
+    if (lk::DisplayObject* picture = itemPicture(); picture && item && myVar(*this).*item->taken) picture->setVisible(false);
   }
   if (frame == r.e1) screen.enableInput();
   if (frame == r.a3) openStill();
@@ -122,14 +122,14 @@ void Door::startRule() {
       }
       return;
     case DoorStart::Restore:
-      if (isSet(r.restore)) showFrame(r.a3);
+      if (isSet(myVar(*this), r.restore)) showFrame(r.a3);
       return;
     case DoorStart::Guarded:
-      if (isSet(r.guard)) {
+      if (isSet(myVar(*this), r.guard)) {
         showFrame(r.a3);
-      } else if (isSet(r.trigger)) {
+      } else if (isSet(myVar(*this), r.trigger)) {
         // The guard first, so that leaving during the opening never plays it again.
-        if (bool* g = MyVar::flag(r.guard)) *g = true;
+        if (bool* g = myVar(*this).flag(r.guard)) *g = true;
         playFrom(r.a2);
       }
       return;

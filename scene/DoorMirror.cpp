@@ -30,8 +30,8 @@ const std::array<DoorMirrorRow, 13> kCopies{{
     {"Door17Copy", 17, 10, 23, kHeld},
 }};
 
-bool isSet(const char* name) {
-  const bool* f = name ? MyVar::flag(name) : nullptr;
+bool isSet(const MyVar& record, const char* name) {
+  const bool* f = name ? record.flag(name) : nullptr;
   return f && *f;
 }
 
@@ -68,13 +68,13 @@ void DoorMirror::onFrame() {
     stop();
     setTakesInput(false);
     setChildrenTakeInput(false);
-    if (row_->restore == DoorStart::Restore && isSet(row_->flag)) {
+    if (row_->restore == DoorStart::Restore && isSet(myVar(*this), row_->flag)) {
       showFrame(row_->a3);
     } else if (row_->restore == DoorStart::Guarded) {
-      if (isSet(door_->guard)) {
+      if (isSet(myVar(*this), door_->guard)) {
         showFrame(row_->a3);
-      } else if (isSet(door_->trigger)) {
-        if (bool* g = MyVar::flag(door_->guard)) *g = true;
+      } else if (isSet(myVar(*this), door_->trigger)) {
+        if (bool* g = myVar(*this).flag(door_->guard)) *g = true;
         playFrom(2);
       }
     }
@@ -92,8 +92,8 @@ void DoorMirror::onFrame() {
     // Every copy rests here (or closed at "a5"); a copy never plays its door's closing by itself.
     stop();
     const ItemRow* item = findItem(door_->item);
-    if (lk::DisplayObject* picture = child(door_->item); picture && item && *item->taken) picture->setVisible(false);
-    const bool* closed = MyVar::flag("door" + std::to_string(row_->door) + "_close");
+    if (lk::DisplayObject* picture = child(door_->item); picture && item && myVar(*this).*item->taken) picture->setVisible(false);
+    const bool* closed = myVar(*this).flag("door" + std::to_string(row_->door) + "_close");
     if (closed && *closed) showFrame(row_->a5);
     return;
   }

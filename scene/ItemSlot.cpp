@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/MyVar.h"
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 
 void ItemSlot::describe(lk::ClassSpec<ItemSlot>& c) {
   c.frame(1, &ItemSlot::init);
@@ -16,7 +16,7 @@ const bool* ItemSlot::flag() const {
   for (int i = 0; i < childCount(); ++i) {
     const std::string& key = childAt(i)->name();
     if (key.empty()) continue;
-    if (const bool* f = MyVar::flag(key + "_hit")) return f;
+    if (const bool* f = myVar(*this).flag(key + "_hit")) return f;
   }
   return nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include "app/MyVar.h"
 #include "scene/PickupSequence.h"
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 
 void StickPlace::describe(lk::ClassSpec<StickPlace>& c) {
   c.frame(1, &StickPlace::init);
@@ -13,7 +13,7 @@ void StickPlace::describe(lk::ClassSpec<StickPlace>& c) {
 
 void StickPlace::init() {
   stop();
-  if (MyVar::stick_hit) showFrame("a3");
+  if (myVar(*this).stick_hit) showFrame("a3");
 }
 
 void StickPlace::digging() {
@@ -40,11 +40,11 @@ void StickPlaceMirror::init() {
   stop();
   setTakesInput(false);
   setChildrenTakeInput(false);
-  if (MyVar::stick_hit) showFrame("a3");
+  if (myVar(*this).stick_hit) showFrame("a3");
 }
 
 void StickPlaceMirror::open() {
   stop();
   if (lk::DisplayObject* soil = child("a")) soil->setVisible(false);
-  if (lk::DisplayObject* leaf = child("leaf2"); leaf && MyVar::leaf2_Taken) leaf->setVisible(false);
+  if (lk::DisplayObject* leaf = child("leaf2"); leaf && myVar(*this).leaf2_Taken) leaf->setVisible(false);
 }

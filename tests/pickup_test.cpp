@@ -33,7 +33,6 @@ struct PickupFixture : ::testing::Test {
   std::vector<lk::DisplayObject*> barAdds;
 
   void SetUp() override {
-    MyVar::resetch();
     assets = std::make_unique<lk::AssetLibrary>(classes, kLibrary, "test.clip");
     rt = std::make_unique<lk::Runtime>(*assets, sound);
     holder = rt->start("holder");
@@ -41,7 +40,6 @@ struct PickupFixture : ::testing::Test {
     picture->stop();
     icon->setVisible(false);
   }
-  void TearDown() override { MyVar::resetch(); }
   PlayScreenAccess screen() {
     PlayScreenAccess s;
     s.disableInput = [this] { locked = true; };
@@ -71,11 +69,12 @@ struct PickupFixture : ::testing::Test {
 };
 
 TEST(ItemTableTest, HoldsEveryItemOnceWithItsIconAndFlag) {
+  MyVar state;
   EXPECT_EQ(itemTable().size(), 30u);
   for (const ItemRow& row : itemTable()) {
     EXPECT_EQ(findItem(row.key), &row);
     std::string key(row.key);
-    EXPECT_EQ(row.taken, MyVar::flag(key + "_Taken")) << key;
+    EXPECT_EQ(&(state.*row.taken), state.flag(key + "_Taken")) << key;
     std::string icon = key;
     icon[0] = static_cast<char>(std::toupper(icon[0]));
     EXPECT_EQ(row.icon, icon);
@@ -118,9 +117,9 @@ TEST_P(GrowTest, TheTapRunsTheWholeSequenceOnce) {
   arm(c.key);
   arm(c.key);  // arming again adds no second listener
   const ItemRow& row = *findItem(c.key);
-  EXPECT_FALSE(*row.taken);
+  EXPECT_FALSE(myVar(*rt).*row.taken);
   tapPicture();
-  EXPECT_TRUE(*row.taken);  // at once, before any tween
+  EXPECT_TRUE(myVar(*rt).*row.taken);  // at once, before any tween
   EXPECT_TRUE(locked);
   EXPECT_EQ(sounds, std::vector<std::string>{"collect"});
   ASSERT_TRUE(picture->glow().has_value());
@@ -160,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Items, GrowTest,
                          [](const auto& info) { return std::string(info.param.key); });
 
 TEST_F(PickupFixture, AnItemAlreadyTakenIsHiddenAndIgnoresTaps) {
-  MyVar::knife_Taken = true;
+  myVar(*rt).knife_Taken = true;
   arm("knife");
   EXPECT_FALSE(picture->visible());
   picture->setVisible(true);  // even where a finger can reach it, nothing listens

@@ -22,6 +22,9 @@ namespace lk {
 
 // Timelines advance at this rate everywhere.
 constexpr int kFrameRate = 30;
+// A touch that travels farther than this from where it was pressed is a swipe or a drag, not a tap.
+// 8 density-independent pixels, the touch slop Android uses; a density of 1 makes them stage pixels.
+constexpr double kTapSlopDp = 8;
 // In the window at most this many ticks run per advance; later ones are dropped so that a stall never
 // snowballs. Headless runs every tick.
 constexpr int kWindowMaxTicksPerAdvance = 4;
@@ -96,6 +99,9 @@ class Runtime {
   void pointerMove(double x, double y);
   void pointerUp(double x, double y);
   bool pointerIsDown() const { return pointerDown_; }
+  // Device pixels per density-independent pixel (1 on a desktop screen, 2-4 on phones).
+  void setDisplayDensity(double density) { density_ = density > 0 ? density : 1; }
+  double tapSlop() const { return kTapSlopDp * density_; }
   Point pointer() const { return pointer_; }
   // The object a finger at p would hit: the target of the events, or nullptr for the bare stage.
   // `leaf` gets the topmost object whose own content lies under p.
@@ -130,6 +136,7 @@ class Runtime {
  private:
   void tick();
   void updateDrag();
+  void noteTravel();
   std::shared_ptr<Stage> stage_;
   AssetLibrary& assets_;
   Timers timers_;
@@ -146,6 +153,9 @@ class Runtime {
   bool dirty_ = true;
   bool pointerDown_ = false;
   Point pointer_;
+  Point pressedAt_;
+  bool travelled_ = false;  // the pointer left the tap slop since the press
+  double density_ = 1;
   std::weak_ptr<DisplayObject> pressed_;
   std::weak_ptr<DisplayObject> focus_;
   struct Drag {
