@@ -221,15 +221,19 @@ void InventoryBar::Leave() {
   myVar(*this).IsClick = false;
   lk::DisplayObject* icon = curinvMc;
   curinvMc = nullptr;
-  dragged_ = nullptr;
-  if (!icon) return;
+  if (!icon) {
+    dragged_ = nullptr;
+    return;
+  }
   icon->endDrag();
   if (int home = initInd(icon); home >= 0 && childIndex(icon) != home) restack(icon, home);
   // Back to its slot in the row as the row stands now (it may have slid during the drag); a used icon
   // has left the row and goes back hidden to where it was pressed.
   auto at = std::find(andInvArray.begin() + 1, andInvArray.end(), icon);
-  double x = at != andInvArray.end() ? slotX(static_cast<int>(at - andInvArray.begin())) : h.x;
-  icon->setPosition(x, at != andInvArray.end() ? values : h.y);
+  const bool inRow = at != andInvArray.end();
+  const double x = inRow ? slotX(static_cast<int>(at - andInvArray.begin())) : h.x;
+  dragged_ = nullptr;
+  icon->setPosition(x, inRow ? values : h.y);
   clipIcon(icon);
 }
 
