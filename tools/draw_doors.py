@@ -155,6 +155,7 @@ def door_children(d, prefix, s, mirror):
             hx, hy = (w - hw) / 2, h - hh - 22
             board = f"door{n}_board"
             emit(f"child picture _ src={board} scale={s:g}")
+            slot_lines(d, s)
         emit(f"child picture _ src=door{n}_inside x={hx * s:g} y={hy * s:g} scale={s:g}")
         isc = 1 if hh > 100 else 0.9
         item_line(hx + hw / 2 - 40 * isc, hy + hh * (0.78 if how == "swing" else 0.9) - 80 * isc, isc, a5 - 1)
@@ -321,7 +322,6 @@ def draw_door(d):
         emit(f"child rect hit x=8 y=8 w={w - 16} h={h - 16} fill=#ffffff fillAlpha=0")
     if n == 6:
         emit(f"child rect hit x={w / 2 - 40:g} y={h / 2 - 50:g} w=80 h=100 fill=#ffffff fillAlpha=0")
-    slot_lines(d, 1)
     door_children(d, "", 1, False)
     emit()
     if d["copy"]:
@@ -334,7 +334,6 @@ def draw_door(d):
         emit(f"label 2 a2")
         emit(f"label {ca3} a3")
         emit(f"label {ca5} a5")
-        slot_lines(d, s)
         door_children(d, "", s, True)
         emit()
 
