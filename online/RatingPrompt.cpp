@@ -132,7 +132,7 @@ void RatingPrompt::show() {
     button->sketch().addRoundRect(0, 0, bw, bh, 12);
     button->sketch().closeFill();
     auto caption = label(*c.text, 16, true, bw - 8, 0xffffff);
-    caption->setPosition(4, (bh - measureText(caption->style(), *c.text).height) / 2);
+    caption->setPosition(4, (bh - rt_.textMeasurer().measure(caption->style(), *c.text).height) / 2);
     button->adopt(caption);
     button->setPosition(bx, by);
     bx += bw + gap;

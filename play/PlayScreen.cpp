@@ -262,8 +262,8 @@ void PlayScreen::SwipeAndTap() {
 }
 
 void PlayScreen::onTouchBegin(lk::Event& touch) {
-  fingerX = static_cast<int32_t>(touch.stageX);
-  fingerY = static_cast<int32_t>(touch.stageY);
+  fingerX = static_cast<int32_t>(touch.where.x);
+  fingerY = static_cast<int32_t>(touch.where.y);
 }
 
 void PlayScreen::onTouchEnd(lk::Event& touch) {
@@ -271,7 +271,7 @@ void PlayScreen::onTouchEnd(lk::Event& touch) {
   if ((screens && screens->Pause) || swipe) return;
   const ViewRow* row = viewRow(shownLabel());
   if (!row) return;
-  double endX = touch.stageX, endY = touch.stageY;
+  double endX = touch.where.x, endY = touch.where.y;
   bool level = fingerY - 100 < endY && endY < fingerY + 100;
   bool upright = fingerX - 100 < endX && endX < fingerX + 100;
   auto shown = [this](const char* name) {

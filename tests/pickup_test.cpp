@@ -4,6 +4,7 @@
 #include "app/GameClasses.h"
 #include "app/MyVar.h"
 #include "asset_library.h"
+#include "backends.h"
 #include "runtime.h"
 #include "scene/PickupSequence.h"
 
@@ -35,6 +36,7 @@ struct PickupFixture : ::testing::Test {
   void SetUp() override {
     assets = std::make_unique<lk::AssetLibrary>(classes, kLibrary, "test.clip");
     rt = std::make_unique<lk::Runtime>(*assets, sound);
+    lk::installBackends(*rt);
     holder = rt->start("holder");
     picture = holder->childAs<lk::Clip>("item");
     picture->stop();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "backends.h"
 #include "renderer.h"
 #include "runtime.h"
 #include "script.h"
@@ -182,6 +183,7 @@ class WindowHost : public ScriptTarget {
                      // As on a phone, the system's back action closes the app.
                      [this] { runtime_.app().exit(0); },
                  }) {
+    installBackends(runtime_);
     // A script expects every tick it waits for, as it gets headless.
     if (!scripted_) runtime_.setMaxTicksPerAdvance(kWindowMaxTicksPerAdvance);
     runtime_.resizeStage(window_.width(), window_.height());
