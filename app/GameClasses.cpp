@@ -11,12 +11,17 @@
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
 #include "puzzles/Dial.h"
+#include "puzzles/ExitLock.h"
 #include "puzzles/Jigsaw.h"
 #include "puzzles/LinkBoard.h"
 #include "puzzles/ShelfBook.h"
 #include "online/RatingPrompt.h"
 #include "runtime.h"
+#include "scene/Door.h"
+#include "scene/DoorMirror.h"
 #include "scene/ItemMirror.h"
+#include "scene/ItemSlot.h"
+#include "scene/StickPlace.h"
 #include "scene/ItemPickup.h"
 
 namespace {
@@ -92,6 +97,13 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<LinkBoard>("LinkBoard");
   registry.add<LinkBoardMirror>("LinkBoardMirror");
   registry.add<InventoryBar>("InventoryBar");
+  registry.add<Door>("Door");
+  registry.add<DoorMirror>("DoorMirror");
+  registry.add<ItemSlot>("ItemSlot");
+  registry.add<StickPlace>("StickPlace");
+  registry.add<StickPlaceMirror>("StickPlaceMirror");
+  registry.add<ExitLock>("ExitLock");
+  registry.add<ExitDoor>("ExitDoor");
 }
 
 lk::GameSetup gameSetup(const std::string& assetsDir) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "class_registry.h"
+#include "scheduler.h"
 
 class InventoryBar : public lk::Clip {
  public:
@@ -45,7 +46,13 @@ class InventoryBar : public lk::Clip {
   void invRightStop();            // release over Rarrow
   void arrowLetGo();              // a press on an arrow ended off it
   void invMoveFun();              // one scroll step, every frame tick
-  void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up
+  void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up, others drag
+  void bstopdrag();               // the release anywhere while a drag is under way: the drop rules
+  void delayFun();                // 1 ms after the release: the drag ends
+  void Leave();                   // the icon back to its slot, the drag over
+  // The drag ends at once, without a drop (the app lost the foreground, the game ended).
+  void cancelDrag();
+  bool dragging() const { return dragged_ != nullptr; }
 
   // Number of icons in the row (andInvArray without its placeholder).
   int heldCount() const { return static_cast<int>(andInvArray.size()) - 1; }
@@ -64,6 +71,7 @@ class InventoryBar : public lk::Clip {
   int invMoveNum = 0;  // 0 still, 1 sliding right (Larrow held), 2 sliding left (Rarrow held)
   lk::DisplayObject* curinvMc = nullptr;  // the icon pressed last
   lk::Point h;                            // its place in the bar when it was pressed
+  lk::TimerId delayTime = 0;              // the pending end of the drag
 
  private:
   void init();
@@ -71,8 +79,13 @@ class InventoryBar : public lk::Clip {
   void setArrowsAlpha(double alpha);
   lk::DisplayObject* sibling(std::string_view name) const;
   void openItemCloseUp(lk::DisplayObject* icon);
+  void startDrag(lk::DisplayObject* icon);
+  // Where the row puts entry k: the icons stand 100 apart in list order, the dragged one included.
+  double slotX(int k) const;
+  void onDestroy() override;
 
   std::map<const lk::DisplayObject*, int> initInd_;
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
+  lk::DisplayObject* dragged_ = nullptr;    // follows the finger: the row does not move it
   int heldArrow_ = 0;  // the arrow the finger went down on and has not lifted from: 1 left, 2 right
 };
