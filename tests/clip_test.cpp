@@ -261,6 +261,23 @@ TEST_F(ClipTest, TimersAndTweensOfADestroyedOwnerNeverAct) {
   EXPECT_FALSE(rt->busy() && rt->timers().pending() > 0);
 }
 
+// What a host sleeps for: until input on a still screen, until the timer when only a timer waits (no
+// tick in between), from tick to tick while a clip plays, and not at all once it is late.
+TEST_F(ClipTest, AHostSleepsUntilTheNextDueMomentAndNeverWaitsForInputWhenLate) {
+  Clip* root = start("still");
+  EXPECT_FALSE(rt->msUntilDue(0).has_value());
+  EXPECT_FALSE(rt->msUntilDue(500).has_value());
+  auto* box = root->child("box");
+  rt->timers().interval(box, 1000, [] {});
+  ASSERT_TRUE(rt->msUntilDue(0).has_value());
+  EXPECT_NEAR(*rt->msUntilDue(0), 1000, 1e-6);
+  EXPECT_NEAR(*rt->msUntilDue(250), 750, 1e-6);
+  EXPECT_EQ(*rt->msUntilDue(5000), 0);
+  root->play();
+  EXPECT_NEAR(*rt->msUntilDue(0), rt->msToNextTick(), 1e-6);
+  EXPECT_EQ(*rt->msUntilDue(rt->msToNextTick() + 40), 0);  // a frame ran long: due at once
+}
+
 TEST_F(ClipTest, ADelayStartedWhenATweenEndsCountsFromThatMoment) {
   Clip* root = start("still");
   auto* box = root->child("box");
