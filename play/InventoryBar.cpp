@@ -57,10 +57,11 @@ void InventoryBar::prepareIcons() {
   }
   values = 30;
   andInvArray.assign(1, nullptr);
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 
 void InventoryBar::setUp() {
+  scrollingStopped_ = false;
   setVisible(true);
   lk::DisplayObject* bg = child("invBg");
   if (bg) bg->setVisible(true);
@@ -80,11 +81,26 @@ void InventoryBar::setUp() {
     right->on(lk::EventType::Press, this, &InventoryBar::invRightMoves);
     right->on(lk::EventType::Release, this, &InventoryBar::invRightStop);
   }
-  if (runtime()) runtime()->stage().on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
 }
 
 void InventoryBar::stopScrolling() {
-  if (runtime()) runtime()->stage().off(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+  scrollingStopped_ = true;
+  listenToTicks(false);
+}
+
+// The bar listens to the frame tick only while an arrow is held, so that a still play screen sleeps.
+void InventoryBar::listenToTicks(bool on) {
+  if (!runtime()) return;
+  lk::Stage& stage = runtime()->stage();
+  if (on && !scrollingStopped_ && !stage.has(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun))
+    stage.on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+  else if (!on)
+    stage.off(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+}
+
+void InventoryBar::setMoveNum(int n) {
+  invMoveNum = n;
+  listenToTicks(n != 0);
 }
 
 void InventoryBar::andInvFunc(lk::DisplayObject* icon) {
@@ -125,16 +141,16 @@ void InventoryBar::invResetFun(int index) {
 }
 
 void InventoryBar::invLeftMoves() {
-  invMoveNum = 1;
+  setMoveNum(1);
 }
 void InventoryBar::invLeftStop() {
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 void InventoryBar::invRightMoves() {
-  invMoveNum = 2;
+  setMoveNum(2);
 }
 void InventoryBar::invRightStop() {
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 
 void InventoryBar::invMoveFun() {
@@ -143,7 +159,7 @@ void InventoryBar::invMoveFun() {
     if (andInvArray[1]->x() < kFirstSlot) {
       for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], andInvArray[k]->x() + kScrollStep);
       if (andInvArray[1]->x() >= kFirstSlot) {
-        invMoveNum = 0;
+        setMoveNum(0);
         invArrangeFun();
       }
     }
@@ -151,7 +167,7 @@ void InventoryBar::invMoveFun() {
     if (andInvArray.back()->x() > kLastSlot) {
       for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], andInvArray[k]->x() - kScrollStep);
       if (andInvArray.back()->x() <= kLastSlot) {
-        invMoveNum = 0;
+        setMoveNum(0);
         invRevArrangeFun();
       }
     }

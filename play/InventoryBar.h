@@ -26,7 +26,8 @@ class InventoryBar : public lk::Clip {
   // Start-up, called by PlayScreen in this order. prepareIcons hides every icon, makes it a button whose
   // children take no input, records its initInd and wires its press; it empties the row.
   void prepareIcons();
-  // Shows the bar, copies refInvMc's place and scale, dims the arrows and wires them and the frame tick.
+  // Shows the bar, copies refInvMc's place and scale, dims the arrows and wires them (a held arrow wires
+  // the frame tick until the slide ends).
   // helpBut is wired by PlayScreen itself.
   void setUp();
   // The escape: the row no longer scrolls.
@@ -43,7 +44,7 @@ class InventoryBar : public lk::Clip {
   void invLeftStop();             // release over Larrow
   void invRightMoves();           // press on Rarrow
   void invRightStop();            // release over Rarrow
-  void invMoveFun();              // one scroll step, every frame tick
+  void invMoveFun();              // one scroll step, every frame tick while an arrow is held
   void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up
 
   // Number of icons in the row (andInvArray without its placeholder).
@@ -68,9 +69,12 @@ class InventoryBar : public lk::Clip {
   void init();
   void place(lk::DisplayObject* icon, double x);
   void setArrowsAlpha(double alpha);
+  void setMoveNum(int n);
+  void listenToTicks(bool on);
   lk::DisplayObject* sibling(std::string_view name) const;
   void openItemCloseUp(lk::DisplayObject* icon);
 
   std::map<const lk::DisplayObject*, int> initInd_;
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
+  bool scrollingStopped_ = false;           // the escape: the arrows slide nothing any more
 };
