@@ -196,6 +196,37 @@ TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
   EXPECT_EQ(asset->rasterCount(), 2u);
 }
 
+// A hit test reads the raster that is there; without one it draws a small tile around the point at the
+// scale the picture is shown at, never a whole raster, and keeps only a few tiles.
+TEST_F(PictureTest, AHitTestReadsTheRasterThereOrASmallTileNeverAWholeRaster) {
+  std::ofstream(dir / "half.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">
+      <rect x="0" y="0" width="60" height="100" fill="#ff0000"/></svg>)";
+  auto half = PictureAsset::fromSvgFile("half", (dir / "half.svg").string());
+  Group root;
+  auto* pic = root.adopt(std::make_shared<Picture>(half));
+  pic->setScale(2);
+  struct Case {
+    Point at;
+    bool hit;
+  };
+  const Case cases[] = {{{59.8, 50}, true}, {{60.2, 50}, false}, {{0, 0}, true}, {{199, 99}, false},
+                        {{30, 99.6}, true}, {{-1, 50}, false},  {{61, 5}, false}};
+  for (const Case& c : cases) EXPECT_EQ(pic->contentContains(c.at), c.hit) << c.at.x << "," << c.at.y;
+  EXPECT_EQ(half->rasterCount(), 0u);
+  EXPECT_GE(half->hitTileCount(), 1u);
+  EXPECT_LE(half->hitTileCount(), 4u);
+
+  // Once drawn, the raster answers.
+  Canvas canvas(400, 200);
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_EQ(half->rasterCount(), 1u);
+  half->dropRasters();
+  canvas.render(r, root);
+  for (const Case& c : cases) EXPECT_EQ(pic->contentContains(c.at), c.hit) << c.at.x << "," << c.at.y;
+  EXPECT_EQ(half->hitTileCount(), 0u);
+}
+
 TEST(RendererTest, GlowColoursPixelsAroundTheShape) {
   Group root;
   auto* shape = root.adopt(rect(30, 30, 20, 20));

@@ -2,6 +2,7 @@
 
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -136,22 +137,71 @@ cairo_surface_t* PictureAsset::nearestRaster(double sx, double sy, double* rsx, 
 
 bool PictureAsset::hasRasterAt(double sx, double sy) const { return rasters_.count({key(sx), key(sy)}) > 0; }
 
-int PictureAsset::alphaAt(Point p) {
-  load();
-  if (failed_ || p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return 0;
-  double rsx = 1, rsy = 1;
-  cairo_surface_t* s = nearestRaster(1, 1, &rsx, &rsy);
-  if (!s) s = rasterAt(1, 1);
-  if (!s) return 0;
-  int x = static_cast<int>(p.x * rsx), y = static_cast<int>(p.y * rsy);
-  if (x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return 0;
+namespace {
+constexpr int kHitTileSide = 32;  // pixels
+constexpr size_t kHitTilesKept = 4;
+
+int alphaOf(cairo_surface_t* s, int x, int y) {
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return 0;
   const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
   return reinterpret_cast<const uint32_t*>(row)[x] >> 24;
+}
+}  // namespace
+
+cairo_surface_t* PictureAsset::hitTile(long long ksx, long long ksy, int col, int row) {
+  for (size_t i = 0; i < hitTiles_.size(); ++i) {
+    HitTile& t = hitTiles_[i];
+    if (t.ksx == ksx && t.ksy == ksy && t.col == col && t.row == row) {
+      std::rotate(hitTiles_.begin(), hitTiles_.begin() + i, hitTiles_.begin() + i + 1);
+      return hitTiles_.front().surface;
+    }
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kHitTileSide, kHitTileSide);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  // The same drawing as a raster at that scale, shifted so that only this tile's pixels are made.
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, -col * kHitTileSide, -row * kHitTileSide);
+  cairo_scale(cr, ksx / 1000.0, ksy / 1000.0);
+  if (svg_) {
+    RsvgRectangle viewport{0, 0, width_, height_};
+    GError* err = nullptr;
+    if (!rsvg_handle_render_document(svg_, cr, &viewport, &err) && err) g_error_free(err);
+  } else if (image_) {
+    cairo_set_source_surface(cr, image_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  if (hitTiles_.size() >= kHitTilesKept) {
+    cairo_surface_destroy(hitTiles_.back().surface);
+    hitTiles_.pop_back();
+  }
+  hitTiles_.insert(hitTiles_.begin(), HitTile{ksx, ksy, col, row, s});
+  return s;
+}
+
+int PictureAsset::alphaAt(Point p, double sx, double sy) {
+  load();
+  if (failed_ || p.x < 0 || p.y < 0 || p.x >= width_ || p.y >= height_) return 0;
+  if (!(sx > 0 && sy > 0)) sx = sy = 1;
+  double rsx = 1, rsy = 1;
+  if (cairo_surface_t* s = nearestRaster(sx, sy, &rsx, &rsy))
+    return alphaOf(s, static_cast<int>(p.x * rsx), static_cast<int>(p.y * rsy));
+  long long ksx = std::max(1LL, key(sx)), ksy = std::max(1LL, key(sy));
+  int x = static_cast<int>(p.x * ksx / 1000.0), y = static_cast<int>(p.y * ksy / 1000.0);
+  cairo_surface_t* tile = hitTile(ksx, ksy, x / kHitTileSide, y / kHitTileSide);
+  return tile ? alphaOf(tile, x % kHitTileSide, y % kHitTileSide) : 0;
 }
 
 void PictureAsset::dropRasters() {
   for (auto& [k, s] : rasters_) cairo_surface_destroy(s);
   rasters_.clear();
+  for (auto& t : hitTiles_) cairo_surface_destroy(t.surface);
+  hitTiles_.clear();
 }
 
 void Picture::setAsset(std::shared_ptr<PictureAsset> a) {
@@ -165,6 +215,11 @@ Rect Picture::contentBounds() const {
   return {0, 0, asset_->width(), asset_->height()};
 }
 
-bool Picture::contentContains(Point local) const { return asset_ && asset_->alphaAt(local) > 0; }
+bool Picture::contentContains(Point local) const {
+  if (!asset_) return false;
+  // Read at the scale the picture is shown at, where its raster is (or will be) anyway.
+  Matrix m = fullMatrix();
+  return asset_->alphaAt(local, std::hypot(m.a, m.b), std::hypot(m.c, m.d)) > 0;
+}
 
 }  // namespace lk

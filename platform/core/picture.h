@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display_object.h"
 
@@ -37,10 +38,13 @@ class PictureAsset {
   // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
   cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy) const;
   bool hasRasterAt(double sx, double sy) const;
-  // Alpha (0..255) at a point in design units, from a cached raster (made at scale 1 if none).
-  int alphaAt(Point p);
+  // Alpha (0..255) at a point in design units of the picture shown at scale (sx, sy): read from the
+  // nearest raster already made, else from a small tile around the point drawn at that scale (a few
+  // are kept), never from a whole new raster.
+  int alphaAt(Point p, double sx = 1, double sy = 1);
   void dropRasters();
   size_t rasterCount() const { return rasters_.size(); }
+  size_t hitTileCount() const { return hitTiles_.size(); }
 
  private:
   PictureAsset() = default;
@@ -51,6 +55,14 @@ class PictureAsset {
   bool loaded_ = false, failed_ = false;
   double width_ = 0, height_ = 0;
   std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
+  // Hit-test tiles, most recently used first.
+  struct HitTile {
+    long long ksx, ksy;  // scale keys
+    int col, row;        // tile position in tiles at that scale
+    cairo_surface_t* surface;
+  };
+  cairo_surface_t* hitTile(long long ksx, long long ksy, int col, int row);
+  std::vector<HitTile> hitTiles_;
 };
 
 // A display object that shows a picture asset with its top-left corner at its origin.
