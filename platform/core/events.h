@@ -20,7 +20,8 @@ class DisplayObject;
 enum class EventType {
   Press,           // pointer down on an object (bubbles up to the stage)
   Release,         // pointer up on an object (bubbles)
-  Tap,             // press and release on the same object (bubbles)
+  Click,           // press and release on the same object, however far the pointer went (bubbles)
+  Tap,             // a click whose pointer never left the tap slop around the press (bubbles)
   ReleaseElsewhere,  // pointer up elsewhere after a press on this object (sent to the pressed object only)
   PointerMove,     // pointer moved (stage only)
   TouchBegin,      // touch or mouse down, stage coordinates (bubbles)

@@ -147,7 +147,7 @@ void Runtime::advance(double ms) {
 }
 
 void Runtime::tick() {
-  net_.poll(netWaitPerTick_);
+  net_->poll(netWaitPerTick_);
   // Snapshot first: clips created during this tick do not advance in it.
   std::vector<std::shared_ptr<Clip>> clips;
   std::vector<DisplayObject*> stack{stage_.get()};
@@ -169,7 +169,7 @@ bool Runtime::busy() const {
 }
 
 bool Runtime::needsTicks() const {
-  if (stage_->hasAny(EventType::FrameTick) || net_.pending()) return true;
+  if (stage_->hasAny(EventType::FrameTick) || net_->pending()) return true;
   std::vector<const DisplayObject*> stack{stage_.get()};
   while (!stack.empty()) {
     const DisplayObject* o = stack.back();
@@ -227,9 +227,16 @@ void bubble(DisplayObject* target, Stage& stage, EventType type, Point p) {
 }
 }  // namespace
 
+void Runtime::noteTravel() {
+  if (pointerDown_ && std::hypot(pointer_.x - pressedAt_.x, pointer_.y - pressedAt_.y) > tapSlop())
+    travelled_ = true;
+}
+
 void Runtime::pointerDown(double x, double y) {
   pointer_ = {x, y};
   pointerDown_ = true;
+  pressedAt_ = pointer_;
+  travelled_ = false;
   DisplayObject* target = objectUnder(pointer_);
   pressed_ = target ? target->weak_from_this() : std::weak_ptr<DisplayObject>();
   auto* field = dynamic_cast<TextBox*>(target);
@@ -240,6 +247,7 @@ void Runtime::pointerDown(double x, double y) {
 
 void Runtime::pointerMove(double x, double y) {
   pointer_ = {x, y};
+  noteTravel();
   updateDrag();
   Event e{EventType::PointerMove};
   e.target = e.handledBy = stage_.get();
@@ -250,6 +258,7 @@ void Runtime::pointerMove(double x, double y) {
 
 void Runtime::pointerUp(double x, double y) {
   pointer_ = {x, y};
+  noteTravel();
   pointerDown_ = false;
   updateDrag();
   DisplayObject* target = objectUnder(pointer_);
@@ -260,7 +269,9 @@ void Runtime::pointerUp(double x, double y) {
   bubble(objectUnder(pointer_), *stage_, EventType::TouchEnd, pointer_);
   if (pressed && !pressed->destroyed()) {
     if (pressed == keepTarget && pressed->onStage()) {
-      bubble(pressed.get(), *stage_, EventType::Tap, pointer_);
+      bubble(pressed.get(), *stage_, EventType::Click, pointer_);
+      if (!travelled_ && !pressed->destroyed() && pressed->onStage())
+        bubble(pressed.get(), *stage_, EventType::Tap, pointer_);
     } else if (pressed != keepTarget) {
       Event e{EventType::ReleaseElsewhere};
       e.target = e.handledBy = pressed.get();

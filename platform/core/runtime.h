@@ -22,6 +22,9 @@ namespace lk {
 
 // Timelines advance at this rate everywhere.
 constexpr int kFrameRate = 30;
+// A touch that travels farther than this from where it was pressed is a swipe or a drag, not a tap.
+// 8 density-independent pixels, the touch slop Android uses; a density of 1 makes them stage pixels.
+constexpr double kTapSlopDp = 8;
 // In the window at most this many ticks run per advance; later ones are dropped so that a stall never
 // snowballs. Headless runs every tick.
 constexpr int kWindowMaxTicksPerAdvance = 4;
@@ -49,7 +52,15 @@ class Runtime {
   Tweens& tweens() { return tweens_; }
   Sound& sound() { return sound_; }
   Application& app() { return app_; }
-  Net& net() { return net_; }
+  // The network; until the host sets one, loads fail (NoNet). Set it before anything loads.
+  Net& net() { return *net_; }
+  void setNet(std::unique_ptr<Net> net) { net_ = net ? std::move(net) : std::make_unique<NoNet>(); }
+  // How text boxes are measured; until the host sets one, texts measure empty.
+  const TextMeasurer& textMeasurer() const { return *textMeasurer_; }
+  void setTextMeasurer(std::shared_ptr<const TextMeasurer> m) {
+    textMeasurer_ = m ? std::move(m) : std::make_shared<NoTextMeasurer>();
+    invalidate();
+  }
   // Headless runs let real time pass for transfers in flight, up to this much per tick, so that a
   // script's clock and a real server's answers stay in step.
   void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
@@ -102,6 +113,9 @@ class Runtime {
   void pointerMove(double x, double y);
   void pointerUp(double x, double y);
   bool pointerIsDown() const { return pointerDown_; }
+  // Device pixels per density-independent pixel (1 on a desktop screen, 2-4 on phones).
+  void setDisplayDensity(double density) { density_ = density > 0 ? density : 1; }
+  double tapSlop() const { return kTapSlopDp * density_; }
   Point pointer() const { return pointer_; }
   // The object a finger at p would hit: the target of the events, or nullptr for the bare stage.
   // `leaf` gets the topmost object whose own content lies under p.
@@ -136,6 +150,7 @@ class Runtime {
  private:
   void tick();
   void updateDrag();
+  void noteTravel();
   std::shared_ptr<Stage> stage_;
   AssetLibrary& assets_;
   Timers timers_;
@@ -143,7 +158,8 @@ class Runtime {
   RecordingSound* recording_ = nullptr;
   Sound sound_;
   Application app_;
-  Net net_;
+  std::unique_ptr<Net> net_ = std::make_unique<NoNet>();
+  std::shared_ptr<const TextMeasurer> textMeasurer_ = std::make_shared<NoTextMeasurer>();
   int netWaitPerTick_ = 0;
   Clip* root_ = nullptr;
   int64_t nextTick_ = 0;
@@ -152,6 +168,9 @@ class Runtime {
   bool dirty_ = true;
   bool pointerDown_ = false;
   Point pointer_;
+  Point pressedAt_;
+  bool travelled_ = false;  // the pointer left the tap slop since the press
+  double density_ = 1;
   std::weak_ptr<DisplayObject> pressed_;
   std::weak_ptr<DisplayObject> focus_;
   struct Drag {

@@ -5,6 +5,7 @@
 
 #include "asset_library.h"
 #include "headless_host.h"
+#include "raster_picture.h"
 #include "script.h"
 #include "sdl_host.h"
 
@@ -14,13 +15,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: latchkey [--headless] [--script FILE] [--size WxH] [--assets DIR] [--settings FILE] "
-    "[--check-assets]\n"
+    "[--check-assets] [--touch]\n"
     "  --headless      no window and no audio; the clock moves only by the script (needs --script)\n"
     "  --script FILE   plays a script and exits 0 when every expectation holds, 1 otherwise\n"
     "  --size WxH      stage size in pixels (default 800x480)\n"
     "  --assets DIR    the artwork, timelines and sounds (default: the game's own)\n"
     "  --settings FILE the game's settings file\n"
-    "  --check-assets  reads every asset file, reports the faults and exits\n";
+    "  --check-assets  reads every asset file, reports the faults and exits\n"
+    "  --touch         in the window, a script's taps and drags come as touches, not as a mouse\n";
 
 bool parseSize(const std::string& s, int* w, int* h) {
   size_t x = s.find('x');
@@ -61,6 +63,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
       o.headless = true;
     } else if (a == "--check-assets") {
       o.checkAssets = true;
+    } else if (a == "--touch") {
+      o.touch = true;
     } else if (a == "--script") {
       if (!value(i, &o.script)) return std::nullopt;
     } else if (a == "--assets") {
@@ -111,6 +115,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
     return 1;
   }
   if (options->checkAssets) {
+    assets->setPictureReader(std::make_shared<SvgPictureReader>());
     auto faults = assets->checkAllPictures();
     for (auto& f : faults) std::cerr << "latchkey: " << f << "\n";
     if (faults.empty()) std::cout << "latchkey: the assets in " << options->assets << " are sound\n";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "backends.h"
 #include "renderer.h"
 #include "runtime.h"
 #include "script.h"
@@ -73,6 +74,18 @@ class Window {
   int width() const { return width_; }  // drawable pixels
   int height() const { return height_; }
   double frameMs() const { return frameMs_; }
+  // Device pixels per density-independent pixel: the screen's dots per inch over 160 on a phone, the
+  // drawable's pixels per window unit on a desktop (2 on a doubled HiDPI screen).
+  double density() const {
+#ifdef __ANDROID__
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &dpi, nullptr, nullptr) == 0 && dpi > 0)
+      return dpi / 160.0;
+#endif
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return ww > 0 && width_ > 0 ? static_cast<double>(width_) / ww : 1.0;
+  }
   double lastPresent() const { return lastPresent_; }
 
   // Reads the drawable size; true when it changed (the frame is then made anew).
@@ -159,9 +172,10 @@ class Window {
 // Runs the runtime in the window: events in, real time on, frames out.
 class WindowHost : public ScriptTarget {
  public:
-  WindowHost(Window& window, AssetLibrary& assets, SoundBackend& sound, bool scripted)
+  WindowHost(Window& window, AssetLibrary& assets, SoundBackend& sound, bool scripted, bool touch)
       : window_(window),
         scripted_(scripted),
+        touch_(touch),
         runtime_(assets, sound,
                  Application::Host{
                      [](bool on) { on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); },
@@ -169,9 +183,11 @@ class WindowHost : public ScriptTarget {
                      // As on a phone, the system's back action closes the app.
                      [this] { runtime_.app().exit(0); },
                  }) {
+    installBackends(runtime_);
     // A script expects every tick it waits for, as it gets headless.
     if (!scripted_) runtime_.setMaxTicksPerAdvance(kWindowMaxTicksPerAdvance);
     runtime_.resizeStage(window_.width(), window_.height());
+    runtime_.setDisplayDensity(window_.density());
     lastAdvance_ = realMs();
   }
 
@@ -248,9 +264,15 @@ class WindowHost : public ScriptTarget {
   bool windowClosed() const { return closed_; }
 
   // A script's input goes through SDL's queue and the same handling as a person's.
-  void pointerDown(double x, double y) override { sendMouse(SDL_MOUSEBUTTONDOWN, x, y); }
-  void pointerMove(double x, double y) override { sendMouse(SDL_MOUSEMOTION, x, y); }
-  void pointerUp(double x, double y) override { sendMouse(SDL_MOUSEBUTTONUP, x, y); }
+  void pointerDown(double x, double y) override {
+    touch_ ? sendFinger(SDL_FINGERDOWN, x, y) : sendMouse(SDL_MOUSEBUTTONDOWN, x, y);
+  }
+  void pointerMove(double x, double y) override {
+    touch_ ? sendFinger(SDL_FINGERMOTION, x, y) : sendMouse(SDL_MOUSEMOTION, x, y);
+  }
+  void pointerUp(double x, double y) override {
+    touch_ ? sendFinger(SDL_FINGERUP, x, y) : sendMouse(SDL_MOUSEBUTTONUP, x, y);
+  }
   void key(EventType deviceKey) override {
     SDL_Event ev{};
     ev.type = SDL_KEYDOWN;
@@ -337,6 +359,7 @@ class WindowHost : public ScriptTarget {
   }
 
   static constexpr Uint32 kScriptWindowId = 0xFFFFFFF0u;  // marks the events a script sends
+  static constexpr SDL_TouchID kScriptTouchId = 0x5C12;     // the touch device a script's fingers use
 
   void sendMouse(Uint32 type, double x, double y) {
     Point w = window_.toWindow(x, y);
@@ -355,6 +378,19 @@ class WindowHost : public ScriptTarget {
       ev.button.x = static_cast<Sint32>(std::lround(w.x));
       ev.button.y = static_cast<Sint32>(std::lround(w.y));
     }
+    send(ev);
+  }
+
+  // A touch screen reports fingers in fractions of the window.
+  void sendFinger(Uint32 type, double x, double y) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.tfinger.touchId = kScriptTouchId;
+    ev.tfinger.fingerId = 1;
+    ev.tfinger.windowID = kScriptWindowId;
+    ev.tfinger.x = window_.width() > 0 ? static_cast<float>(x / window_.width()) : 0;
+    ev.tfinger.y = window_.height() > 0 ? static_cast<float>(y / window_.height()) : 0;
+    ev.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
     send(ev);
   }
 
@@ -377,6 +413,10 @@ class WindowHost : public ScriptTarget {
         return ev.key.windowID;
       case SDL_TEXTINPUT:
         return ev.text.windowID;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP:
+        return ev.tfinger.windowID;
       default:
         return 0;
     }
@@ -392,7 +432,10 @@ class WindowHost : public ScriptTarget {
         switch (ev.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:
-            if (window_.updateSize()) runtime_.resizeStage(window_.width(), window_.height());
+            if (window_.updateSize()) {
+              runtime_.resizeStage(window_.width(), window_.height());
+              runtime_.setDisplayDensity(window_.density());
+            }
             runtime_.invalidate();
             break;
           case SDL_WINDOWEVENT_LEAVE:
@@ -504,6 +547,7 @@ class WindowHost : public ScriptTarget {
   enum class Source { None, Mouse, Finger };
   Window& window_;
   bool scripted_;
+  bool touch_;
   Runtime runtime_;
   Renderer renderer_;
   double lastAdvance_ = 0;
@@ -537,12 +581,14 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   if (scripted) recorder.emplace(mixer);
   SoundBackend& sound = recorder ? static_cast<SoundBackend&>(*recorder) : mixer;
 
-  WindowHost host(window, assets, sound, scripted);
+  WindowHost host(window, assets, sound, scripted, options.touch);
   Runtime& rt = host.runtime();
   HostOptions withPrefs = options;
-  if (char* pref = SDL_GetPrefPath("Latchkey", "Latchkey")) {
-    withPrefs.prefDir = pref;
-    SDL_free(pref);
+  if (!game.prefsName.empty()) {
+    if (char* pref = SDL_GetPrefPath(game.prefsName.c_str(), game.prefsName.c_str())) {
+      withPrefs.prefDir = pref;
+      SDL_free(pref);
+    }
   }
   if (!prepareGame(game, rt, withPrefs)) return 1;
   if (!rt.start(game.rootDefinition)) {
