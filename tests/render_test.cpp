@@ -227,6 +227,49 @@ TEST_F(PictureTest, AHitTestReadsTheRasterThereOrASmallTileNeverAWholeRaster) {
   EXPECT_EQ(half->hitTileCount(), 0u);
 }
 
+// The rasters of every picture share one byte budget: the least recently drawn go first, but never
+// one the current frame has drawn.
+TEST_F(PictureTest, RastersShareAByteBudgetAndTheLeastRecentlyDrawnGoFirst) {
+  auto budget = std::make_shared<RasterBudget>();
+  std::vector<std::shared_ptr<RasterPicture>> assets;
+  Group root;
+  std::vector<DisplayObject*> pics;
+  for (int i = 0; i < 3; ++i) {
+    assets.push_back(RasterPicture::fromSvgFile("bar", (dir / "bar.svg").string(), budget));
+    pics.push_back(root.adopt(std::make_shared<Picture>(assets.back())));
+    pics.back()->setPosition(0, i * 12);
+  }
+  const size_t one = 20 * 4 * 10;  // a 20 x 10 raster
+  budget->setLimit(2 * one);
+  Canvas canvas;
+  Renderer r;
+  auto frame = [&](std::vector<bool> shown) {
+    for (int i = 0; i < 3; ++i) pics[i]->setVisible(shown[i]);
+    canvas.clear();
+    canvas.render(r, root);
+    r.endFrame();
+  };
+  frame({true, false, false});
+  frame({false, true, false});
+  EXPECT_EQ(budget->bytes(), 2 * one);
+  frame({false, false, true});  // the first goes
+  EXPECT_EQ(assets[0]->rasterCount(), 0u);
+  EXPECT_EQ(assets[1]->rasterCount(), 1u);
+  EXPECT_EQ(assets[2]->rasterCount(), 1u);
+  EXPECT_EQ(budget->bytes(), 2 * one);
+  frame({true, true, true});  // one frame needs all three: it gets them, over the limit
+  EXPECT_EQ(r.stats().pictures, 3);
+  EXPECT_EQ(canvas.at(5, 5), kRed);
+  EXPECT_EQ(budget->bytes(), 3 * one);
+  EXPECT_EQ(budget->peakBytes(), 3 * one);
+  frame({false, false, true});  // back under the limit once the next raster comes
+  budget->setLimit(one);
+  EXPECT_EQ(budget->bytes(), one);
+  EXPECT_EQ(assets[2]->rasterCount(), 1u);
+  assets[2]->dropRasters();
+  EXPECT_EQ(budget->bytes(), 0u);
+}
+
 TEST(RendererTest, GlowColoursPixelsAroundTheShape) {
   Group root;
   auto* shape = root.adopt(rect(30, 30, 20, 20));

@@ -18,8 +18,11 @@ int pixelsFor(double units, double scale) {
 
 }  // namespace
 
-std::shared_ptr<RasterPicture> RasterPicture::fromSvgFile(std::string name, std::string path) {
-  return std::shared_ptr<RasterPicture>(new RasterPicture(std::move(name), std::move(path)));
+std::shared_ptr<RasterPicture> RasterPicture::fromSvgFile(std::string name, std::string path,
+                                                          std::shared_ptr<RasterBudget> budget) {
+  std::shared_ptr<RasterPicture> a(new RasterPicture(std::move(name), std::move(path)));
+  a->budget_ = std::move(budget);
+  return a;
 }
 
 std::shared_ptr<RasterPicture> RasterPicture::fromSurface(std::string name, cairo_surface_t* surface) {
@@ -70,7 +73,10 @@ std::string RasterPicture::read() {
 cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (!readable() || !(sx > 0 && sy > 0)) return nullptr;
   auto k = std::make_pair(key(sx), key(sy));
-  if (auto it = rasters_.find(k); it != rasters_.end()) return it->second;
+  if (auto it = rasters_.find(k); it != rasters_.end()) {
+    if (budget_) budget_->used(this, k);
+    return it->second;
+  }
   // Drawn at the cache key's own scale, so every user of this raster sees the same pixels.
   double ksx = k.first / 1000.0, ksy = k.second / 1000.0;
   int pw = pixelsFor(width(), ksx), ph = pixelsFor(height(), ksy);
@@ -94,6 +100,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   cairo_destroy(cr);
   cairo_surface_flush(s);
   rasters_[k] = s;
+  if (budget_) budget_->added(this, k, static_cast<size_t>(cairo_image_surface_get_stride(s)) * ph);
   return s;
 }
 
@@ -101,16 +108,19 @@ cairo_surface_t* RasterPicture::nearestRaster(double sx, double sy, double* rsx,
   cairo_surface_t* best = nullptr;
   double bestDist = std::numeric_limits<double>::infinity();
   if (!(sx > 0 && sy > 0)) return nullptr;
+  RasterBudget::Key bestKey{};
   for (const auto& [k, s] : rasters_) {
     // Distance in octaves, so 2x and 0.5x are equally far from 1x.
     double d = std::abs(std::log2(k.first / 1000.0 / sx)) + std::abs(std::log2(k.second / 1000.0 / sy));
     if (d < bestDist) {
       bestDist = d;
       best = s;
+      bestKey = k;
       if (rsx) *rsx = k.first / 1000.0;
       if (rsy) *rsy = k.second / 1000.0;
     }
   }
+  if (best && budget_) budget_->used(const_cast<RasterPicture*>(this), bestKey);
   return best;
 }
 
@@ -176,8 +186,18 @@ int RasterPicture::alphaAt(Point p, double sx, double sy) {
   return tile ? alphaOf(tile, x % kHitTileSide, y % kHitTileSide) : 0;
 }
 
+void RasterPicture::evictRaster(RasterBudget::Key key) {
+  auto it = rasters_.find(key);
+  if (it == rasters_.end()) return;
+  cairo_surface_destroy(it->second);
+  rasters_.erase(it);
+}
+
 void RasterPicture::dropRasters() {
-  for (auto& [k, s] : rasters_) cairo_surface_destroy(s);
+  for (auto& [k, s] : rasters_) {
+    if (budget_) budget_->removed(this, k);
+    cairo_surface_destroy(s);
+  }
   rasters_.clear();
   for (auto& t : hitTiles_) cairo_surface_destroy(t.surface);
   hitTiles_.clear();
