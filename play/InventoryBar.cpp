@@ -59,10 +59,11 @@ void InventoryBar::prepareIcons() {
   }
   values = 30;
   andInvArray.assign(1, nullptr);
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 
 void InventoryBar::setUp() {
+  scrollingStopped_ = false;
   setVisible(true);
   lk::DisplayObject* bg = child("invBg");
   if (bg) bg->setVisible(true);
@@ -84,11 +85,26 @@ void InventoryBar::setUp() {
     right->on(lk::EventType::Release, this, &InventoryBar::invRightStop);
     right->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
-  if (runtime()) runtime()->stage().on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
 }
 
 void InventoryBar::stopScrolling() {
-  if (runtime()) runtime()->stage().off(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+  scrollingStopped_ = true;
+  listenToTicks(false);
+}
+
+// The bar listens to the frame tick only while an arrow is held, so that a still play screen sleeps.
+void InventoryBar::listenToTicks(bool on) {
+  if (!runtime()) return;
+  lk::Stage& stage = runtime()->stage();
+  if (on && !scrollingStopped_ && !stage.has(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun))
+    stage.on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+  else if (!on)
+    stage.off(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+}
+
+void InventoryBar::setMoveNum(int n) {
+  invMoveNum = n;
+  listenToTicks(n != 0);
 }
 
 void InventoryBar::andInvFunc(lk::DisplayObject* icon) {
@@ -129,7 +145,7 @@ void InventoryBar::invResetFun(int index) {
 }
 
 void InventoryBar::invLeftMoves() {
-  invMoveNum = 1;
+  setMoveNum(1);
   heldArrow_ = 1;
 }
 void InventoryBar::invLeftStop() {
@@ -137,16 +153,16 @@ void InventoryBar::invLeftStop() {
   // is not heard.
   if (heldArrow_ != 1) return;
   heldArrow_ = 0;
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 void InventoryBar::invRightMoves() {
-  invMoveNum = 2;
+  setMoveNum(2);
   heldArrow_ = 2;
 }
 void InventoryBar::invRightStop() {
   if (heldArrow_ != 2) return;
   heldArrow_ = 0;
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 void InventoryBar::arrowLetGo() {
   heldArrow_ = 0;
@@ -158,7 +174,7 @@ void InventoryBar::invMoveFun() {
     if (slotX(1) < kFirstSlot) {
       for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], slotX(k) + kScrollStep);
       if (slotX(1) >= kFirstSlot) {
-        invMoveNum = 0;
+        setMoveNum(0);
         invArrangeFun();
       }
     }
@@ -166,7 +182,7 @@ void InventoryBar::invMoveFun() {
     if (slotX(heldCount()) > kLastSlot) {
       for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], slotX(k) - kScrollStep);
       if (slotX(heldCount()) <= kLastSlot) {
-        invMoveNum = 0;
+        setMoveNum(0);
         invRevArrangeFun();
       }
     }

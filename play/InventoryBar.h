@@ -27,7 +27,8 @@ class InventoryBar : public lk::Clip {
   // Start-up, called by PlayScreen in this order. prepareIcons hides every icon, makes it a button whose
   // children take no input, records its initInd and wires its press; it empties the row.
   void prepareIcons();
-  // Shows the bar, copies refInvMc's place and scale, dims the arrows and wires them and the frame tick.
+  // Shows the bar, copies refInvMc's place and scale, dims the arrows and wires them (a held arrow wires
+  // the frame tick until the slide ends).
   // helpBut is wired by PlayScreen itself.
   void setUp();
   // The escape: the row no longer scrolls.
@@ -45,7 +46,7 @@ class InventoryBar : public lk::Clip {
   void invRightMoves();           // press on Rarrow
   void invRightStop();            // release over Rarrow
   void arrowLetGo();              // a press on an arrow ended off it
-  void invMoveFun();              // one scroll step, every frame tick
+  void invMoveFun();              // one scroll step, every frame tick while an arrow is held
   void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up, others drag
   void bstopdrag();               // the release anywhere while a drag is under way: the drop rules
   void delayFun();                // 1 ms after the release: the drag ends
@@ -77,6 +78,8 @@ class InventoryBar : public lk::Clip {
   void init();
   void place(lk::DisplayObject* icon, double x);
   void setArrowsAlpha(double alpha);
+  void setMoveNum(int n);
+  void listenToTicks(bool on);
   lk::DisplayObject* sibling(std::string_view name) const;
   void openItemCloseUp(lk::DisplayObject* icon);
   void startDrag(lk::DisplayObject* icon);
@@ -87,5 +90,6 @@ class InventoryBar : public lk::Clip {
   std::map<const lk::DisplayObject*, int> initInd_;
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
   lk::DisplayObject* dragged_ = nullptr;    // follows the finger: the row does not move it
+  bool scrollingStopped_ = false;           // the escape: the arrows slide nothing any more
   int heldArrow_ = 0;  // the arrow the finger went down on and has not lifted from: 1 left, 2 right
 };

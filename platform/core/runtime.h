@@ -96,8 +96,14 @@ class Runtime {
   void advance(double ms);
   // Whether anything will change without input: a playing clip, a tick listener, a timer, a tween.
   bool busy() const;
-  // Time of the next thing due (tick, timer or tween) when busy.
+  // Whether a frame tick does anything: a playing clip, a tick listener, a transfer in flight.
+  bool needsTicks() const;
+  // Time of the next thing due when busy: the next tick when ticks are needed, the next timer, the end
+  // of the soonest tween.
   std::optional<int64_t> nextDue() const;
+  // How long a host may sleep before something falls due, when msSinceAdvance of real time has passed
+  // since the clock last moved: nullopt when nothing changes without input, 0 when something is late.
+  std::optional<double> msUntilDue(double msSinceAdvance) const;
   uint64_t ticks() const { return tickCount_; }
   // Clock time of the next frame tick.
   int64_t nextTickTime() const { return nextTick_; }
