@@ -46,15 +46,15 @@ PictureAsset::~PictureAsset() {
 }
 
 std::string PictureAsset::load() {
-  if (loaded_) return failed_ ? "cannot read picture '" + path_ + "'" : "";
+  if (loaded_) return error_;
   loaded_ = true;
   GError* err = nullptr;
   svg_ = rsvg_handle_new_from_file(path_.c_str(), &err);
   if (!svg_) {
     failed_ = true;
-    std::string why = err ? err->message : "unreadable";
+    error_ = err && err->message && *err->message ? err->message : "not an SVG picture";
     if (err) g_error_free(err);
-    return path_ + ": " + why;
+    return error_;
   }
   rsvg_handle_set_dpi(svg_, 96);
   double w = 0, h = 0;
@@ -69,7 +69,8 @@ std::string PictureAsset::load() {
     failed_ = true;
     g_object_unref(svg_);
     svg_ = nullptr;
-    return path_ + ": the picture has no size";
+    error_ = "the picture has no size (no width and height, nor a view box)";
+    return error_;
   }
   width_ = w;
   height_ = h;

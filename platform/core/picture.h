@@ -27,7 +27,7 @@ class PictureAsset {
   // Size in design units; parses the file when needed. 0 x 0 when it cannot be read.
   double width();
   double height();
-  // Parses now; returns an error text, empty on success.
+  // Parses now; returns why the picture cannot be shown (without its path), empty on success.
   std::string load();
   bool failed() const { return failed_; }
 
@@ -45,7 +45,7 @@ class PictureAsset {
  private:
   PictureAsset() = default;
   static long long key(double s) { return static_cast<long long>(s * 1000 + 0.5); }
-  std::string name_, path_;
+  std::string name_, path_, error_;
   RsvgHandle* svg_ = nullptr;
   cairo_surface_t* image_ = nullptr;  // for non-SVG pictures
   bool loaded_ = false, failed_ = false;

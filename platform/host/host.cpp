@@ -123,7 +123,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
   if (!prepareGame(game, rt, *options)) return 1;
   if (!rt.start(game.rootDefinition)) {
     for (auto& f : rt.takeFaults()) std::cerr << "latchkey: " << f << "\n";
-    std::cerr << "latchkey: cannot start " << game.rootDefinition << "\n";
+    std::cerr << "latchkey: cannot start " << game.rootDefinition << " from " << options->assets << "/clips\n";
     return 1;
   }
   for (auto& f : rt.takeFaults()) {
