@@ -1,6 +1,7 @@
 #include "play/PlayScreen.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -261,8 +262,8 @@ void PlayScreen::SwipeAndTap() {
 }
 
 void PlayScreen::onTouchBegin(lk::Event& touch) {
-  fingerX = static_cast<int32_t>(touch.stageX);
-  fingerY = static_cast<int32_t>(touch.stageY);
+  fingerX = std::trunc(touch.stageX);
+  fingerY = std::trunc(touch.stageY);
 }
 
 void PlayScreen::onTouchEnd(lk::Event& touch) {

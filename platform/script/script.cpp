@@ -112,8 +112,9 @@ std::string checkArgs(const ScriptCommand& c) {
   } else if (v == "wait") {
     if (!isNumber(a[0]) || *number(a[0]) < 0) return "wait takes milliseconds";
   } else if (v == "resize") {
-    if (!isNumber(a[0]) || !isNumber(a[1]) || *number(a[0]) < 1 || *number(a[1]) < 1)
-      return "resize takes a width and a height";
+    // The host's own limit on a stage side, as for --size: beyond it the size would not fit an int.
+    auto side = [&](const std::string& w) { return isNumber(w) && *number(w) >= 1 && *number(w) <= 16384; };
+    if (!side(a[0]) || !side(a[1])) return "resize takes a width and a height from 1 to 16384";
   } else if (v == "call") {
     if (a[0].empty() || a[0].back() == '.') return "call takes PATH.NAME";
   } else if (v == "expect") {
