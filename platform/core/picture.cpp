@@ -91,6 +91,7 @@ cairo_surface_t* PictureAsset::rasterAt(double sx, double sy) {
   load();
   if (failed_ || !(sx > 0 && sy > 0)) return nullptr;
   auto k = std::make_pair(key(sx), key(sy));
+  used_.insert(k);
   if (auto it = rasters_.find(k); it != rasters_.end()) return it->second;
   // Drawn at the cache key's own scale, so every user of this raster sees the same pixels.
   double ksx = k.first / 1000.0, ksy = k.second / 1000.0;
@@ -120,6 +121,7 @@ cairo_surface_t* PictureAsset::rasterAt(double sx, double sy) {
 
 cairo_surface_t* PictureAsset::nearestRaster(double sx, double sy, double* rsx, double* rsy) const {
   cairo_surface_t* best = nullptr;
+  const std::pair<long long, long long>* bestKey = nullptr;
   double bestDist = std::numeric_limits<double>::infinity();
   if (!(sx > 0 && sy > 0)) return nullptr;
   for (const auto& [k, s] : rasters_) {
@@ -128,10 +130,12 @@ cairo_surface_t* PictureAsset::nearestRaster(double sx, double sy, double* rsx, 
     if (d < bestDist) {
       bestDist = d;
       best = s;
+      bestKey = &k;
       if (rsx) *rsx = k.first / 1000.0;
       if (rsy) *rsy = k.second / 1000.0;
     }
   }
+  if (bestKey) used_.insert(*bestKey);
   return best;
 }
 
@@ -153,6 +157,16 @@ int PictureAsset::alphaAt(Point p) {
 void PictureAsset::dropRasters() {
   for (auto& [k, s] : rasters_) cairo_surface_destroy(s);
   rasters_.clear();
+  used_.clear();
+}
+
+void PictureAsset::dropUnusedRasters() {
+  std::erase_if(rasters_, [this](const auto& entry) {
+    if (used_.count(entry.first)) return false;
+    cairo_surface_destroy(entry.second);
+    return true;
+  });
+  used_.clear();
 }
 
 void Picture::setAsset(std::shared_ptr<PictureAsset> a) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "display_object.h"
@@ -40,6 +41,9 @@ class PictureAsset {
   // Alpha (0..255) at a point in design units, from a cached raster (made at scale 1 if none).
   int alphaAt(Point p);
   void dropRasters();
+  // Drops the rasters that nobody asked for since the last call: once the stage has a new size, the
+  // rasters of the old scales are of no more use.
+  void dropUnusedRasters();
   size_t rasterCount() const { return rasters_.size(); }
 
  private:
@@ -51,6 +55,7 @@ class PictureAsset {
   bool loaded_ = false, failed_ = false;
   double width_ = 0, height_ = 0;
   std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
+  mutable std::set<std::pair<long long, long long>> used_;  // rasters asked for since dropUnusedRasters
 };
 
 // A display object that shows a picture asset with its top-left corner at its origin.
@@ -58,6 +63,7 @@ class Picture : public DisplayObject {
  public:
   explicit Picture(std::shared_ptr<PictureAsset> asset) : asset_(std::move(asset)) {}
   PictureAsset* asset() const { return asset_.get(); }
+  const std::shared_ptr<PictureAsset>& sharedAsset() const { return asset_; }
   void setAsset(std::shared_ptr<PictureAsset> a);
   Rect contentBounds() const override;
   bool contentContains(Point local) const override;

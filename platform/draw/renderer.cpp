@@ -91,6 +91,8 @@ void Renderer::renderObject(cairo_t* cr, const DisplayObject& obj, const Matrix&
 void Renderer::endFrame() {
   lastScale_ = std::move(thisScale_);
   thisScale_.clear();
+  for (auto& [key, asset] : drawnAssets_) asset->dropUnusedRasters();
+  drawnAssets_.clear();
   std::erase_if(textLayouts_, [](const auto& entry) { return !entry.second->used; });
   for (auto& [key, entry] : textLayouts_) entry->used = false;
   frameEnded_ = true;
@@ -153,6 +155,7 @@ void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, dou
   if (!m.mapRect(pic.contentBounds()).intersects(Rect{cx1, cy1, cx2 - cx1, cy2 - cy1})) return;
   std::pair<double, double> scale{sx, sy};
   thisScale_[&pic] = scale;
+  drawnAssets_.emplace(asset, pic.sharedAsset());
   auto last = lastScale_.find(&pic);
   bool settled = last == lastScale_.end() || last->second == scale;
 

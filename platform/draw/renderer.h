@@ -17,6 +17,7 @@
 namespace lk {
 
 class Picture;
+class PictureAsset;
 class TextBox;
 
 struct RenderOptions {
@@ -58,6 +59,8 @@ class Renderer {
   bool frameEnded_ = true;  // the next draw starts a frame's stats afresh
   // Scales asked for per picture in the last and in this frame (the stable-scale rule).
   std::map<const void*, std::pair<double, double>> lastScale_, thisScale_;
+  // The pictures drawn this frame: at its end they keep only the rasters of the scales they were seen at.
+  std::map<const void*, std::shared_ptr<PictureAsset>> drawnAssets_;
   // Pango layouts per text field; those not drawn in a frame are dropped at its end.
   std::map<const void*, std::shared_ptr<TextLayout>> textLayouts_;
 };
