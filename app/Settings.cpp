@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,6 +15,10 @@ std::string trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// A settings file is a handful of short lines; anything far larger is not one (`--settings /dev/zero`).
+constexpr size_t kMaxFileBytes = 64 * 1024;
+constexpr size_t kMaxLineBytes = 4096;
+
 }  // namespace
 
 Settings Settings::parse(const std::string& text, const std::string& file) {
@@ -25,7 +30,8 @@ Settings Settings::parse(const std::string& text, const std::string& file) {
       {"rating_page", &Settings::ratingPage},
       {"walkthrough_video", &Settings::walkthroughVideo},
   };
-  std::istringstream in(text);
+  // Editors on some systems start a UTF-8 file with a byte order mark.
+  std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
   std::string line;
   int n = 0;
   auto fault = [&](const std::string& what) {
@@ -33,6 +39,7 @@ Settings Settings::parse(const std::string& text, const std::string& file) {
   };
   while (std::getline(in, line)) {
     ++n;
+    if (line.size() > kMaxLineBytes) fault("a line longer than " + std::to_string(kMaxLineBytes) + " bytes");
     line = trim(line);
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
@@ -52,7 +59,14 @@ Settings Settings::parse(const std::string& text, const std::string& file) {
 Settings Settings::load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw lk::AssetError(path + ":0: cannot read the settings file");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), path);
+  // Read no more than the cap allows: the file may be endless.
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxFileBytes) {
+    auto line = std::count(text.begin(), text.end() - 1, '\n') + 1;
+    throw lk::AssetError(path + ":" + std::to_string(line) + ": the settings file is larger than " +
+                         std::to_string(kMaxFileBytes / 1024) + " KB");
+  }
+  return parse(text, path);
 }

@@ -1,6 +1,7 @@
 #include "play/PlayScreen.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -262,8 +263,8 @@ void PlayScreen::SwipeAndTap() {
 }
 
 void PlayScreen::onTouchBegin(lk::Event& touch) {
-  fingerX = static_cast<int32_t>(touch.where.x);
-  fingerY = static_cast<int32_t>(touch.where.y);
+  fingerX = std::trunc(touch.where.x);
+  fingerY = std::trunc(touch.where.y);
 }
 
 void PlayScreen::onTouchEnd(lk::Event& touch) {

@@ -20,9 +20,10 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
  public:
   static void describe(lk::ClassSpec<PlayScreen>& c);
 
-  // Swipe gesture: where the current touch began (stage pixels), and the input lock.
-  int32_t fingerX = 0;
-  int32_t fingerY = 0;
+  // Swipe gesture: where the current touch began (whole stage pixels, as floating point so that no
+  // touch position can overflow them), and the input lock.
+  double fingerX = 0;
+  double fingerY = 0;
   bool swipe = false;
 
   // Play clock.

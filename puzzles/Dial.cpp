@@ -39,8 +39,32 @@ const DialFrames* findDialVariant(std::string_view definition) {
   return nullptr;
 }
 
+// The dial plays its turns by label and reads its stops from the table: both must name the same frames,
+// or a turn would run past its stop.
+static std::string dialTimelineFault(const lk::ClipDefinition& def) {
+  const DialFrames* f = findDialVariant(def.name);
+  if (!f) return "has no row in the dial table";
+  auto check = [&](const std::string& label, int frame) -> std::string {
+    int at = def.frameOf(label);
+    if (!at) return "has no label '" + label + "'";
+    if (at != frame)
+      return "has label '" + label + "' on frame " + std::to_string(at) + ", the dial table says " +
+             std::to_string(frame);
+    return "";
+  };
+  for (size_t i = 0; i < f->stops.size(); ++i)
+    if (auto fault = check("a" + std::to_string(i + 2), f->stops[i]); !fault.empty()) return fault;
+  for (size_t i = 0; i < f->turns.size(); ++i)
+    if (auto fault = check("b" + std::to_string(i + 1), f->turns[i]); !fault.empty()) return fault;
+  if (def.frameCount < f->lastFrame)
+    return "has " + std::to_string(def.frameCount) + " frames, the dial table ends its last turn on " +
+           std::to_string(f->lastFrame);
+  return "";
+}
+
 void Dial::describe(lk::ClassSpec<Dial>& c) {
   c.everyFrame(&Dial::onFrame);
+  c.checkTimeline(dialTimelineFault);
   c.field("count", &Dial::count);
 }
 

@@ -173,3 +173,185 @@ TEST(AssetLibraryTest, InsertedPartsStandOnTheirFramesAndFaultsNameThePartFile) 
 }
 
 }  // namespace
+
+namespace {
+
+std::string loadFault(const ClassRegistry& classes, const std::string& text, const std::string& dir = {}) {
+  try {
+    AssetLibrary lib(classes, text, "t.clip", dir);
+  } catch (const AssetError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(AssetLibraryTest, NumbersMustBeFiniteAndSizesSane) {
+  // nan and inf reached the pixel code as integers; huge sizes asked for pictures no machine holds.
+  const Case cases[] = {
+      {"clip a\nchild rect r w=1 h=1 x=nan\n", "t.clip:2: 'x' needs a finite number, not 'nan'"},
+      {"clip a\nchild rect r w=1 h=1 y=inf\n", "t.clip:2: 'y' needs a finite number, not 'inf'"},
+      {"clip a\nchild rect r w=1 h=1 x=-infinity\n", "t.clip:2: 'x' needs a finite number, not '-infinity'"},
+      {"clip a\nchild rect r w=1 h=1 scale=nan\n", "t.clip:2: 'scale' needs a finite number, not 'nan'"},
+      {"clip a\nchild rect r w=1 h=1 rotation=inf\n", "t.clip:2: 'rotation' needs a finite number, not 'inf'"},
+      {"clip a\nchild rect r w=1 h=1 alpha=NaN\n", "t.clip:2: 'alpha' needs a finite number, not 'NaN'"},
+      {"clip a\nchild rect r w=1 h=1 x=1e400\n", "t.clip:2: 'x' needs a finite number, not '1e400'"},
+      {"clip a\nframes 2\nchild rect r w=1 h=1\n  key 2 x=nan\n", "t.clip:4: 'x' needs a finite number, not 'nan'"},
+      {"clip a\nchild text t text=hi size=1e6\n", "t.clip:2: 'size' must lie between 0 and 1000, not '1e6'"},
+      {"clip a\nchild rect r w=1 h=1 scale=100000\n", "t.clip:2: 'scale' must lie between -100 and 100, not '100000'"},
+      {"clip a\nchild rect r w=1 h=1 scaleY=-1e5\n", "t.clip:2: 'scaleY' must lie between -100 and 100, not '-1e5'"},
+      {"clip a\nchild rect r w=1e9 h=1\n", "t.clip:2: 'w' must lie between 0 and 100000, not '1e9'"},
+      {"clip a\nchild text t width=-5\n", "t.clip:2: 'width' must lie between 0 and 100000, not '-5'"},
+      {"clip a\nchild rect r w=1 h=1 alpha=2\n", "t.clip:2: 'alpha' must lie between 0 and 1, not '2'"},
+      {"clip a\nchild rect r w=1 h=1 line=1e7\n", "t.clip:2: 'line' must lie between 0 and 1000, not '1e7'"},
+      {"clip a\nchild rect r w=1 h=1 x=-100000 y=1e-3 scale=-100 rotation=-720 alpha=0\n", ""},
+      {"clip a\nchild text t text=hi size=1000 width=100000\n", ""},
+  };
+  ClassRegistry classes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(loadFault(classes, c.text), c.error);
+  }
+}
+
+TEST(AssetLibraryTest, AVeryDeepChainOfClipsLoadsAndItsCycleIsFound) {
+  // Deeper than any call stack: the containment check keeps its own stack.
+  const int depth = 50000;
+  std::string chain;
+  for (int i = 0; i < depth; ++i)
+    chain += "clip c" + std::to_string(i) + "\nchild clip _ src=c" + std::to_string(i + 1) + "\n";
+  ClassRegistry classes;
+  EXPECT_EQ(loadFault(classes, chain + "clip c" + std::to_string(depth) + "\n"), "");
+  EXPECT_EQ(loadFault(classes, chain + "clip c" + std::to_string(depth) + "\nchild clip _ src=c0\n"),
+            "t.clip:" + std::to_string(2 * depth + 2) + ": clip 'c0' would contain itself");
+}
+
+TEST(AssetLibraryTest, KeysInAnyOrderStartFromTheKeyBeforeThemAtTheirTime) {
+  auto defs = AssetLibrary::parseClipText(
+      "clip a\nframes 9\nchild rect r w=1 h=1 x=1 y=1\n  key 7 x=7\n  key 3 y=3\n  key 5\n  key 9 y=9\n", "k.clip");
+  const ChildSpec& r = defs.at(0).children.at(0);
+  ASSERT_EQ(r.keys.size(), 5u);
+  const int frames[] = {1, 3, 5, 7, 9};
+  for (size_t i = 0; i < r.keys.size(); ++i) EXPECT_EQ(r.keys[i].frame, frames[i]);
+  // Key 7 came before key 3 existed: it starts from key 1. Key 5 starts from key 3; key 9 from key 7.
+  EXPECT_DOUBLE_EQ(r.propsAt(7).y, 1);
+  EXPECT_DOUBLE_EQ(r.propsAt(5).y, 3);
+  EXPECT_DOUBLE_EQ(r.propsAt(5).x, 1);
+  EXPECT_DOUBLE_EQ(r.propsAt(9).x, 7);
+  EXPECT_DOUBLE_EQ(r.propsAt(8).x, 7);
+  EXPECT_DOUBLE_EQ(r.propsAt(2).x, 1);
+  EXPECT_EQ(loadFault(ClassRegistry{}, "clip a\nframes 9\nchild rect r w=1 h=1\n  key 7\n  key 3\n  key 7\n"),
+            "t.clip:6: frame 7 has two keys");
+}
+
+namespace fs = std::filesystem;
+
+// A scratch asset folder of its own, empty at the start of each test.
+fs::path scratchAssets(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("latchkey_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "clips" / "views");
+  fs::create_directories(dir / "pictures");
+  return dir;
+}
+
+const char* kSquareSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>";
+
+TEST(AssetLibraryTest, FaultsInAPartNameThePartFileAndItsOwnLine) {
+  fs::path dir = scratchAssets("part_faults");
+  std::ofstream(dir / "pictures" / "wall.svg") << kSquareSvg;
+  std::ofstream(dir / "clips" / "views" / "pic.part") << "# a view\nchild picture _ src=wall\nchild picture _ src=nope\n";
+  std::ofstream(dir / "clips" / "views" / "sub.part") << "\n\nchild clip _ src=missing\n";
+  std::ofstream(dir / "clips" / "views" / "loop.part") << "child clip _ src=house\n";
+  ClassRegistry classes;
+  const Case cases[] = {
+      {"clip house\nframes 4\ninsert views/pic.part\n", "views/pic.part:3: picture 'nope' has no file"},
+      {"clip house\nframes 4\ninsert views/sub.part\n", "views/sub.part:3: clip 'missing' is not defined"},
+      {"clip house\nframes 4\ninsert views/loop.part\n", "views/loop.part:1: clip 'house' would contain itself"},
+      {"clip house\nframes 4\ninsert views/pic.part frames=0\n", "t.clip:3: frames=0 must be A or A-B with 1 <= A <= B"},
+      {"clip house\nframes 4\ninsert views/pic.part frames=0-3\n", "t.clip:3: frames=0-3 must be A or A-B with 1 <= A <= B"},
+      {"clip house\nframes 4\ninsert views/pic.part frames=3-2\n", "t.clip:3: frames=3-2 must be A or A-B with 1 <= A <= B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    // The part's own file and line, not those of the clip file inserting it.
+    std::string got = loadFault(classes, c.text, dir.string());
+    EXPECT_EQ(got.rfind(c.error, 0), 0u) << got;
+  }
+}
+
+class Named : public Clip {
+ public:
+  static void describe(ClassSpec<Named>& c) {
+    c.label("shut");
+    c.checkTimeline([](const ClipDefinition& d) { return d.frameCount % 2 ? "needs an even number of frames" : ""; });
+  }
+};
+
+TEST(AssetLibraryTest, LabelsAndTimelinesThatAClassNeedsAreCheckedAtLoad) {
+  ClassRegistry classes;
+  classes.add<Named>("Named");
+  const Case cases[] = {
+      {"clip a\nclass Named\nframes 2\nlabel 2 shut\n", ""},
+      {"clip a\nclass Named\nframes 2\nlabel 2 shutt\n", "t.clip:1: clip 'a' (class Named) has no label 'shut'"},
+      {"\nclip b\nclass Named\nframes 3\nlabel 2 shut\n", "t.clip:2: clip 'b' (class Named) needs an even number of frames"},
+      {"clip c\nframes 3\n", ""},  // only the class's own definitions
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(loadFault(classes, c.text), c.error);
+  }
+}
+
+TEST(AssetLibraryTest, ABrokenPictureIsNamedOnceWithItsReason) {
+  fs::path dir = scratchAssets("broken_svg");
+  std::ofstream(dir / "pictures" / "good.svg") << kSquareSvg;
+  std::ofstream(dir / "pictures" / "junk.svg") << "this is no picture";
+  std::ofstream(dir / "pictures" / "empty.svg");
+  std::ofstream(dir / "pictures" / "cut.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect wid";
+  std::ofstream(dir / "pictures" / "sizeless.svg") << "<svg xmlns='http://www.w3.org/2000/svg'><rect width='1' height='1'/></svg>";
+  std::ofstream(dir / "clips" / "a.clip") << "clip a\nchild picture p src=junk\n";
+  ClassRegistry classes;
+  AssetLibrary lib(dir.string(), classes);
+  lib.setPictureReader(std::make_shared<SvgPictureReader>());
+  auto faults = lib.checkAllPictures();
+  ASSERT_EQ(faults.size(), 4u);
+  const char* broken[] = {"cut", "empty", "junk", "sizeless"};
+  for (size_t i = 0; i < faults.size(); ++i) {
+    SCOPED_TRACE(faults[i]);
+    std::string path = (dir / "pictures" / (std::string(broken[i]) + ".svg")).string();
+    EXPECT_EQ(faults[i].rfind(path + ": ", 0), 0u);
+    EXPECT_GT(faults[i].size(), path.size() + 4);               // a reason follows
+    EXPECT_EQ(faults[i].find(path, 1), std::string::npos);      // and the path stands once
+  }
+  EXPECT_NE(faults[3].find("no size"), std::string::npos);
+
+  // The game says so when it first shows the picture, once.
+  std::string fault;
+  AssetLibrary fresh(dir.string(), classes);
+  fresh.setPictureReader(std::make_shared<SvgPictureReader>());
+  EXPECT_NE(fresh.picture("junk", &fault), nullptr);
+  EXPECT_EQ(fault.rfind((dir / "pictures" / "junk.svg").string() + ": ", 0), 0u) << fault;
+  fault.clear();
+  fresh.picture("junk", &fault);
+  EXPECT_EQ(fault, "");
+  fresh.picture("good", &fault);
+  EXPECT_EQ(fault, "");
+}
+
+TEST(AssetLibraryTest, AFolderWithoutClipsSaysWhichFolder) {
+  fs::path dir = scratchAssets("no_clips");
+  fs::remove_all(dir / "clips");
+  ClassRegistry classes;
+  for (bool emptyClips : {false, true}) {
+    if (emptyClips) fs::create_directories(dir / "clips");
+    try {
+      AssetLibrary lib(dir.string(), classes);
+      ADD_FAILURE() << "loaded a folder without timelines";
+    } catch (const AssetError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind((dir / "clips").string() + ": no clip", 0), 0u) << e.what();
+    }
+  }
+}
+
+}  // namespace

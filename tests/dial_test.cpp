@@ -183,20 +183,38 @@ TEST(DialTableTest, DigitDialsShowTheirDigitAtEachStop) {
 
 namespace {
 
-TEST(DialTableTest, ADialTimelineMissingFromTheTableIsReportedAndStaysAtRest) {
+TEST(DialTableTest, ADialTimelineThatDisagreesWithTheTableIsALoadFault) {
+  // The dial plays its turns by label and stops by the table: a renamed or moved label, a variant the
+  // table lacks, or a timeline too short for its last turn stop the load at the definition's line.
+  const std::string symbol = "class Dial\nframes 25\nlabel 7 a2\nlabel 13 a3\nlabel 20 a4\n";
+  struct Case {
+    std::string text;
+    const char* fault;  // "" when the timeline is sound
+  };
+  const Case cases[] = {
+      {"clip SymbolDial\n" + symbol + "label 2 b1\nlabel 8 b2\nlabel 14 b3\nlabel 21 b4\n", ""},
+      {"clip OddDial\nclass Dial\nframes 9\nlabel 2 b1\nlabel 5 a2\n",
+       "d.clip:1: clip 'OddDial' (class Dial) has no row in the dial table"},
+      {"clip SymbolDial\n" + symbol + "label 2 b1\nlabel 8 bb2\nlabel 14 b3\nlabel 21 b4\n",
+       "d.clip:1: clip 'SymbolDial' (class Dial) has no label 'b2'"},
+      {"clip SymbolDial\n" + symbol + "label 2 b1\nlabel 9 b2\nlabel 14 b3\nlabel 21 b4\n",
+       "d.clip:1: clip 'SymbolDial' (class Dial) has label 'b2' on frame 9, the dial table says 8"},
+      {"clip SymbolDial\nclass Dial\nframes 24\nlabel 7 a2\nlabel 13 a3\nlabel 20 a4\nlabel 2 b1\nlabel 8 b2\n"
+       "label 14 b3\nlabel 21 b4\n",
+       "d.clip:1: clip 'SymbolDial' (class Dial) has 24 frames, the dial table ends its last turn on 25"},
+  };
   lk::ClassRegistry classes;
   classes.add<Dial>("Dial");
-  lk::AssetLibrary assets(classes, "clip OddDial\nclass Dial\nframes 9\nlabel 2 b1\nlabel 5 a2\n", "odd.clip");
-  lk::RecordingSound sound{nullptr};
-  lk::Runtime rt(assets, sound);
-  auto* dial = dynamic_cast<Dial*>(rt.start("OddDial"));
-  ASSERT_NE(dial, nullptr);
-  auto faults = rt.takeFaults();
-  ASSERT_EQ(faults.size(), 1u);
-  EXPECT_NE(faults[0].find("OddDial"), std::string::npos);
-  dial->playFrom("b1");
-  rt.advance(1000);
-  EXPECT_EQ(dial->shownFrame(), 2);  // it never runs on through its frames
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string got;
+    try {
+      lk::AssetLibrary assets(classes, c.text, "d.clip");
+    } catch (const lk::AssetError& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.fault);
+  }
 }
 
 }  // namespace

@@ -159,6 +159,30 @@ TEST_F(PlayScreenTest, SwipesAreIgnoredWhileAnItemIsDragged) {
   EXPECT_EQ(view(), "f1");
 }
 
+TEST_F(PlayScreenTest, ASwipeFarOutsideTheStageMeasuresLikeAnyOther) {
+  // Where a touch began is kept in stage pixels as they came, not in an integer that a touch at three
+  // billion pixels would wrap to the far left.
+  struct Swipe {
+    double fromX, toX, y;
+    const char* view;
+  };
+  const Swipe swipes[] = {
+      {600, 300, 20, "f1"},                  // leftwards: on to the next room
+      {3e9, 3e9 - 300, 20, "f1"},            // the same swipe, far off to the right
+      {-3e9 + 300, -3e9, 20, "f1"},          // and far off to the left
+      {3e9, 3e9 + 300, 20, "main"},          // rightwards: the hall has no room to its left
+      {600, 300, 3e9, "f1"},                 // far below
+  };
+  for (const Swipe& s : swipes) {
+    SCOPED_TRACE(s.fromX);
+    screen()->showFrame("main");
+    rt().pointerDown(s.fromX, s.y);
+    rt().pointerMove(s.toX, s.y);
+    rt().pointerUp(s.toX, s.y);
+    EXPECT_EQ(view(), s.view);
+  }
+}
+
 TEST_F(PlayScreenTest, TheClockShowsMinutesAndSecondsWithoutAnUpperBound) {
   struct Case {
     int counted;

@@ -209,4 +209,39 @@ TEST(SettingsTest, ReadsAddressesAndNamesTheLineOfAFault) {
   }
 }
 
+TEST(SettingsTest, HostileFilesAreFaultsAtTheirLineAndABomIsSkipped) {
+  struct Case {
+    std::string text;
+    std::string fault;  // "" when the file is sound
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFweb_server = http://a.example\n", ""},
+      {"web_server = http://////\n", "s.txt:1: 'web_server' must be an http or https address"},
+      {"\nweb_server = https://:8080/x\n", "s.txt:2: 'web_server' must be an http or https address"},
+      {"web_server = http://user@/x\n", "s.txt:1: 'web_server' must be an http or https address"},
+      {"web_server = http://user@a.example:8080/x\n", ""},
+      {"web_server = http://[::1]:8080\n", ""},
+      {"# x\n# " + std::string(5000, 'y') + "\n", "s.txt:2: a line longer than 4096 bytes"},
+      {"web_server = \xEF\xBB\xBFhttp://a.example\n", "s.txt:1: 'web_server' must be an http or https address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    std::string got;
+    try {
+      Settings s = Settings::parse(c.text, "s.txt");
+      if (c.fault.empty()) EXPECT_NE(s.webServer, "");
+    } catch (const lk::AssetError& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.fault);
+  }
+  // An endless file is read only up to the cap.
+  try {
+    Settings::load("/dev/zero");
+    ADD_FAILURE() << "read /dev/zero as settings";
+  } catch (const lk::AssetError& e) {
+    EXPECT_EQ(std::string(e.what()), "/dev/zero:1: the settings file is larger than 64 KB");
+  }
+}
+
 }  // namespace

@@ -187,13 +187,37 @@ TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
   EXPECT_EQ(asset->rasterCount(), 2u);
   EXPECT_TRUE(asset->hasRasterAt(3, 3));
   r.endFrame();
+  // The scale no longer shown has no use: its raster goes at the end of the frame.
+  EXPECT_EQ(asset->rasterCount(), 1u);
+  EXPECT_FALSE(asset->hasRasterAt(2, 2));
 
   // Out of sight, a picture is neither drawn nor rasterised.
   pic->setPosition(500, 0);
   pic->setScale(5);
   canvas.render(r, root);
   EXPECT_EQ(r.stats().pictures, 0);
-  EXPECT_EQ(asset->rasterCount(), 2u);
+  EXPECT_EQ(asset->rasterCount(), 1u);
+}
+
+TEST_F(PictureTest, ManyStageSizesLeaveOnlyTheRastersOfTheScalesShown) {
+  // One asset seen at two scales at once, through 150 stage sizes.
+  Group stage;
+  auto* world = stage.adopt(std::make_shared<Group>());
+  world->adopt(std::make_shared<Picture>(asset));
+  auto* big = world->adopt(std::make_shared<Picture>(asset));
+  big->setScale(2);
+  Canvas canvas;
+  Renderer r;
+  for (int size = 0; size < 150; ++size) {
+    world->setScale(1 + size / 100.0);
+    for (int frame = 0; frame < 3; ++frame) {  // the stand-in frame, then the exact rasters
+      canvas.render(r, stage);
+      r.endFrame();
+    }
+    ASSERT_EQ(asset->rasterCount(), 2u) << "stage scale " << 1 + size / 100.0;
+  }
+  EXPECT_TRUE(asset->hasRasterAt(2.49, 2.49));
+  EXPECT_TRUE(asset->hasRasterAt(4.98, 4.98));
 }
 
 // A hit test reads the raster that is there; without one it draws a small tile around the point at the

@@ -44,7 +44,11 @@ bool Application::isWebAddress(const std::string& url) {
   if (url.compare(colon, 3, "://") != 0 || url.size() <= colon + 3) return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7F || c == '"' || c == '\\' || c == '`') return false;
-  return true;
+  // The host itself, without user, password or port, may not be empty ("http://////", "http://:80").
+  std::string authority = url.substr(colon + 3, url.find_first_of("/?#", colon + 3) - (colon + 3));
+  if (auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  std::string host = authority.substr(0, authority[0] == '[' ? authority.find(']') : authority.find(':'));
+  return !host.empty() && host != "[";
 }
 
 bool Application::openUrl(const std::string& url) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 
@@ -62,11 +62,18 @@ struct Parser {
   const std::string& file;
   int line;
 
-  double number(const std::string& key, const std::string& v) const {
+  // A finite number within [lo, hi]: nan and inf would reach the pixel code as integers, and a huge
+  // size or scale would ask for a picture or a font no machine can hold.
+  double number(const std::string& key, const std::string& v, double lo, double hi) const {
     double d = 0;
     auto r = std::from_chars(v.data(), v.data() + v.size(), d);
-    if (r.ec != std::errc() || r.ptr != v.data() + v.size())
-      fail(file, line, "'" + key + "' needs a number, not '" + v + "'");
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(d))
+      fail(file, line, "'" + key + "' needs a finite number, not '" + v + "'");
+    if (d < lo || d > hi) {
+      std::ostringstream range;
+      range << "'" << key << "' must lie between " << lo << " and " << hi << ", not '" << v << "'";
+      fail(file, line, range.str());
+    }
     return d;
   }
   int integer(const std::string& key, const std::string& v) const {
@@ -102,6 +109,14 @@ ChildKind kindOf(const std::string& w, const Parser& p) {
   return it->second;
 }
 
+// The ranges of the numeric properties. Positions reach far beyond any stage; sizes and scales stop
+// well short of what would need gigabytes to draw.
+constexpr double kMaxPosition = 100000;  // x, y, and the sizes of shapes and text boxes
+constexpr double kMaxScale = 100;        // scale, scaleX, scaleY (either sign: mirrored)
+constexpr double kMaxRotation = 36000;   // degrees, a hundred turns
+constexpr double kMaxTextSize = 1000;    // font size in pixels
+constexpr double kMaxLineWidth = 1000;
+
 // Applies key=value words to a keyframe's properties (and, for the child line, to the child).
 void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* child, Keyframe& key,
                 const Parser& p, int frameCount) {
@@ -115,13 +130,13 @@ void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* c
     if (eq == std::string::npos || eq == 0) fail(p.file, p.line, "expected key=value, found '" + w + "'");
     std::string k = w.substr(0, eq), v = w.substr(eq + 1);
     FrameProps& f = key.props;
-    if (k == "x") f.x = p.number(k, v);
-    else if (k == "y") f.y = p.number(k, v);
-    else if (k == "scaleX") f.scaleX = p.number(k, v);
-    else if (k == "scaleY") f.scaleY = p.number(k, v);
-    else if (k == "scale") f.scaleX = f.scaleY = p.number(k, v);
-    else if (k == "rotation") f.rotation = p.number(k, v);
-    else if (k == "alpha") f.alpha = p.number(k, v);
+    if (k == "x") f.x = p.number(k, v, -kMaxPosition, kMaxPosition);
+    else if (k == "y") f.y = p.number(k, v, -kMaxPosition, kMaxPosition);
+    else if (k == "scaleX") f.scaleX = p.number(k, v, -kMaxScale, kMaxScale);
+    else if (k == "scaleY") f.scaleY = p.number(k, v, -kMaxScale, kMaxScale);
+    else if (k == "scale") f.scaleX = f.scaleY = p.number(k, v, -kMaxScale, kMaxScale);
+    else if (k == "rotation") f.rotation = p.number(k, v, -kMaxRotation, kMaxRotation);
+    else if (k == "alpha") f.alpha = p.number(k, v, 0, 1);
     else if (k == "visible") f.visible = p.boolean(k, v);
     else if (k == "tween") key.tween = p.boolean(k, v);
     else if (!child) fail(p.file, p.line, "'" + k + "' can only be set on the child line");
@@ -136,7 +151,7 @@ void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* c
     else if (k == "takesInput") child->takesInput = p.boolean(k, v);
     else if (k == "text") child->text = v;
     else if (k == "font") child->textStyle.font = v;
-    else if (k == "size") child->textStyle.size = p.number(k, v);
+    else if (k == "size") child->textStyle.size = p.number(k, v, 0, kMaxTextSize);
     else if (k == "bold") child->textStyle.bold = p.boolean(k, v);
     else if (k == "color") child->textStyle.color.rgb = p.colour(k, v);
     else if (k == "align") {
@@ -144,18 +159,18 @@ void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* c
       else if (v == "centre" || v == "center") child->textStyle.align = TextAlign::Centre;
       else if (v == "right") child->textStyle.align = TextAlign::Right;
       else fail(p.file, p.line, "align is left, centre or right, not '" + v + "'");
-    } else if (k == "width") child->textStyle.width = p.number(k, v);
+    } else if (k == "width") child->textStyle.width = p.number(k, v, 0, kMaxPosition);
     else if (k == "multiline") child->textStyle.multiline = p.boolean(k, v);
     else if (k == "allow") child->allowedChars = v;
     else if (k == "maxChars") child->maxChars = p.integer(k, v);
     else if (k == "tabOrder") child->tabOrder = p.integer(k, v);
-    else if (k == "w") child->w = p.number(k, v);
-    else if (k == "h") child->h = p.number(k, v);
+    else if (k == "w") child->w = p.number(k, v, 0, kMaxPosition);
+    else if (k == "h") child->h = p.number(k, v, 0, kMaxPosition);
     else if (k == "fill") child->fill.rgb = p.colour(k, v);
-    else if (k == "fillAlpha") child->fill.alpha = p.number(k, v);
-    else if (k == "line") child->lineWidth = p.number(k, v);
+    else if (k == "fillAlpha") child->fill.alpha = p.number(k, v, 0, 1);
+    else if (k == "line") child->lineWidth = p.number(k, v, 0, kMaxLineWidth);
     else if (k == "lineColor") child->lineColor.rgb = p.colour(k, v);
-    else if (k == "radius") child->radius = p.number(k, v);
+    else if (k == "radius") child->radius = p.number(k, v, 0, kMaxPosition);
     else fail(p.file, p.line, "unknown property '" + k + "'");
   }
 }
@@ -197,6 +212,8 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
       auto dash = v.find('-');
       first = p.integer("frames", v.substr(0, dash));
       last = dash == std::string::npos ? first : p.integer("frames", v.substr(dash + 1));
+      // 0 stands for "no frames given" below: it may not slip through as a range.
+      if (first < 1 || last < first) fail(file, lineNo, "frames=" + v + " must be A or A-B with 1 <= A <= B");
     }
     fs::path path = fs::path(clipsDir) / rel;
     if (!fs::exists(path)) fail(file, lineNo, "no part file " + path.string());
@@ -224,6 +241,7 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
   int partFirst = 0, partLast = 0;
   ClipDefinition* def = nullptr;
   bool childrenStarted = false;
+  std::map<int, size_t> keyAt;  // the current child's keys: frame -> index in its keys
   auto finishChild = [&](ClipDefinition& d) {
     if (d.children.empty()) return;
     ChildSpec& c = d.children.back();
@@ -281,7 +299,9 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
       c.last = partFirst ? partLast : def->frameCount;
       if (c.last > def->frameCount || c.first < 1 || c.last < c.first)
         fail(file, lineNo, "the part's frames lie outside the clip's 1-" + std::to_string(def->frameCount));
+      c.file = file;
       c.line = lineNo;
+      keyAt.clear();
       Keyframe k;
       applyWords(words, 3, &c, k, p, def->frameCount);
       k.frame = c.first;
@@ -291,6 +311,7 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
       if ((c.kind == ChildKind::Rect || c.kind == ChildKind::Ellipse) && (c.w <= 0 || c.h <= 0))
         fail(file, lineNo, words[1] + " '" + words[2] + "' needs w= and h= greater than 0");
       c.keys.push_back(k);
+      keyAt[k.frame] = 0;
       def->children.push_back(std::move(c));
     } else if (cmd == "key") {
       if (def->children.empty()) fail(file, lineNo, "'key' before any child");
@@ -301,17 +322,15 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
       if (k.frame <= c.first || k.frame > c.last)
         fail(file, lineNo, "key frame " + words[1] + " lies outside the child's frames " +
                                std::to_string(c.first) + "-" + std::to_string(c.last) + " (after its first)");
-      for (auto& other : c.keys)
-        if (other.frame == k.frame) fail(file, lineNo, "frame " + words[1] + " has two keys");
-      // A keyframe starts from the one before it.
-      const Keyframe* before = &c.keys.front();
-      for (auto& other : c.keys)
-        if (other.frame < k.frame && other.frame >= before->frame) before = &other;
-      k.props = before->props;
+      // A keyframe starts from the one before it. The index by frame keeps long key lists linear to
+      // read; the keys are sorted once the child ends.
+      auto at = keyAt.lower_bound(k.frame);
+      if (at != keyAt.end() && at->first == k.frame) fail(file, lineNo, "frame " + words[1] + " has two keys");
+      k.props = c.keys[std::prev(at)->second].props;  // the child's first key lies before every other
       k.line = lineNo;
       applyWords(words, 2, nullptr, k, p, def->frameCount);
+      keyAt.emplace_hint(at, k.frame, c.keys.size());
       c.keys.push_back(k);
-      std::stable_sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
     } else {
       fail(file, lineNo, "unknown statement '" + cmd + "'");
     }
@@ -322,7 +341,10 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
 
 AssetLibrary::AssetLibrary(std::string dir, const ClassRegistry& classes) : dir_(std::move(dir)) {
   if (!fs::is_directory(dir_)) throw AssetError(dir_ + ": the asset folder does not exist");
+  fs::path clips = fs::path(dir_) / "clips";
+  if (!fs::is_directory(clips)) throw AssetError(clips.string() + ": no clips folder (the timelines' .clip files)");
   loadClipFiles();
+  if (defs_.empty()) throw AssetError(clips.string() + ": no clip definitions in the clips folder");
   loadSoundTable();
   resolve(classes);
 }
@@ -394,10 +416,10 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
   for (auto& [name, def] : defs_) {
     for (auto& c : def->children) {
       if (c.kind == ChildKind::Clip && !defs_.count(c.source))
-        fail(def->file, c.line, "clip '" + c.source + "' is not defined");
+        fail(c.file, c.line, "clip '" + c.source + "' is not defined");
       if (c.kind == ChildKind::Picture) {
         fs::path svg = fs::path(dir_) / "pictures" / (c.source + ".svg");
-        if (!fs::exists(svg)) fail(def->file, c.line, "picture '" + c.source + "' has no file " + svg.string());
+        if (!fs::exists(svg)) fail(c.file, c.line, "picture '" + c.source + "' has no file " + svg.string());
       }
     }
     def->actions.assign(def->frameCount, {});
@@ -421,21 +443,43 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
     }
     if (info->everyFrame)
       for (auto& frameActions : def->actions) frameActions.push_back(info->everyFrame);
+    for (const std::string& label : info->labels)
+      if (!def->frameOf(label))
+        fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") has no label '" + label + "'");
+    if (info->checkTimeline)
+      if (std::string fault = info->checkTimeline(*def); !fault.empty())
+        fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") " + fault);
   }
-  // A clip may not contain itself, directly or through others.
-  std::map<std::string, int, std::less<>> state;  // 1 visiting, 2 done
-  std::function<void(const ClipDefinition&)> visit = [&](const ClipDefinition& d) {
-    state[d.name] = 1;
-    for (auto& c : d.children) {
-      if (c.kind != ChildKind::Clip) continue;
-      int s = state[c.source];
-      if (s == 1) fail(d.file, c.line, "clip '" + c.source + "' would contain itself");
-      if (s == 0) visit(*defs_.at(c.source));
-    }
-    state[d.name] = 2;
+  // A clip may not contain itself, directly or through others. Walked with a stack of our own: a chain
+  // of definitions may be far deeper than the call stack.
+  enum class Seen { No, Visiting, Done };
+  std::map<std::string_view, Seen> state;
+  struct Step {
+    const ClipDefinition* def;
+    size_t child;  // the next child to look at
   };
-  for (auto& [name, def] : defs_)
-    if (!state[name]) visit(*def);
+  std::vector<Step> path;
+  for (auto& [name, top] : defs_) {
+    if (state[name] != Seen::No) continue;
+    state[name] = Seen::Visiting;
+    path.push_back({top.get(), 0});
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.child == step.def->children.size()) {
+        state[step.def->name] = Seen::Done;
+        path.pop_back();
+        continue;
+      }
+      const ChildSpec& c = step.def->children[step.child++];
+      if (c.kind != ChildKind::Clip) continue;
+      Seen& s = state[c.source];
+      if (s == Seen::Visiting) fail(c.file, c.line, "clip '" + c.source + "' would contain itself");
+      if (s == Seen::No) {
+        s = Seen::Visiting;
+        path.push_back({defs_.find(c.source)->second.get(), 0});
+      }
+    }
+  }
 }
 
 const ClipDefinition* AssetLibrary::definition(std::string_view name) const {
@@ -449,13 +493,14 @@ std::vector<std::string> AssetLibrary::definitionNames() const {
   return out;
 }
 
-std::shared_ptr<PictureAsset> AssetLibrary::picture(const std::string& name) {
+std::shared_ptr<PictureAsset> AssetLibrary::picture(const std::string& name, std::string* fault) {
   if (auto it = pictures_.find(name); it != pictures_.end()) return it->second;
   if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
   fs::path svg = fs::path(dir_) / "pictures" / (name + ".svg");
   if (!fs::exists(svg)) return nullptr;
   auto asset = reader_->open(name, svg.string());
   pictures_[name] = asset;
+  if (std::string why = asset->load(); !why.empty() && fault) *fault = svg.string() + ": " + why;
   return asset;
 }
 

@@ -16,7 +16,10 @@
 // rotation, alpha, visible, tween (interpolate to the next keyframe), hand, takesInput; for text and input:
 // text, font, size, bold, color, align (left, centre, right), width, multiline, allow, maxChars,
 // tabOrder; for rect and ellipse: w, h, fill (#RRGGBB), fillAlpha, line, lineColor, radius.
-// Values may be quoted: text="Play again".
+// Values may be quoted: text="Play again". Numbers are finite and within sane ranges (positions and
+// shape sizes within 100000, scales within 100, text sizes up to 1000, alphas 0-1): anything else is
+// a fault, never a picture too big to allocate.
+// A class may name labels and checks its timelines must meet (see class_registry.h); they are tried here.
 #pragma once
 
 #include <map>
@@ -54,8 +57,9 @@ class AssetLibrary {
   const std::string& dir() const { return dir_; }
   const ClipDefinition* definition(std::string_view name) const;
   std::vector<std::string> definitionNames() const;
-  // A picture by name (dir/pictures/NAME.svg); nullptr when there is no such file.
-  std::shared_ptr<PictureAsset> picture(const std::string& name);
+  // A picture by name (dir/pictures/NAME.svg); nullptr when there is no such file. The first request
+  // reads it; when that fails, `fault` (if given) gets "PATH: why", once per picture.
+  std::shared_ptr<PictureAsset> picture(const std::string& name, std::string* fault = nullptr);
   // How picture files are read; the host installs the drawing library's reader. Until then (and
   // with nullptr) every picture fails to load with a fault that says so. Pictures opened before
   // keep their old reader.

@@ -7,7 +7,11 @@
 //     c.field("Pause", &Door::Pause);   // read by play scripts
 //     c.call("callCong", &Door::callCong);
 //     c.everyFrame(&Dial::onFrame);     // every frame entered (frame numbers read from a table)
+//     c.label("shut");                  // a label the class shows or plays by name
+//     c.checkTimeline(&Dial::timelineFault);  // whatever else its timelines must hold
 //   }
+// Labels and timeline checks are tried on every definition of the class when the timelines load, so a
+// renamed label is a fault at start-up, not when the game first reaches it.
 // and is registered with registry.add<Door>("Door"). Every definition whose class is "Door" then gets a
 // Door instance, with its own timeline.
 #pragma once
@@ -41,6 +45,9 @@ struct ClassInfo {
   std::function<void(Clip&)> everyFrame;
   std::map<std::string, std::function<ScriptValue(Clip&)>, std::less<>> fields;
   std::map<std::string, std::function<void(Clip&)>, std::less<>> calls;
+  std::vector<std::string> labels;
+  // The fault in a definition's timeline, "" when there is none.
+  std::function<std::string(const ClipDefinition&)> checkTimeline;
 };
 
 // What a clip's class exposes to scripts and to other clips by name; nullptr when it has no such entry
@@ -66,6 +73,10 @@ class ClassSpec {
   }
   void call(std::string name, void (T::*fn)()) { info_.calls[std::move(name)] = wrap(fn); }
   void everyFrame(void (T::*fn)()) { info_.everyFrame = wrap(fn); }
+  void label(std::string name) { info_.labels.push_back(std::move(name)); }
+  void checkTimeline(std::function<std::string(const ClipDefinition&)> check) {
+    info_.checkTimeline = std::move(check);
+  }
 
  private:
   static std::function<void(Clip&)> wrap(void (T::*fn)()) {
@@ -101,7 +112,7 @@ class ClassRegistry {
 
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
-  ClassInfo plain_{"Clip", [] { return std::make_shared<Clip>(); }, {}, {}, {}, {}};
+  ClassInfo plain_{"Clip", [] { return std::make_shared<Clip>(); }, {}, {}, {}, {}, {}, {}};
 };
 
 }  // namespace lk

@@ -1,11 +1,15 @@
 #include "clip_definition.h"
 
+#include <algorithm>
+
 namespace lk {
 
 FrameProps ChildSpec::propsAt(int frame) const {
   if (keys.empty()) return {};
-  size_t k = 0;
-  while (k + 1 < keys.size() && keys[k + 1].frame <= frame) ++k;
+  // The last key at or before the frame (the first key when the frame lies before it).
+  auto after = std::upper_bound(keys.begin() + 1, keys.end(), frame,
+                                [](int f, const Keyframe& key) { return f < key.frame; });
+  size_t k = static_cast<size_t>(after - keys.begin()) - 1;
   const Keyframe& a = keys[k];
   if (!a.tween || k + 1 >= keys.size() || frame <= a.frame) return a.props;
   const Keyframe& b = keys[k + 1];

@@ -51,6 +51,7 @@ struct ChildSpec {
   double radius = 0;  // corner radius of rectangles
   bool handCursor = false;
   bool takesInput = true;
+  std::string file;  // where the child line stands: the clip file or the part file inserted into it
   int line = 0;
 
   bool covers(int frame) const { return frame >= first && frame <= last; }

@@ -33,7 +33,7 @@ class UnreadPicture : public PictureAsset {
   int alphaAt(Point, double, double) override { return 0; }
 
  protected:
-  std::string read() override { return path() + ": no picture reader is installed"; }
+  std::string read() override { return "no picture reader is installed"; }
 };
 
 }  // namespace

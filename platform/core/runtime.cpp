@@ -101,8 +101,10 @@ std::shared_ptr<Clip> Runtime::createClip(std::string_view definition) {
 }
 
 std::shared_ptr<Picture> Runtime::createPicture(const std::string& name) {
-  auto asset = assets_.picture(name);
+  std::string broken;
+  auto asset = assets_.picture(name, &broken);
   if (!asset) reportFault("no picture '" + name + "'");
+  if (!broken.empty()) reportFault(broken);
   auto pic = std::make_shared<Picture>(asset);
   pic->setRuntime(this);
   return pic;

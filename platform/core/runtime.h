@@ -21,6 +21,8 @@
 
 namespace lk {
 
+// The largest stage side a host or a script may ask for.
+constexpr int kMaxStageSide = 16384;
 // Timelines advance at this rate everywhere.
 constexpr int kFrameRate = 30;
 // A touch that travels farther than this from where it was pressed is a swipe or a drag, not a tap.

@@ -2,6 +2,8 @@
 
 #include "raster_picture.h"
 
+#include <set>
+
 namespace lk {
 
 void RasterBudget::setLimit(size_t bytes) {
@@ -30,6 +32,26 @@ void RasterBudget::removed(RasterPicture* owner, Key key) {
   bytes_ -= it->second->bytes;
   lru_.erase(it->second);
   index_.erase(it);
+}
+
+void RasterBudget::endFrame() {
+  // A picture drawn in this frame keeps only the rasters of the scales it was drawn at: those of an
+  // old stage size or of a finished tween are of no more use.
+  std::set<RasterPicture*> drawn;
+  for (const Entry& e : lru_)
+    if (e.frame == frame_) drawn.insert(e.owner);
+  for (auto it = lru_.begin(); it != lru_.end();) {
+    auto next = std::next(it);
+    if (it->frame != frame_ && drawn.count(it->owner)) {
+      Entry victim = *it;
+      lru_.erase(it);
+      index_.erase({victim.owner, victim.key});
+      bytes_ -= victim.bytes;
+      victim.owner->evictRaster(victim.key);
+    }
+    it = next;
+  }
+  ++frame_;
 }
 
 void RasterBudget::evict() {

@@ -33,8 +33,9 @@ class RasterBudget {
   void added(RasterPicture* owner, Key key, size_t bytes);
   void used(RasterPicture* owner, Key key);
   void removed(RasterPicture* owner, Key key);
-  // The frame is presented: what it drew may now be evicted.
-  void endFrame() { ++frame_; }
+  // The frame is presented: what it drew may now be evicted, and the pictures it drew drop the
+  // rasters of the scales it did not draw them at.
+  void endFrame();
 
  private:
   struct Entry {

@@ -21,7 +21,9 @@ int pixelsFor(double units, double scale) {
 std::shared_ptr<RasterPicture> RasterPicture::fromSvgFile(std::string name, std::string path,
                                                           std::shared_ptr<RasterBudget> budget) {
   std::shared_ptr<RasterPicture> a(new RasterPicture(std::move(name), std::move(path)));
-  a->budget_ = std::move(budget);
+  // A picture read on its own keeps a budget of its own, so that it too drops the scales it is no
+  // longer drawn at.
+  a->budget_ = budget ? std::move(budget) : std::make_shared<RasterBudget>();
   return a;
 }
 
@@ -48,9 +50,10 @@ std::string RasterPicture::read() {
   GError* err = nullptr;
   svg_ = rsvg_handle_new_from_file(path().c_str(), &err);
   if (!svg_) {
-    std::string why = err ? err->message : "unreadable";
+    // The reason alone: whoever reports it names the file.
+    std::string why = err && err->message && *err->message ? err->message : "not an SVG picture";
     if (err) g_error_free(err);
-    return path() + ": " + why;
+    return why;
   }
   rsvg_handle_set_dpi(svg_, 96);
   double w = 0, h = 0;
@@ -64,7 +67,7 @@ std::string RasterPicture::read() {
   if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
     g_object_unref(svg_);
     svg_ = nullptr;
-    return path() + ": the picture has no size";
+    return "the picture has no size (no width and height, nor a view box)";
   }
   setSize(w, h);
   return "";

@@ -18,7 +18,7 @@ namespace lk {
 
 class RasterPicture : public PictureAsset {
  public:
-  // An SVG file, parsed on first use; its rasters count against `budget` when one is given.
+  // An SVG file, parsed on first use; its rasters count against `budget` (one of its own if none).
   static std::shared_ptr<RasterPicture> fromSvgFile(std::string name, std::string path,
                                                     std::shared_ptr<RasterBudget> budget = nullptr);
   // A decoded image or a code-made surface (takes a reference to it).

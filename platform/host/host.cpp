@@ -30,7 +30,7 @@ bool parseSize(const std::string& s, int* w, int* h) {
   if (x == std::string::npos) return false;
   auto num = [](std::string_view t, int* out) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), *out);
-    return ec == std::errc() && p == t.data() + t.size() && *out > 0 && *out <= 16384;
+    return ec == std::errc() && p == t.data() + t.size() && *out > 0 && *out <= kMaxStageSide;
   };
   return num(std::string_view(s).substr(0, x), w) && num(std::string_view(s).substr(x + 1), h);
 }
@@ -141,7 +141,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
   if (!prepareGame(game, rt, *options)) return 1;
   if (!rt.start(game.rootDefinition)) {
     for (auto& f : rt.takeFaults()) std::cerr << "latchkey: " << f << "\n";
-    std::cerr << "latchkey: cannot start " << game.rootDefinition << "\n";
+    std::cerr << "latchkey: cannot start " << game.rootDefinition << " from " << options->assets << "/clips\n";
     return 1;
   }
   for (auto& f : rt.takeFaults()) {

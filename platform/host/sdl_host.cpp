@@ -201,6 +201,8 @@ class WindowHost : public ScriptTarget {
       if (auto code = runtime_.app().exitCode()) return *code;
       if (quit_) return 0;
       drawIfDirty();
+      // Said as they happen (a broken picture, a missing label), so they are neither silent nor hoarded.
+      for (auto& f : runtime_.takeFaults()) std::cerr << "latchkey: " << f << "\n";
       waitForEvents(-1);
     }
   }

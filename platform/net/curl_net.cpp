@@ -8,20 +8,33 @@
 
 namespace lk {
 
-struct CurlNet::Request {
-  CURL* easy = nullptr;
+namespace {
+// The largest answer any load takes. Counted here: libcurl applies its own size limit only to answers
+// that announce their length, and an endless chunked answer would otherwise grow without bound.
+constexpr size_t kMaxAnswerBytes = 16 << 20;
+
+// What the write callback fills: the answer and its byte count.
+struct Answer {
   std::string body;
+  size_t received = 0;  // bytes of the answer so far, counted against the cap
+};
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  auto* r = static_cast<Answer*>(user);
+  size_t bytes = size * n;
+  r->received += bytes;
+  if (r->received > kMaxAnswerBytes) return 0;  // stops the transfer: it ends as an I/O error
+  r->body.append(data, bytes);
+  return bytes;
+}
+}  // namespace
+
+struct CurlNet::Request : Answer {
+  CURL* easy = nullptr;
   std::weak_ptr<const void> life;
   std::function<void(const std::string&)> onComplete;
   std::function<void()> onIoError;
 };
-
-namespace {
-size_t collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
-}
-}  // namespace
 
 CurlNet::CurlNet() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -57,8 +70,8 @@ Net::RequestId CurlNet::load(const std::string& url, std::weak_ptr<const void> l
   curl_easy_setopt(r->easy, CURLOPT_QUICK_EXIT, 1L);
 #endif
   curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, &r->body);
-  curl_easy_setopt(r->easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(16 << 20));
+  curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, static_cast<Answer*>(r.get()));
+  curl_easy_setopt(r->easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBytes));
   RequestId id = nextId_++;
   curl_easy_setopt(r->easy, CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
   curl_multi_add_handle(multi_, r->easy);

@@ -581,8 +581,11 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
        [](R r, C c) { r.target_.advance(*number(c.args[0])); }},
       {"resize", "a width and a height", 2, 2, ScriptVerb::kNoText,
        [](Args a) {
-         bool ok = isNumber(a[0]) && isNumber(a[1]) && *number(a[0]) >= 1 && *number(a[1]) >= 1;
-         return ok ? std::string() : std::string("resize takes a width and a height");
+         // The host's own limit on a stage side, as for --size: beyond it the size would not fit an int.
+         auto side = [](const std::string& w) { return isNumber(w) && *number(w) >= 1 && *number(w) <= kMaxStageSide; };
+         return side(a[0]) && side(a[1])
+                    ? std::string()
+                    : "resize takes a width and a height from 1 to " + std::to_string(kMaxStageSide);
        },
        [](R r, C c) { r.target_.resize(static_cast<int>(*number(c.args[0])), static_cast<int>(*number(c.args[1]))); }},
       {"shot", "FILE.png", 1, 1, ScriptVerb::kNoText, nullptr,
