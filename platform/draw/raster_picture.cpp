@@ -73,6 +73,18 @@ std::string RasterPicture::read() {
   return "";
 }
 
+void RasterPicture::paint(cairo_t* cr) {
+  if (svg_) {
+    RsvgRectangle viewport{0, 0, width(), height()};
+    GError* err = nullptr;
+    if (!rsvg_handle_render_document(svg_, cr, &viewport, &err) && err) g_error_free(err);
+  } else if (image_) {
+    cairo_set_source_surface(cr, image_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+  }
+}
+
 cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (!readable() || !(sx > 0 && sy > 0)) return nullptr;
   auto k = std::make_pair(key(sx), key(sy));
@@ -91,15 +103,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   }
   cairo_t* cr = cairo_create(s);
   cairo_scale(cr, ksx, ksy);
-  if (svg_) {
-    RsvgRectangle viewport{0, 0, width(), height()};
-    GError* err = nullptr;
-    if (!rsvg_handle_render_document(svg_, cr, &viewport, &err) && err) g_error_free(err);
-  } else if (image_) {
-    cairo_set_source_surface(cr, image_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-  }
+  paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(s);
   rasters_[k] = s;
@@ -157,15 +161,7 @@ cairo_surface_t* RasterPicture::hitTile(long long ksx, long long ksy, int col, i
   cairo_t* cr = cairo_create(s);
   cairo_translate(cr, -col * kHitTileSide, -row * kHitTileSide);
   cairo_scale(cr, ksx / 1000.0, ksy / 1000.0);
-  if (svg_) {
-    RsvgRectangle viewport{0, 0, width(), height()};
-    GError* err = nullptr;
-    if (!rsvg_handle_render_document(svg_, cr, &viewport, &err) && err) g_error_free(err);
-  } else if (image_) {
-    cairo_set_source_surface(cr, image_, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-  }
+  paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(s);
   if (hitTiles_.size() >= kHitTilesKept) {

@@ -59,6 +59,8 @@ class RasterPicture : public PictureAsset {
     cairo_surface_t* surface;
   };
   cairo_surface_t* hitTile(long long ksx, long long ksy, int col, int row);
+  // Draws the whole picture at the context's transform.
+  void paint(cairo_t* cr);
   std::vector<HitTile> hitTiles_;
 };
 
