@@ -1,6 +1,7 @@
 #include "app/GameClasses.h"
 
 #include <filesystem>
+#include <random>
 
 #include "app/AppRoot.h"
 #include "app/MyVar.h"
@@ -11,6 +12,8 @@
 #include "play/PlayScreen.h"
 #include "puzzles/Dial.h"
 #include "puzzles/ShelfBook.h"
+#include "online/Chance.h"
+#include "online/MoreGamesPanel.h"
 #include "online/RatingPrompt.h"
 #include "runtime.h"
 #include "scene/ItemMirror.h"
@@ -26,6 +29,7 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<ShelfBook>("ShelfBook");
   registry.add<Dial>("Dial");
   registry.add<InventoryBar>("InventoryBar");
+  registry.add<MoreGamesPanel>("MoreGamesPanel");
 }
 
 lk::GameSetup gameSetup(const std::string& assetsDir) {
@@ -43,6 +47,7 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     std::string memory =
         options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();
     rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
+    rt.provide(std::make_shared<Chance>(std::random_device{}()));
     // Every launch starts from a cleared record.
     MyVar::IsClick = false;
     MyVar::gcount = 0;

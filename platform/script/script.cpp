@@ -601,14 +601,18 @@ void ScriptRunner::expect(const ScriptCommand& c) {
   } else if (what == "browser") {
     const auto& opened = rt.app().openedUrls();
     std::vector<std::string> fresh(opened.begin() + std::min(urlsSeen_, opened.size()), opened.end());
-    urlsSeen_ = opened.size();
     std::string list;
     for (auto& u : fresh) list += (list.empty() ? "" : ", ") + u;
     if (a[1] == "none") {
+      urlsSeen_ = opened.size();
       if (!fresh.empty()) fail("expected no address opened, but the browser got: " + list);
-    } else if (std::find(fresh.begin(), fresh.end(), a[1]) == fresh.end()) {
+    } else if (auto it = std::find(fresh.begin(), fresh.end(), a[1]); it == fresh.end()) {
+      urlsSeen_ = opened.size();
       fail("expected the browser to open " + a[1] + ", " +
            (fresh.empty() ? "but it opened nothing" : "but it opened: " + list));
+    } else {
+      // Addresses after the match stay for the next expectation, so that a sequence can be checked.
+      urlsSeen_ += static_cast<size_t>(it - fresh.begin()) + 1;
     }
   } else if (what == "exit") {
     auto code = rt.app().exitCode();
