@@ -82,3 +82,8 @@ void AppRoot::showRatingsPageNow() {
   if (auto* prompt = runtime()->service<lk::RatingPrompt>(); prompt && prompt->created())
     prompt->openRatingPage();
 }
+
+bool AppRoot::dismissRatingPrompt() {
+  auto* prompt = runtime()->service<lk::RatingPrompt>();
+  return prompt && prompt->dismiss();
+}

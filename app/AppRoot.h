@@ -28,6 +28,8 @@ class AppRoot : public lk::Clip {
   void ratingGameFun();
   void RatingPopup();
   void showRatingsPageNow();
+  // Closes the rating prompt as "Ask Me Later" does; false when it was not showing.
+  bool dismissRatingPrompt();
 
  private:
   void init();

@@ -1,5 +1,6 @@
 #include "app/GameClasses.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -19,6 +20,64 @@
 #include "scene/ItemMirror.h"
 #include "scene/ItemPickup.h"
 
+namespace {
+
+// The play screen, while it is shown.
+PlayScreen* shownPlayScreen(lk::Runtime& rt) {
+  return rt.root() ? dynamic_cast<PlayScreen*>(rt.root()->descendant("gameAll.games")) : nullptr;
+}
+
+// The one place where scripts reach the game state record's flags by name.
+bool* stateFlag(lk::Runtime& rt, std::string_view name) {
+  return myVar(rt).flag(name);
+}
+
+// `set flag NAME true|false`: a flag of the state record, for setting a scene up.
+lk::GameScriptCommand setFlagCommand() {
+  return {"set flag", "NAME true|false", 2, 2,
+          [](const std::vector<std::string>& a) {
+            return a[1] == "true" || a[1] == "false" ? std::string() : "set flag takes NAME true|false, not " + a[1];
+          },
+          [](lk::Runtime& rt, const std::vector<std::string>& a) {
+            bool* flag = stateFlag(rt, a[0]);
+            if (!flag) return "the game state record has no flag '" + a[0] + "'";
+            *flag = a[1] == "true";
+            return std::string();
+          }};
+}
+
+// `give ICON...`: each icon into the inventory bar at once, as the end of a pick-up puts it there.
+lk::GameScriptCommand giveCommand() {
+  return {"give", "ICON...", 1, InventoryBar::iconList().size(),
+          [](const std::vector<std::string>& a) {
+            const auto& icons = InventoryBar::iconList();
+            for (size_t i = 0; i < a.size(); ++i) {
+              if (a[i].empty() || std::find(icons.begin() + 1, icons.end(), a[i]) == icons.end())
+                return "give: the inventory bar has no icon '" + a[i] + "'";
+              if (std::find(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(i), a[i]) != a.begin() + static_cast<std::ptrdiff_t>(i))
+                return "give: " + a[i] + " is named twice";
+            }
+            return std::string();
+          },
+          [](lk::Runtime& rt, const std::vector<std::string>& a) {
+            PlayScreen* screen = shownPlayScreen(rt);
+            auto* bar = screen ? screen->childAs<InventoryBar>("speedControl") : nullptr;
+            if (!bar) return std::string("give: the play screen is not shown");
+            for (const std::string& name : a) {
+              lk::DisplayObject* icon = screen->barIcon(name);
+              if (!icon) return "give: the inventory bar has no icon '" + name + "'";
+              const auto& held = bar->andInvArray;
+              if (std::find(held.begin(), held.end(), icon) != held.end())
+                return "give: " + name + " is in the inventory bar already";
+              icon->setVisible(true);
+              screen->andInvFunc(icon);
+            }
+            return std::string();
+          }};
+}
+
+}  // namespace
+
 void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<AppRoot>("AppRoot");
   registry.add<ScreenFlow>("ScreenFlow");
@@ -35,9 +94,13 @@ void registerGameClasses(lk::ClassRegistry& registry) {
 lk::GameSetup gameSetup(const std::string& assetsDir) {
   lk::GameSetup game;
   game.title = "Latchkey";
+  game.prefsName = "Latchkey";
   game.defaultAssets = assetsDir;
   game.rootDefinition = "AppRoot";
   game.registerClasses = registerGameClasses;
+  game.scriptRoot = "gameAll";
+  game.screenClip = "gameAll";
+  game.viewClip = "gameAll.games";
   game.prepare = [](lk::Runtime& rt, const lk::HostOptions& options) {
     std::string file = options.settings.empty()
                            ? (std::filesystem::path(options.assets) / "settings.txt").string()
@@ -49,20 +112,18 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
     rt.provide(std::make_shared<Chance>(std::random_device{}()));
     // Every launch starts from a cleared record.
-    MyVar::IsClick = false;
-    MyVar::gcount = 0;
-    MyVar::resetch();
+    rt.provide(std::make_shared<MyVar>());
   };
-  game.flag = [](lk::Runtime&, std::string_view name) -> std::optional<bool> {
-    if (bool* f = MyVar::flag(name)) return *f;
+  game.flag = [](lk::Runtime& rt, std::string_view name) -> std::optional<bool> {
+    if (bool* f = stateFlag(rt, name)) return *f;
     return std::nullopt;
   };
   game.inventory = [](lk::Runtime& rt) -> std::optional<std::vector<std::string>> {
-    lk::DisplayObject* flow = rt.root() ? rt.root()->child("gameAll") : nullptr;
-    lk::DisplayObject* screen = flow ? flow->child("games") : nullptr;
+    PlayScreen* screen = shownPlayScreen(rt);
     auto* bar = screen ? screen->childAs<InventoryBar>("speedControl") : nullptr;
     if (!bar) return std::nullopt;
     return bar->iconNamesLeftToRight();
   };
+  game.scriptCommands = {setFlagCommand(), giveCommand()};
   return game;
 }

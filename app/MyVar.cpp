@@ -1,9 +1,14 @@
 #include "app/MyVar.h"
 
+#include <memory>
+#include <stdexcept>
+
+#include "runtime.h"
+
 namespace {
 struct NamedFlag {
   std::string_view name;
-  bool* field;
+  bool MyVar::*field;
 };
 
 const std::vector<NamedFlag>& namedFlags() {
@@ -16,17 +21,35 @@ const std::vector<NamedFlag>& namedFlags() {
 }  // namespace
 
 void MyVar::resetch() {
-  for (const NamedFlag& f : namedFlags()) *f.field = false;
+  for (const NamedFlag& f : namedFlags()) this->*f.field = false;
 }
 
 bool* MyVar::flag(std::string_view name) {
   for (const NamedFlag& f : namedFlags())
-    if (f.name == name) return f.field;
+    if (f.name == name) return &(this->*f.field);
   return nullptr;
+}
+
+const bool* MyVar::flag(std::string_view name) const {
+  return const_cast<MyVar*>(this)->flag(name);
 }
 
 std::vector<std::string_view> MyVar::flagNames() {
   std::vector<std::string_view> out;
   for (const NamedFlag& f : namedFlags()) out.push_back(f.name);
   return out;
+}
+
+MyVar& myVar(lk::Runtime& rt) {
+  if (MyVar* state = rt.service<MyVar>()) return *state;
+  auto fresh = std::make_shared<MyVar>();
+  rt.provide(fresh);
+  return *fresh;
+}
+
+MyVar& myVar(const lk::DisplayObject& anyObjectOnStage) {
+  lk::Runtime* rt = anyObjectOnStage.runtime();
+  // Only a programming slip gets here: every clip the runtime makes belongs to it.
+  if (!rt) throw std::logic_error("myVar: '" + anyObjectOnStage.name() + "' belongs to no runtime");
+  return myVar(*rt);
 }

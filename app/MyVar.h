@@ -1,9 +1,11 @@
 // The game state record: every piece of progress as a named flag, shared by the whole game.
-// It is the one global of the game: one record per process, read and written by name, never stored.
+// One record per runtime, kept as one of its services: every runtime (every test, every launch) starts
+// from a fresh one. Clips reach it with myVar(*this) and never keep it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,22 +35,33 @@
   X(door17_close) X(door17_again)                                                                          \
   X(aaaa) X(aaz) X(ass) X(boxreach) X(puz) X(sss) X(ss1) X(leafknow) X(eee) X(el) X(ee)
 
+namespace lk {
+class DisplayObject;
+class Runtime;
+}  // namespace lk
+
 struct MyVar {
   // True while an inventory icon is being dragged.
-  static inline bool IsClick = false;
+  bool IsClick = false;
   // The play screen's frame when an item close-up was opened; written before it is read.
-  static inline std::optional<int> cframe;
+  std::optional<int> cframe;
   // Whole seconds of unpaused play.
-  static inline int32_t gcount = 0;
+  int32_t gcount = 0;
 
-#define LATCHKEY_DECLARE_FLAG(name) static inline bool name = false;
+#define LATCHKEY_DECLARE_FLAG(name) bool name = false;
   LATCHKEY_PROGRESS_FLAGS(LATCHKEY_DECLARE_FLAG)
 #undef LATCHKEY_DECLARE_FLAG
 
   // Clears IsClick and every progress flag; cframe and gcount stay.
-  static void resetch();
+  void resetch();
 
   // The Boolean fields by name (IsClick and every progress flag), for scripts and tests.
-  static bool* flag(std::string_view name);
+  bool* flag(std::string_view name);
+  const bool* flag(std::string_view name) const;
   static std::vector<std::string_view> flagNames();
 };
+
+// The record of a runtime; the first ask provides a fresh one.
+MyVar& myVar(lk::Runtime& rt);
+// The record of the runtime that `anyObjectOnStage` belongs to (it must have one).
+MyVar& myVar(const lk::DisplayObject& anyObjectOnStage);

@@ -5,6 +5,7 @@
 #include "app/AppRoot.h"
 #include "app/MyVar.h"
 #include "app/Settings.h"
+#include "play/PlayScreen.h"
 #include "runtime.h"
 
 using lk::DisplayObject;
@@ -32,14 +33,6 @@ void ScreenFlow::describe(lk::ClassSpec<ScreenFlow>& c) {
 
 AppRoot* ScreenFlow::appRoot() const {
   return dynamic_cast<AppRoot*>(parent());
-}
-
-void ScreenFlow::wire(std::string_view path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->on(EventType::Tap, this, handler);
-}
-
-void ScreenFlow::unwire(std::string_view path, void (ScreenFlow::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->off(EventType::Tap, this, handler);
 }
 
 void ScreenFlow::startup() {
@@ -87,7 +80,7 @@ void ScreenFlow::gameFrame() {
 void ScreenFlow::congratulationsFrame() {
   stop();
   // The quit button answers any press and release on it, as a button does, not only a still tap.
-  if (DisplayObject* quit = descendant("QuitBtn")) quit->on(EventType::Click, this, &ScreenFlow::QuitFunc);
+  wire("QuitBtn", &ScreenFlow::QuitFunc, EventType::Click);
   wire("wmc", &ScreenFlow::wmcfun);
   wire("logoMc", &ScreenFlow::logoFunc);
   wire("plyAgain", &ScreenFlow::againFunc);
@@ -130,9 +123,25 @@ void ScreenFlow::exitApp() {
 }
 
 void ScreenFlow::reset() {
-  MyVar::IsClick = false;
-  MyVar::gcount = 0;
-  MyVar::resetch();
+  MyVar& state = myVar(*this);
+  state.IsClick = false;
+  state.gcount = 0;
+  state.resetch();
+  closeOverlays();
+}
+
+void ScreenFlow::closeOverlays() {
+  // The play screen and its overlays are gone or going: a flag left up would start the next game
+  // paused. Only an open exit dialog keeps its own pause, which continue lifts.
+  DisplayObject* dialog = child("exitBg");
+  bool dialogOpen = dialog && dialog->visible();
+  AppRoot* root = appRoot();
+  bool walkthroughWasOpen = root && root->wthrw;
+  if (root) root->wthrw = false;
+  if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
+  gameDisable = false;
+  Pause = dialogOpen;
+  if (walkthroughWasOpen && !dialogOpen) restartMusic();
 }
 
 void ScreenFlow::gamepfun() {
@@ -165,6 +174,11 @@ void ScreenFlow::RateQuitFun() {
 void ScreenFlow::CheckKeypress(lk::Event& e) {
   AppRoot* root = appRoot();
   if (!root) return;
+  // Over the rating prompt the key answers the prompt, as on a phone; the game under it stays.
+  if (root->dismissRatingPrompt()) {
+    e.consume();
+    return;
+  }
   if (root->netStatus == 1 && backButOpt == 0) root->RatingPopup();
   if (backButOpt == 0 && !root->wthrw) {
     backButOpt = 1;
@@ -201,7 +215,9 @@ void ScreenFlow::sndOn() {
   AppRoot* root = appRoot();
   if (root && root->sndVar) {
     root->sndVar = false;
-    pauseSoundPlay();
+    // The exit dialog and the walkthrough keep the music off; closing them restarts it.
+    DisplayObject* dialog = child("exitBg");
+    if (!root->wthrw && !(dialog && dialog->visible())) pauseSoundPlay();
   }
 }
 
@@ -249,7 +265,10 @@ void ScreenFlow::muteFun() {
 }
 
 void ScreenFlow::soundClsFun() {
-  gameDisable = false;
-  Pause = false;
+  // Opened from the help menu, the panel leaves the game paused under the menu that is still up.
+  auto* games = dynamic_cast<PlayScreen*>(child("games"));
+  bool covered = games && games->helpPanelUp();
+  gameDisable = covered;
+  Pause = covered;
   if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
 }

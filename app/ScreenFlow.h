@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "app/Wiring.h"
 #include "class_registry.h"
 #include "events.h"
 #include "sound.h"
 
 class AppRoot;
 
-class ScreenFlow : public lk::Clip {
+class ScreenFlow : public lk::Clip, public ChildWiring<ScreenFlow> {
  public:
   static void describe(lk::ClassSpec<ScreenFlow>& c);
 
@@ -29,12 +30,16 @@ class ScreenFlow : public lk::Clip {
   double svol = 0.5;
 
   void reset();
+  // The end of a game: no overlay flag stays up, the volume panel closes, the music comes back.
+  void closeOverlays();
   void gamepfun();
   void cfun();
   void RateQuitFun();
   void muteFun();
   void pauseSoundStop();
   void pauseSoundPlay();
+  // The one way an effect plays: once, on a channel of its own, at the effects volume; `scm` keeps the
+  // latest so that the effects slider reaches it while it sounds.
   void playSound(const std::string& soundId);
   void startMusic();
   void restartMusic();
@@ -70,7 +75,5 @@ class ScreenFlow : public lk::Clip {
   void introFrame();
   void gameFrame();
   void congratulationsFrame();
-  void wire(std::string_view path, void (ScreenFlow::*handler)());
-  void unwire(std::string_view path, void (ScreenFlow::*handler)());
   AppRoot* appRoot() const;
 };

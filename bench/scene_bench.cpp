@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backends.h"
 #include "class_registry.h"
 #include "renderer.h"
 #include "runtime.h"
@@ -107,6 +108,7 @@ struct Scene {
   Clip* root = nullptr;
 
   Scene() {
+    installBackends(rt);
     rt.resizeStage(kStageWidth, kStageHeight);
     root = rt.start("Scene");
   }

@@ -89,25 +89,21 @@ void RatingPrompt::setAutoPrompt(bool on) {
   saveMemory();
 }
 
+namespace {
+constexpr double kPlateW = 440, kPlateH = 250;
+}  // namespace
+
 void RatingPrompt::show() {
   Stage& stage = rt_.stage();
-  double w = stage.pixelWidth(), h = stage.pixelHeight();
-  double k = std::min(w / 800, h / 480);
   dialog_ = std::make_shared<Group>();
   dialog_->setName("ratingPrompt");
-  // The backdrop takes every touch, so nothing of the game reacts under the prompt.
-  dialog_->sketch().fillColour(0x000000, 0.55);
-  dialog_->sketch().addRect(0, 0, w, h);
-  dialog_->sketch().closeFill();
 
   auto plate = std::make_shared<Group>();
-  const double pw = 440, ph = 250;
+  const double pw = kPlateW, ph = kPlateH;
   plate->sketch().outline(3, 0x2b2320);
   plate->sketch().fillColour(0xfbf4e4);
   plate->sketch().addRoundRect(0, 0, pw, ph, 18);
   plate->sketch().closeFill();
-  plate->setScale(k);
-  plate->setPosition((w - pw * k) / 2, (h - ph * k) / 2);
 
   auto title = label(texts_.title, 28, true, pw - 40, 0x2b2320);
   title->setPosition(20, 22);
@@ -136,7 +132,7 @@ void RatingPrompt::show() {
     button->sketch().addRoundRect(0, 0, bw, bh, 12);
     button->sketch().closeFill();
     auto caption = label(*c.text, 16, true, bw - 8, 0xffffff);
-    caption->setPosition(4, (bh - measureText(caption->style(), *c.text).height) / 2);
+    caption->setPosition(4, (bh - rt_.textMeasurer().measure(caption->style(), *c.text).height) / 2);
     button->adopt(caption);
     button->setPosition(bx, by);
     bx += bw + gap;
@@ -147,8 +143,8 @@ void RatingPrompt::show() {
                 [this, listener, name = std::string(c.name)](Event&) {
                   if (name == "rateNow") openRatingPage();
                   if (name == "askLater") {
-                    memory_.launches = 0;
-                    memory_.laterAt = now_();
+                    askLater();
+                    return;
                   }
                   if (name == "never") memory_.refused = true;
                   saveMemory();
@@ -157,8 +153,43 @@ void RatingPrompt::show() {
     plate->adopt(button);
   }
   dialog_->adopt(plate);
+  layOut();
+  // A rotation or a resized window: the backdrop must go on covering the whole stage.
+  HandlerKey key;
+  key.owner = this;
+  stage.add(EventType::Resize, dialog_->life(), {}, key, [this](Event&) { layOut(); });
   stage.adopt(dialog_);
   if (listeners_.shown) listeners_.shown();
+}
+
+void RatingPrompt::layOut() {
+  if (!dialog_) return;
+  Stage& stage = rt_.stage();
+  double w = stage.pixelWidth(), h = stage.pixelHeight();
+  double k = std::min(w / 800, h / 480);
+  // The backdrop takes every touch, so nothing of the game reacts under the prompt.
+  Sketch& backdrop = dialog_->sketch();
+  backdrop.clear();
+  backdrop.fillColour(0x000000, 0.55);
+  backdrop.addRect(0, 0, w, h);
+  backdrop.closeFill();
+  if (dialog_->childCount() == 0) return;
+  DisplayObject* plate = dialog_->childAt(0);
+  plate->setScale(k);
+  plate->setPosition((w - kPlateW * k) / 2, (h - kPlateH * k) / 2);
+}
+
+void RatingPrompt::askLater() {
+  memory_.launches = 0;
+  memory_.laterAt = now_();
+  saveMemory();
+  choose(listeners_.later);
+}
+
+bool RatingPrompt::dismiss() {
+  if (!showing()) return false;
+  askLater();
+  return true;
 }
 
 void RatingPrompt::choose(const std::function<void()>& listener) {

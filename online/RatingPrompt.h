@@ -10,7 +10,7 @@
 // small text file (kept between runs in the window, none headless).
 //
 // The dialog stands on the stage above the game as `ratingPrompt`, with the buttons `rateNow`,
-// `askLater` and `never`.
+// `askLater` and `never`; it covers the whole stage and lays itself out again on every resize.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,8 @@ class RatingPrompt {
   void setAutoPrompt(bool on);
   bool autoPrompt() const { return memory_.autoPrompt; }
   bool showing() const;
+  // The back key while the prompt shows: closes it as "Ask Me Later" does. False when it was not showing.
+  bool dismiss();
   int launches() const { return memory_.launches; }
   // Clock for the day counts, seconds since the epoch (tests set it).
   void setClock(std::function<int64_t()> now) { now_ = std::move(now); }
@@ -63,6 +65,8 @@ class RatingPrompt {
   };
   bool due() const;
   void show();
+  void layOut();
+  void askLater();
   void close();
   void choose(const std::function<void()>& listener);
   void loadMemory();

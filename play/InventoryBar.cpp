@@ -75,10 +75,12 @@ void InventoryBar::setUp() {
   if (lk::DisplayObject* left = sibling("Larrow")) {
     left->on(lk::EventType::Press, this, &InventoryBar::invLeftMoves);
     left->on(lk::EventType::Release, this, &InventoryBar::invLeftStop);
+    left->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
   if (lk::DisplayObject* right = sibling("Rarrow")) {
     right->on(lk::EventType::Press, this, &InventoryBar::invRightMoves);
     right->on(lk::EventType::Release, this, &InventoryBar::invRightStop);
+    right->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
   if (runtime()) runtime()->stage().on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
 }
@@ -126,15 +128,26 @@ void InventoryBar::invResetFun(int index) {
 
 void InventoryBar::invLeftMoves() {
   invMoveNum = 1;
+  heldArrow_ = 1;
 }
 void InventoryBar::invLeftStop() {
+  // Only the release of a press that began on this arrow: a finger slid over from the other one
+  // is not heard.
+  if (heldArrow_ != 1) return;
+  heldArrow_ = 0;
   invMoveNum = 0;
 }
 void InventoryBar::invRightMoves() {
   invMoveNum = 2;
+  heldArrow_ = 2;
 }
 void InventoryBar::invRightStop() {
+  if (heldArrow_ != 2) return;
+  heldArrow_ = 0;
   invMoveNum = 0;
+}
+void InventoryBar::arrowLetGo() {
+  heldArrow_ = 0;
 }
 
 void InventoryBar::invMoveFun() {
@@ -159,7 +172,7 @@ void InventoryBar::invMoveFun() {
 }
 
 void InventoryBar::bstartdrag(lk::Event& e) {
-  if (MyVar::IsClick) return;
+  if (myVar(*this).IsClick) return;
   lk::DisplayObject* pressed = e.handledBy;
   if (!pressed) return;
   h = {pressed->x(), pressed->y()};
@@ -174,7 +187,7 @@ void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
   if (!screen) return;
   // From inside one item close-up the others stay shut: its close button must lead back to a real view.
   if (itemCloseUpAt(screen->shownLabel())) return;
-  MyVar::cframe = screen->shownFrame();
+  myVar(*this).cframe = screen->shownFrame();
   icon->setVisible(false);
   screen->showFrame(closeUp->view);
 }

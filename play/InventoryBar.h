@@ -43,6 +43,7 @@ class InventoryBar : public lk::Clip {
   void invLeftStop();             // release over Larrow
   void invRightMoves();           // press on Rarrow
   void invRightStop();            // release over Rarrow
+  void arrowLetGo();              // a press on an arrow ended off it
   void invMoveFun();              // one scroll step, every frame tick
   void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up
 
@@ -73,4 +74,5 @@ class InventoryBar : public lk::Clip {
 
   std::map<const lk::DisplayObject*, int> initInd_;
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
+  int heldArrow_ = 0;  // the arrow the finger went down on and has not lifted from: 1 left, 2 right
 };

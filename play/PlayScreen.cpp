@@ -127,17 +127,24 @@ const HotspotRow* hotspotRow(std::string_view name) {
 }
 
 // A flag of the record by name; a name it lacks reads as false and cannot be set.
-bool flagIsSet(const char* name) {
-  const bool* f = name ? MyVar::flag(name) : nullptr;
+bool flagIsSet(const MyVar& state, const char* name) {
+  const bool* f = name ? state.flag(name) : nullptr;
   return f && *f;
 }
-void setFlag(const char* name) {
-  if (bool* f = name ? MyVar::flag(name) : nullptr) *f = true;
+void setFlag(MyVar& state, const char* name) {
+  if (bool* f = name ? state.flag(name) : nullptr) *f = true;
 }
 
 // The dials of "f35" and the rest labels of the code 1-3-7.
 constexpr std::array<std::pair<const char*, const char*>, 3> kDialCode{
     {{"d1", "a2"}, {"d2", "a4"}, {"d3", "a8"}}};
+
+// The help menu's panels and where each rests out of sight.
+struct HelpPanelRow {
+  const char* name;
+  double rest;
+};
+constexpr std::array<HelpPanelRow, 3> kHelpPanels{{{"instMc", -470}, {"catMc", 600}, {"moreMc", -600}}};
 
 std::string twoDigits(int32_t n) {
   return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
@@ -174,13 +181,6 @@ AppRoot* PlayScreen::appRoot() const {
 DisplayObject* PlayScreen::barIcon(std::string_view name) const {
   InventoryBar* b = bar();
   return b ? b->icon(name) : nullptr;
-}
-
-void PlayScreen::wire(std::string_view path, void (PlayScreen::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->on(EventType::Tap, this, handler);
-}
-void PlayScreen::unwire(std::string_view path, void (PlayScreen::*handler)()) {
-  if (DisplayObject* o = descendant(path)) o->off(EventType::Tap, this, handler);
 }
 
 void PlayScreen::moveTo(const char* view) {
@@ -245,8 +245,9 @@ void PlayScreen::onViewFrame() {
   if (row->kind == ViewKind::ItemCloseUp) wire("closebtn", &PlayScreen::closebtnfun);
   if (row->kind == ViewKind::CloseButtonOnly) wire("closebtn1", &PlayScreen::closebtn1fun);
 
-  if (row->clueFlag) setFlag(row->clueFlag);
+  if (row->clueFlag) setFlag(myVar(*this), row->clueFlag);
   if (row->extra == Extra::DialLock) setUpDials();
+  resumeTimedMove();
 }
 
 // --- swipes and arrows ---------------------------------------------------------------------------
@@ -261,8 +262,8 @@ void PlayScreen::SwipeAndTap() {
 }
 
 void PlayScreen::onTouchBegin(lk::Event& touch) {
-  fingerX = static_cast<int32_t>(touch.stageX);
-  fingerY = static_cast<int32_t>(touch.stageY);
+  fingerX = static_cast<int32_t>(touch.where.x);
+  fingerY = static_cast<int32_t>(touch.where.y);
 }
 
 void PlayScreen::onTouchEnd(lk::Event& touch) {
@@ -270,7 +271,7 @@ void PlayScreen::onTouchEnd(lk::Event& touch) {
   if ((screens && screens->Pause) || swipe) return;
   const ViewRow* row = viewRow(shownLabel());
   if (!row) return;
-  double endX = touch.stageX, endY = touch.stageY;
+  double endX = touch.where.x, endY = touch.where.y;
   bool level = fingerY - 100 < endY && endY < fingerY + 100;
   bool upright = fingerX - 100 < endX && endX < fingerX + 100;
   auto shown = [this](const char* name) {
@@ -279,17 +280,17 @@ void PlayScreen::onTouchEnd(lk::Event& touch) {
   };
 
   if (endX < fingerX - 150 && level) {
-    if (shown("rightbtn") && !MyVar::IsClick && row->right) {
+    if (shown("rightbtn") && !myVar(*this).IsClick && row->right) {
       remov();
       moveTo(row->right);
     }
   } else if (endX > fingerX + 150 && level) {
-    if (shown("leftbtn") && !MyVar::IsClick && row->left) {
+    if (shown("leftbtn") && !myVar(*this).IsClick && row->left) {
       remov();
       moveTo(row->left);
     }
   } else if (endY < fingerY - 150 && upright) {
-    if (shown("downbtn") && !MyVar::IsClick) moveTo(row->back);
+    if (shown("downbtn") && !myVar(*this).IsClick) moveTo(row->back);
   }
 }
 
@@ -326,20 +327,28 @@ void PlayScreen::EnabledFunc() {
   swipe = false;
   setTakesInput(true);
   setChildrenTakeInput(true);
-  if (!pendingView.empty()) {
-    // Moved once the animation that unlocked has finished its own step, never in the middle of it.
-    runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
-    pendingView.clear();
-  }
+  resumeTimedMove();
+}
+
+bool PlayScreen::timedMovesWait() const {
+  // Jumping away now would destroy the animation that holds the lock before it unlocks, or leave an
+  // item close-up behind with its icon hidden for good.
+  return swipe || itemCloseUpAt(shownLabel()) != nullptr;
 }
 
 void PlayScreen::moveWhenUnlocked(const std::string& view) {
-  // Jumping away now would destroy the animation that holds the lock before it unlocks.
-  if (swipe) {
+  if (timedMovesWait()) {
     pendingView = view;
     return;
   }
   showFrame(view);
+}
+
+void PlayScreen::resumeTimedMove() {
+  if (pendingView.empty() || timedMovesWait()) return;
+  // Moved once the step that freed the screen has finished, never in the middle of it.
+  runtime()->timers().delay(this, 0, [this, view = pendingView] { moveWhenUnlocked(view); });
+  pendingView.clear();
 }
 
 // --- hotspots and close buttons ------------------------------------------------------------------
@@ -347,7 +356,7 @@ void PlayScreen::moveWhenUnlocked(const std::string& view) {
 void PlayScreen::mcfun(lk::Event& tap) {
   DisplayObject* spot = tap.handledBy;
   const HotspotRow* row = spot ? hotspotRow(spot->name()) : nullptr;
-  if (!row || flagIsSet(row->gate)) return;
+  if (!row || flagIsSet(myVar(*this), row->gate)) return;
   spot->off(EventType::Tap, this, &PlayScreen::mcfun);
   moveTo(row->target);
 }
@@ -355,10 +364,10 @@ void PlayScreen::mcfun(lk::Event& tap) {
 void PlayScreen::closebtnfun() {
   if (const ItemCloseUp* shown = itemCloseUpAt(shownLabel())) {
     DisplayObject* icon = barIcon(shown->icon);
-    if (flagIsSet(shown->usedUp)) {
+    if (flagIsSet(myVar(*this), shown->usedUp)) {
       if (icon) icon->setVisible(false);
-      if (!shown->onceFlag || !flagIsSet(shown->onceFlag)) {
-        setFlag(shown->onceFlag);
+      if (!shown->onceFlag || !flagIsSet(myVar(*this), shown->onceFlag)) {
+        setFlag(myVar(*this), shown->onceFlag);
         invSpliceFun(icon);
       }
     } else {
@@ -368,8 +377,8 @@ void PlayScreen::closebtnfun() {
     }
   }
   // The saved view is written whenever an item close-up opens; without one the hall is the safe way out.
-  if (MyVar::cframe)
-    showFrame(*MyVar::cframe);
+  if (const std::optional<int>& cframe = myVar(*this).cframe)
+    showFrame(*cframe);
   else
     showFrame("main");
 }
@@ -381,9 +390,10 @@ void PlayScreen::closebtn1fun() {
 void PlayScreen::visfun1() {
   auto* box = dynamic_cast<lk::Clip*>(barIcon("Box1"));
   if (!box) return;
-  if (MyVar::leaf_hit) box->showFrame(2);
-  const std::array<bool, 5> marks{MyVar::leaf1_hit, MyVar::leaf2_hit, MyVar::leaf3_hit, MyVar::leaf4_hit,
-                                  MyVar::leaf5_hit};
+  const MyVar& state = myVar(*this);
+  if (state.leaf_hit) box->showFrame(2);
+  const std::array<bool, 5> marks{state.leaf1_hit, state.leaf2_hit, state.leaf3_hit, state.leaf4_hit,
+                                  state.leaf5_hit};
   for (size_t i = 0; i < marks.size(); ++i)
     if (DisplayObject* mark = box->child("d" + std::to_string(i + 1))) mark->setVisible(marks[i]);
 }
@@ -391,15 +401,16 @@ void PlayScreen::visfun1() {
 void PlayScreen::visfun2() {
   DisplayObject* closed = barIcon("Book");
   DisplayObject* open = barIcon("Book1");
-  if (MyVar::bookopen) {
+  MyVar& state = myVar(*this);
+  if (state.bookopen) {
     if (open) open->setVisible(true);
-    if (!MyVar::eee) {
-      MyVar::eee = true;
+    if (!state.eee) {
+      state.eee = true;
       andInvFunc(open);
     }
     if (closed) closed->setVisible(false);
-    if (!MyVar::el) {
-      MyVar::el = true;
+    if (!state.el) {
+      state.el = true;
       invSpliceFun(closed);
     }
   } else if (open) {
@@ -410,20 +421,21 @@ void PlayScreen::visfun2() {
 // --- the dial lock of "f35" ----------------------------------------------------------------------
 
 void PlayScreen::setUpDials() {
-  if (MyVar::number137) {
+  if (myVar(*this).number137) {
     showFrame("f36");
     return;
   }
   for (const auto& [name, rest] : kDialCode) {
-    if (Dial* dial = childAs<Dial>(name)) {
-      dial->count = 0;
-      dial->on(EventType::Tap, this, &PlayScreen::CLickFun);
+    DisplayObject* d = child(name);
+    if (auto* dial = dynamic_cast<HeldDial*>(d)) {
+      dial->resetTurns();
+      d->on(EventType::Tap, this, &PlayScreen::CLickFun);
     }
   }
 }
 
 void PlayScreen::CLickFun(lk::Event& tap) {
-  auto* dial = dynamic_cast<Dial*>(tap.handledBy);
+  auto* dial = dynamic_cast<HeldDial*>(tap.handledBy);
   if (!dial) return;
   playSound("num sound");
   dial->startNextTurn();
@@ -435,8 +447,9 @@ void PlayScreen::check_Fun() {
     auto* d = dynamic_cast<lk::Clip*>(child(dial));
     if (!d || d->shownLabel() != rest) return;
   }
-  if (!(MyVar::snake && MyVar::fish && MyVar::dinosaur)) return;
-  MyVar::number137 = true;
+  MyVar& state = myVar(*this);
+  if (!(state.snake && state.fish && state.dinosaur)) return;
+  state.number137 = true;
   for (const auto& [dial, rest] : kDialCode)
     if (DisplayObject* d = child(dial)) d->off(EventType::Tap, this, &PlayScreen::CLickFun);
   runtime()->timers().delay(this, 500, [this] { moveWhenUnlocked("f36"); });
@@ -457,10 +470,11 @@ void PlayScreen::invSpliceFun(DisplayObject* icon) {
 void PlayScreen::gtimefun() {
   ScreenFlow* screens = flow();
   if (screens && screens->Pause) return;
-  MyVar::gcount += 1;
-  sec = MyVar::gcount % 60;
+  int32_t& gcount = myVar(*this).gcount;
+  gcount += 1;
+  sec = gcount % 60;
   ssec = twoDigits(sec);
-  min = MyVar::gcount / 60;
+  min = gcount / 60;
   smin = twoDigits(min);
   if (auto* clock = childAs<lk::TextBox>("times")) clock->setText(smin + ":" + ssec);
 }
@@ -494,6 +508,25 @@ void PlayScreen::helpClsFunc() {
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
+  sendHelpPanelsHome();
+}
+
+void PlayScreen::sendHelpPanelsHome() {
+  // A panel still sliding in when its menu closes would stay over a running game.
+  for (const HelpPanelRow& row : kHelpPanels) {
+    DisplayObject* panel = child(row.name);
+    if (!panel || panel->y() == row.rest) continue;
+    if (std::string_view(row.name) == "moreMc") lk::callExposed(panel, "remove");
+    placePanel(row.name, row.rest);
+  }
+}
+
+bool PlayScreen::helpPanelUp() const {
+  for (const char* overlay : {"HelpMc", "wthrough1"})
+    if (DisplayObject* o = child(overlay); o && o->visible()) return true;
+  for (const HelpPanelRow& row : kHelpPanels)
+    if (DisplayObject* panel = child(row.name); panel && panel->y() != row.rest) return true;
+  return false;
 }
 
 void PlayScreen::helpDisFun() {
@@ -561,6 +594,7 @@ void PlayScreen::wthrwfun() {
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
+  sendHelpPanelsHome();
   wire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
 }
 
@@ -579,9 +613,8 @@ void PlayScreen::wthrwClsFunc() {
 // --- sound and the end ---------------------------------------------------------------------------
 
 void PlayScreen::playSound(const std::string& name) {
-  // Effects follow the effects slider of the volume panel.
-  ScreenFlow* screens = flow();
-  runtime()->sound().play(name, 0, 1, screens ? screens->svol : 1.0);
+  // The play screen only ever runs inside the screen flow, which owns the effects volume.
+  if (ScreenFlow* screens = flow()) screens->playSound(name);
 }
 
 void PlayScreen::callCong() {
@@ -589,5 +622,10 @@ void PlayScreen::callCong() {
   runtime()->timers().cancel(gtime);
   gtime = 0;
   if (InventoryBar* b = bar()) b->stopScrolling();
-  if (ScreenFlow* screens = flow()) screens->showFrame("cong");
+  if (DisplayObject* overlay = child("wthrough1"); overlay && overlay->visible())
+    lk::callExposed(overlay, "delVideoFun");
+  if (ScreenFlow* screens = flow()) {
+    screens->closeOverlays();
+    screens->showFrame("cong");
+  }
 }

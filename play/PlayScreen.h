@@ -7,15 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/Wiring.h"
 #include "class_registry.h"
-#include "puzzles/Dial.h"
+#include "play/DialHolder.h"
 #include "scheduler.h"
 
 class InventoryBar;
 class ScreenFlow;
 class AppRoot;
 
-class PlayScreen : public lk::Clip, public DialHolder {
+class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
   static void describe(lk::ClassSpec<PlayScreen>& c);
 
@@ -32,7 +33,8 @@ class PlayScreen : public lk::Clip, public DialHolder {
   std::string smin;
   // The catalog category chosen last, "1" to "4".
   std::string str;
-  // A timed move that came while an animation held the input lock waits for the lock's release.
+  // A timed move that came while the input lock was held or an item close-up was open waits until
+  // neither holds.
   std::string pendingView;
 
   // Navigation.
@@ -46,9 +48,16 @@ class PlayScreen : public lk::Clip, public DialHolder {
   // The input lock: one flag, not a counter; any EnabledFunc releases it.
   void DisabledFunc();
   void EnabledFunc();
+  // Every timed move goes through here: at once when the screen is free, otherwise once it is.
   void moveWhenUnlocked(const std::string& view);
+  bool timedMovesWait() const;
+  void resumeTimedMove();
   // Puts a help panel at y at once, ending any slide of it.
   void placePanel(const char* name, double y);
+  // The menu's panels back out of sight, at once: the menu that opened them is closing.
+  void sendHelpPanelsHome();
+  // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
+  bool helpPanelUp() const;
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
@@ -83,7 +92,7 @@ class PlayScreen : public lk::Clip, public DialHolder {
   void wthrwfun();
   void wthrwClsFunc();
 
-  // Every sound effect of the game plays here, at the effects volume.
+  // Every sound effect of the game is asked for here; it plays through ScreenFlow's playSound.
   void playSound(const std::string& name);
   // The player escaped: the congratulations screen follows.
   void callCong();
@@ -98,6 +107,4 @@ class PlayScreen : public lk::Clip, public DialHolder {
   InventoryBar* bar() const;
   ScreenFlow* flow() const;
   AppRoot* appRoot() const;
-  void wire(std::string_view path, void (PlayScreen::*handler)());
-  void unwire(std::string_view path, void (PlayScreen::*handler)());
 };

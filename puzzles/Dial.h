@@ -13,14 +13,8 @@
 #include <vector>
 
 #include "class_registry.h"
-#include "scene/PlayScreenAccess.h"
-
-// Whatever holds dials: called at each stop, after the dial has stopped there.
-class DialHolder {
- public:
-  virtual ~DialHolder() = default;
-  virtual void check_Fun() = 0;
-};
+#include "play/DialHolder.h"
+#include "play/PlayScreenAccess.h"
 
 struct DialFrames {
   std::string_view definition;
@@ -35,15 +29,16 @@ struct DialFrames {
 std::span<const DialFrames> dialVariants();
 const DialFrames* findDialVariant(std::string_view definition);
 
-class Dial : public lk::Clip {
+class Dial : public lk::Clip, public HeldDial {
  public:
   static void describe(lk::ClassSpec<Dial>& c);
 
   // The holder's tap counter: the number of the turn last started, 0 at rest after arming.
   int count = 0;
 
+  void resetTurns() override { count = 0; }
   // The holder's tap rule after its sound: the next turn, wrapping after P.
-  void startNextTurn();
+  void startNextTurn() override;
 
   // Where the dial finds the play screen whose input it locks; tests put a stand-in here.
   std::function<PlayScreenAccess(const lk::DisplayObject&)> findPlayScreen = playScreenAbove;

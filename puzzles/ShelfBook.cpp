@@ -8,5 +8,5 @@ void ShelfBook::describe(lk::ClassSpec<ShelfBook>& c) {
 
 void ShelfBook::init() {
   stop();
-  if (MyVar::book_Taken) setVisible(false);
+  if (myVar(*this).book_Taken) setVisible(false);
 }

@@ -14,7 +14,7 @@ void ItemMirror::init() {
   for (int i = 0; i < childCount(); ++i) {
     const std::string& key = childAt(i)->name();
     if (key.empty()) continue;
-    if (const bool* taken = MyVar::flag(key + "_Taken")) {
+    if (const bool* taken = myVar(*this).flag(key + "_Taken")) {
       if (*taken) setVisible(false);
       return;
     }

@@ -91,7 +91,7 @@ void collect(lk::DisplayObject& holder, lk::DisplayObject& picture, const ItemRo
                    .scaleY = item.growScale};
   picture.runtime()->tweens().to(&picture, pickup::kGrowSeconds, grow, lk::Easing::Default, 0,
                                  [&picture, &item, screen] { pauseAndFade(picture, item, screen); });
-  *item.taken = true;
+  myVar(picture).*item.taken = true;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ const ItemRow* findItem(std::string_view key) {
 }
 
 void armPickup(lk::Clip& holder, lk::DisplayObject& picture, const ItemRow& item, PlayScreenAccess screen) {
-  if (*item.taken) {
+  if (myVar(holder).*item.taken) {
     picture.setVisible(false);
     return;
   }

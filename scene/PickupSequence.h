@@ -6,12 +6,13 @@
 #include <span>
 #include <string_view>
 
+#include "app/MyVar.h"
 #include "clip.h"
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 
 struct ItemRow {
   std::string_view key;   // also the instance name of the item's picture in its holder
-  bool* taken;            // the item's `<key>_Taken` flag in MyVar
+  bool MyVar::*taken;     // the item's `<key>_Taken` flag in MyVar
   std::string_view icon;  // its icon in the inventory bar
   double growScale;
   std::optional<double> targetY;   // in the holder's coordinates; the picture's own y when unset

@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "asset_library.h"
+#include "raster_picture.h"
 
 using namespace lk;
 
@@ -105,6 +107,35 @@ TEST(AssetLibraryTest, AMissingFolderOrPictureStopsStartUp) {
   } catch (const AssetError& e) {
     EXPECT_NE(std::string(e.what()).find("p.clip:2: picture 'nope' has no file"), std::string::npos) << e.what();
   }
+}
+
+TEST(AssetLibraryTest, PicturesAreReadByTheReaderInstalled) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("latchkey_reader_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "pictures");
+  std::ofstream(dir / "pictures" / "bar.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+    <rect width="20" height="10" fill="#ff0000"/></svg>)";
+  ClassRegistry classes;
+  AssetLibrary lib(classes, "clip a\nchild picture p src=bar\n", "p.clip", dir.string());
+  // No drawing library: the picture exists but cannot be read, and the check says why.
+  EXPECT_FALSE(lib.readsPictures());
+  auto unread = lib.picture("bar");
+  ASSERT_NE(unread, nullptr);
+  EXPECT_EQ(unread->width(), 0);
+  EXPECT_TRUE(unread->failed());
+  auto faults = lib.checkAllPictures();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("no picture reader is installed"), std::string::npos) << faults[0];
+
+  lib.setPictureReader(std::make_shared<SvgPictureReader>());
+  EXPECT_TRUE(lib.readsPictures());
+  auto read = lib.picture("bar");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->width(), 20);
+  EXPECT_EQ(read->height(), 10);
+  EXPECT_EQ(read->alphaAt({5, 5}), 255);
+  EXPECT_TRUE(lib.checkAllPictures().empty());
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backends.h"
 #include "runtime.h"
 #include "text_box.h"
 
@@ -53,6 +54,7 @@ struct DialFixture : ::testing::TestWithParam<const char*> {
     assets = std::make_unique<lk::AssetLibrary>(dir.string(), classes);
     fs::remove_all(dir);
     rt = std::make_unique<lk::Runtime>(*assets, sound);
+    lk::installBackends(*rt);
     holder = dynamic_cast<TestHolder*>(rt->start("holder"));
     ASSERT_NE(holder, nullptr);
     dial = holder->childAs<Dial>("d");
@@ -160,6 +162,7 @@ TEST(DialTableTest, DigitDialsShowTheirDigitAtEachStop) {
   fs::remove_all(dir);
   lk::RecordingSound sound{nullptr};
   lk::Runtime rt(assets, sound);
+  lk::installBackends(rt);
   auto* dial = dynamic_cast<Dial*>(rt.start("ViewDigitDial"));
   ASSERT_NE(dial, nullptr);
   dial->findPlayScreen = [](const lk::DisplayObject&) {

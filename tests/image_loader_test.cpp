@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "curl_net.h"
 #include "loopback_server.h"
 #include "renderer.h"
 #include "runtime.h"
@@ -48,6 +49,7 @@ TEST(ImageLoaderTest, DecodesPicturesAndRefusesWhatIsNotOne) {
 }
 
 struct Loading : ::testing::Test {
+  Loading() { rt.setNet(std::make_unique<lk::CurlNet>()); }
   lk::ClassRegistry classes;
   lk::AssetLibrary assets{classes, "", "none.clip"};
   lk::RecordingSound sound{nullptr};

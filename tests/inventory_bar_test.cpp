@@ -47,9 +47,8 @@ struct Bar {
     bar = screen->childAs<InventoryBar>("speedControl");
     bar->prepareIcons();
     bar->setUp();
-    MyVar::IsClick = false;
-    MyVar::cframe.reset();
   }
+  MyVar& state() { return myVar(host->runtime()); }
   lk::DisplayObject* icon(int k) { return bar->icon(InventoryBar::iconList()[k]); }
   // Picks up the first n icons of the list, the way a pick-up does.
   void pickUp(int n) {
@@ -295,11 +294,11 @@ TEST_P(CloseUpTest, PressingAnItemIconOpensItsCloseUpOutsideTheItemCloseUps) {
   EXPECT_EQ(b.bar->curinvMc, icon);
   if (c.opens) {
     EXPECT_EQ(b.screen->shownLabel(), c.opens);
-    EXPECT_EQ(MyVar::cframe, fromFrame);
+    EXPECT_EQ(b.state().cframe, fromFrame);
     EXPECT_FALSE(icon->visible());
   } else {
     EXPECT_EQ(b.screen->shownLabel(), c.from);
-    EXPECT_FALSE(MyVar::cframe.has_value());
+    EXPECT_FALSE(b.state().cframe.has_value());
     EXPECT_TRUE(icon->visible());
   }
   EXPECT_EQ(b.bar->iconNamesLeftToRight(), std::vector<std::string>{c.icon});  // it stays in the bar
@@ -318,9 +317,9 @@ TEST(InventoryBarTest, NoPressCountsWhileAnIconIsDragged) {
   lk::DisplayObject* photo = b.bar->icon("Photo");
   photo->setVisible(true);
   b.bar->andInvFunc(photo);
-  MyVar::IsClick = true;
+  b.state().IsClick = true;
   b.press(photo);
-  MyVar::IsClick = false;
+  b.state().IsClick = false;
   EXPECT_EQ(b.screen->shownLabel(), "main");
   EXPECT_EQ(b.bar->curinvMc, nullptr);
   EXPECT_TRUE(photo->visible());

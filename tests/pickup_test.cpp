@@ -4,6 +4,7 @@
 #include "app/GameClasses.h"
 #include "app/MyVar.h"
 #include "asset_library.h"
+#include "backends.h"
 #include "runtime.h"
 #include "scene/PickupSequence.h"
 
@@ -33,15 +34,14 @@ struct PickupFixture : ::testing::Test {
   std::vector<lk::DisplayObject*> barAdds;
 
   void SetUp() override {
-    MyVar::resetch();
     assets = std::make_unique<lk::AssetLibrary>(classes, kLibrary, "test.clip");
     rt = std::make_unique<lk::Runtime>(*assets, sound);
+    lk::installBackends(*rt);
     holder = rt->start("holder");
     picture = holder->childAs<lk::Clip>("item");
     picture->stop();
     icon->setVisible(false);
   }
-  void TearDown() override { MyVar::resetch(); }
   PlayScreenAccess screen() {
     PlayScreenAccess s;
     s.disableInput = [this] { locked = true; };
@@ -71,11 +71,12 @@ struct PickupFixture : ::testing::Test {
 };
 
 TEST(ItemTableTest, HoldsEveryItemOnceWithItsIconAndFlag) {
+  MyVar state;
   EXPECT_EQ(itemTable().size(), 30u);
   for (const ItemRow& row : itemTable()) {
     EXPECT_EQ(findItem(row.key), &row);
     std::string key(row.key);
-    EXPECT_EQ(row.taken, MyVar::flag(key + "_Taken")) << key;
+    EXPECT_EQ(&(state.*row.taken), state.flag(key + "_Taken")) << key;
     std::string icon = key;
     icon[0] = static_cast<char>(std::toupper(icon[0]));
     EXPECT_EQ(row.icon, icon);
@@ -118,9 +119,9 @@ TEST_P(GrowTest, TheTapRunsTheWholeSequenceOnce) {
   arm(c.key);
   arm(c.key);  // arming again adds no second listener
   const ItemRow& row = *findItem(c.key);
-  EXPECT_FALSE(*row.taken);
+  EXPECT_FALSE(myVar(*rt).*row.taken);
   tapPicture();
-  EXPECT_TRUE(*row.taken);  // at once, before any tween
+  EXPECT_TRUE(myVar(*rt).*row.taken);  // at once, before any tween
   EXPECT_TRUE(locked);
   EXPECT_EQ(sounds, std::vector<std::string>{"collect"});
   ASSERT_TRUE(picture->glow().has_value());
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Items, GrowTest,
                          [](const auto& info) { return std::string(info.param.key); });
 
 TEST_F(PickupFixture, AnItemAlreadyTakenIsHiddenAndIgnoresTaps) {
-  MyVar::knife_Taken = true;
+  myVar(*rt).knife_Taken = true;
   arm("knife");
   EXPECT_FALSE(picture->visible());
   picture->setVisible(true);  // even where a finger can reach it, nothing listens

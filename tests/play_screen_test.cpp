@@ -3,6 +3,7 @@
 // overlay and the effects volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,6 @@ namespace {
 class PlayScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MyVar::resetch();
-    MyVar::gcount = 0;
-    MyVar::cframe.reset();
     registerGameClasses(classes_);
     assets_ = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes_);
     host_ = std::make_unique<lk::HeadlessHost>(*assets_);
@@ -32,13 +30,8 @@ class PlayScreenTest : public ::testing::Test {
     flow().skipFunc();
     ASSERT_NE(screen(), nullptr);
   }
-  void TearDown() override {
-    MyVar::resetch();
-    MyVar::gcount = 0;
-    MyVar::cframe.reset();
-  }
-
   lk::Runtime& rt() { return host_->runtime(); }
+  MyVar& state() { return myVar(rt()); }
   ScreenFlow& flow() { return *root_->childAs<ScreenFlow>("gameAll"); }
   PlayScreen* screen() { return flow().childAs<PlayScreen>("games"); }
   InventoryBar& bar() { return *screen()->childAs<InventoryBar>("speedControl"); }
@@ -92,7 +85,7 @@ TEST_F(PlayScreenTest, EachHotspotOpensItsCloseUpUntilItsGateFlagIsSet) {
   };
   for (const Gate& g : gates) {
     SCOPED_TRACE(g.hotspot);
-    bool* flag = MyVar::flag(g.flag);
+    bool* flag = state().flag(g.flag);
     ASSERT_NE(flag, nullptr);
     *flag = true;
     screen()->showFrame(g.room);
@@ -134,7 +127,7 @@ TEST_F(PlayScreenTest, TheDownArrowLeadsEveryCloseUpBackToItsRoom) {
 
 TEST_F(PlayScreenTest, TheHallDoorHotspotHasNoGate) {
   for (std::string_view name : MyVar::flagNames())
-    if (name != "IsClick") *MyVar::flag(name) = true;
+    if (name != "IsClick") *state().flag(name) = true;
   tap(screen()->child("m7"));
   EXPECT_EQ(view(), "f43");
 }
@@ -145,10 +138,10 @@ TEST_F(PlayScreenTest, SwipesAreIgnoredWhileAnItemIsDragged) {
     rt().pointerMove(300, 20);
     rt().pointerUp(300, 20);
   };
-  MyVar::IsClick = true;
+  state().IsClick = true;
   swipeLeft();
   EXPECT_EQ(view(), "main");
-  MyVar::IsClick = false;
+  state().IsClick = false;
   swipeLeft();
   EXPECT_EQ(view(), "f1");
 }
@@ -160,10 +153,10 @@ TEST_F(PlayScreenTest, TheClockShowsMinutesAndSecondsWithoutAnUpperBound) {
   };
   for (const Case& c : {Case{1, "00:01"}, Case{59, "00:59"}, Case{60, "01:00"}, Case{75, "01:15"},
                         Case{5999, "99:59"}, Case{6000, "100:00"}, Case{6061, "101:01"}}) {
-    MyVar::gcount = c.counted - 1;
+    state().gcount = c.counted - 1;
     screen()->gtimefun();
     EXPECT_EQ(clockText(), c.text);
-    EXPECT_EQ(MyVar::gcount, c.counted);
+    EXPECT_EQ(state().gcount, c.counted);
   }
 }
 
@@ -176,13 +169,13 @@ TEST_F(PlayScreenTest, TheClockTicksEverySecondAndLosesTheSecondsOfAPause) {
   flow().Pause = false;
   host_->advance(1000);
   EXPECT_EQ(clockText(), "00:04");
-  EXPECT_EQ(MyVar::gcount, 4);
+  EXPECT_EQ(state().gcount, 4);
 }
 
 TEST_F(PlayScreenTest, ClosingAnItemCloseUpReturnsTheIconUnlessItsContentIsUsedUp) {
   lk::DisplayObject* photo = pickUp("Photo");
   lk::DisplayObject* ballon = pickUp("Ballon");
-  MyVar::cframe = screen()->frameOf("f2");
+  state().cframe = screen()->frameOf("f2");
 
   // The photo still holds its paper: the icon comes back.
   screen()->showFrame("f5");
@@ -193,7 +186,7 @@ TEST_F(PlayScreenTest, ClosingAnItemCloseUpReturnsTheIconUnlessItsContentIsUsedU
   EXPECT_EQ(bar().iconNamesLeftToRight(), (std::vector<std::string>{"Photo", "Ballon"}));
 
   // The balloon's leaf was taken: the icon leaves the bar.
-  MyVar::leaf4_Taken = true;
+  state().leaf4_Taken = true;
   screen()->showFrame("f21");
   tap(screen()->child("closebtn"));
   EXPECT_EQ(view(), "f2");
@@ -203,12 +196,12 @@ TEST_F(PlayScreenTest, ClosingAnItemCloseUpReturnsTheIconUnlessItsContentIsUsedU
 
 TEST_F(PlayScreenTest, TheGreenBoxLeavesTheBarOnlyOnce) {
   lk::DisplayObject* green = pickUp("Green");
-  MyVar::diomand_Taken = true;
-  MyVar::cframe = screen()->frameOf("main");
+  state().diomand_Taken = true;
+  state().cframe = screen()->frameOf("main");
   screen()->showFrame("f39");
   tap(screen()->child("closebtn"));
   EXPECT_FALSE(green->visible());
-  EXPECT_TRUE(MyVar::ee);
+  EXPECT_TRUE(state().ee);
   EXPECT_TRUE(bar().iconNamesLeftToRight().empty());
 
   // Put back by some later step: the guard keeps a second closing from taking it out.
@@ -223,13 +216,13 @@ TEST_F(PlayScreenTest, TheGreenBoxLeavesTheBarOnlyOnce) {
 TEST_F(PlayScreenTest, TheOpenBookTakesTheClosedBooksPlaceOnce) {
   lk::DisplayObject* book = pickUp("Book");
   lk::DisplayObject* open = bar().child("Book1");
-  MyVar::cframe = screen()->frameOf("f1");
+  state().cframe = screen()->frameOf("f1");
   screen()->showFrame("f29");
   tap(screen()->child("closebtn"));
   EXPECT_TRUE(book->visible());
   EXPECT_FALSE(open->visible());
 
-  MyVar::bookopen = true;
+  state().bookopen = true;
   for (int i = 0; i < 2; ++i) {
     screen()->showFrame("f29");
     tap(screen()->child("closebtn"));
@@ -242,13 +235,13 @@ TEST_F(PlayScreenTest, TheOpenBookTakesTheClosedBooksPlaceOnce) {
 
 TEST_F(PlayScreenTest, TheBoxIconShowsTheLeavesPlacedInIt) {
   auto* box = dynamic_cast<lk::Clip*>(pickUp("Box1"));
-  MyVar::leaf2_hit = true;
-  MyVar::leaf5_hit = true;
+  state().leaf2_hit = true;
+  state().leaf5_hit = true;
   screen()->visfun1();
   EXPECT_EQ(box->shownFrame(), 1);
   const bool shown[] = {false, true, false, false, true};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(box->child("d" + std::to_string(i + 1))->visible(), shown[i]) << i;
-  MyVar::leaf_hit = true;
+  state().leaf_hit = true;
   screen()->visfun1();
   EXPECT_EQ(box->shownFrame(), 2);
 }
@@ -284,13 +277,60 @@ TEST_F(PlayScreenTest, EffectsPlayAtTheEffectsVolumeEachOnItsOwn) {
   EXPECT_EQ(starts.back().loops, 1);
 }
 
+TEST_F(PlayScreenTest, TheEffectsSliderReachesTheLatestEffectWhileItSounds) {
+  flow().svol = 0.25;
+  screen()->playSound("collect");
+  screen()->playSound("door");
+  flow().svol = 0.75;
+  flow().applyEffectsVolume();
+  auto playing = host_->sound().playingNow();
+  auto has = [&playing](const char* name, double volume) {
+    return std::count(playing.begin(), playing.end(), std::pair<std::string, double>{name, volume}) == 1;
+  };
+  EXPECT_TRUE(has("collect", 0.25));
+  EXPECT_TRUE(has("door", 0.75));
+}
+
 TEST_F(PlayScreenTest, TheEscapeLeadsToTheCongratulationsAndTheClockCountsNoMore) {
   host_->advance(2000);
   screen()->callCong();
   EXPECT_EQ(flow().shownLabel(), "cong");
   EXPECT_EQ(screen(), nullptr);
   host_->advance(3000);
-  EXPECT_EQ(MyVar::gcount, 2);
+  EXPECT_EQ(state().gcount, 2);
+}
+
+struct BackCase {
+  const char* name;
+  void (*setUp)(PlayScreen& screen, ScreenFlow& flow);
+  bool consumed;
+  bool dialogAfter;  // the exit dialog shows afterwards; otherwise the game runs uncovered
+};
+
+TEST_F(PlayScreenTest, TheBackKeyIsConsumedWhereverTheGameAnswersIt) {
+  const BackCase cases[] = {
+      {"the game", [](PlayScreen&, ScreenFlow&) {}, true, true},
+      {"the help menu", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); }, true, true},
+      {"the volume panel", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.musicFunc(); }, true, true},
+      {"the walkthrough", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.wthrwfun(); }, true, false},
+      {"an open exit dialog", [](PlayScreen&, ScreenFlow& f) { f.backButOpt = 1; f.gamepfun(); }, false, true},
+  };
+  for (const BackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();  // a fresh game for each case
+    c.setUp(*screen(), flow());
+    bool consumed = rt().app().deliverKey(lk::EventType::BackKey);
+    EXPECT_EQ(consumed, c.consumed);
+    EXPECT_EQ(rt().app().exitCode().has_value(), !c.consumed);
+    if (c.dialogAfter) {
+      EXPECT_TRUE(flow().child("exitBg")->visible());
+    } else {
+      EXPECT_FALSE(flow().child("exitBg")->visible());
+      EXPECT_FALSE(screen()->child("wthrough1")->visible());
+      EXPECT_FALSE(flow().Pause);
+    }
+  }
 }
 
 }  // namespace

@@ -120,6 +120,72 @@ TEST(ProbeTest, TheBackKeyGivesThePromptItsChanceAndRateNowEndsPrompting) {
   EXPECT_EQ(rt.app().openedUrls().size(), 2u);
 }
 
+// Opens the exit dialog and, with the second launch notification, the prompt over it.
+void showPromptByBackKey(Game& game) {
+  game.waitForProbe();
+  lk::Runtime& rt = game.host->runtime();
+  rt.key(lk::EventType::BackKey);
+  game.flow().cfun();
+  rt.key(lk::EventType::BackKey);
+  ASSERT_TRUE(game.prompt->showing());
+  ASSERT_TRUE(game.flow().child("exitBg")->visible());
+}
+
+TEST(ProbeTest, TheBackKeyOverThePromptClosesItAsAskMeLaterAndIsConsumed) {
+  OneShotServer server("ok", 0);
+  Game game(server.port());
+  showPromptByBackKey(game);
+  int later = 0;
+  lk::RatingPrompt::Listeners listeners;
+  listeners.later = [&later] { ++later; };
+  game.prompt->setListeners(std::move(listeners));
+  lk::Runtime& rt = game.host->runtime();
+  EXPECT_TRUE(rt.app().deliverKey(lk::EventType::BackKey));
+  EXPECT_FALSE(rt.app().exitCode().has_value());
+  EXPECT_FALSE(game.prompt->showing());
+  EXPECT_EQ(rt.stage().child("ratingPrompt"), nullptr);
+  EXPECT_EQ(later, 1);
+  EXPECT_EQ(game.prompt->launches(), 0);  // the count starts again, as after "Ask Me Later"
+  // The game under it is as it was: the exit dialog still open, and the next back key is the system's.
+  EXPECT_TRUE(game.flow().child("exitBg")->visible());
+  EXPECT_EQ(game.flow().backButOpt, 1);
+  EXPECT_FALSE(rt.app().deliverKey(lk::EventType::BackKey));
+  EXPECT_EQ(rt.app().exitCode(), 0);
+}
+
+TEST(ProbeTest, ThePromptCoversTheWholeStageAfterEveryResize) {
+  OneShotServer server("ok", 0);
+  Game game(server.port());
+  showPromptByBackKey(game);
+  lk::Runtime& rt = game.host->runtime();
+  lk::DisplayObject* dialog = rt.stage().child("ratingPrompt");
+  ASSERT_NE(dialog, nullptr);
+  auto covered = [&](double x, double y) {
+    for (lk::DisplayObject* o = rt.objectUnder({x, y}); o; o = o->parent())
+      if (o == dialog) return true;
+    return false;
+  };
+  struct Size {
+    double w, h;
+  };
+  for (Size size : {Size{1600, 960}, Size{480, 800}, Size{2400, 1080}}) {
+    rt.resizeStage(size.w, size.h);
+    game.host->advance(20);
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    for (double fx : {0.01, 0.5, 0.99})
+      for (double fy : {0.01, 0.5, 0.99}) EXPECT_TRUE(covered(size.w * fx, size.h * fy)) << fx << "," << fy;
+    // The plate stays inside the stage, centred.
+    lk::Rect plate = dialog->childAt(0)->stageBounds();
+    EXPECT_GE(plate.x, 0);
+    EXPECT_LE(plate.x + plate.width, size.w + 0.5);
+    EXPECT_NEAR(plate.x + plate.width / 2, size.w / 2, 2);
+    EXPECT_NEAR(plate.y + plate.height / 2, size.h / 2, 2);
+  }
+  // A tap on the exit dialog's continue button, now under the prompt, does not reach it.
+  game.tap(game.flow().descendant("exitBg.conBtn"));
+  EXPECT_TRUE(game.flow().child("exitBg")->visible());
+}
+
 TEST(SettingsTest, ReadsAddressesAndNamesTheLineOfAFault) {
   Settings s = Settings::parse("# comment\nweb_server = http://a.example/\nrating_page=https://b.example/x\n",
                                "s.txt");

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "sketch.h"
-#include "picture.h"
+#include "raster_picture.h"
 #include "renderer.h"
+#include "sketch.h"
 
 using namespace lk;
 
@@ -140,11 +140,11 @@ struct PictureTest : ::testing::Test {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "bar.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
       <rect x="0" y="0" width="20" height="10" fill="#ff0000"/></svg>)";
-    asset = PictureAsset::fromSvgFile("bar", (dir / "bar.svg").string());
+    asset = RasterPicture::fromSvgFile("bar", (dir / "bar.svg").string());
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path dir;
-  std::shared_ptr<PictureAsset> asset;
+  std::shared_ptr<RasterPicture> asset;
 };
 
 TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {

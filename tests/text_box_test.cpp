@@ -6,6 +6,7 @@
 #include "class_registry.h"
 #include "renderer.h"
 #include "runtime.h"
+#include "text_layout.h"
 
 using namespace lk;
 
@@ -73,6 +74,7 @@ TEST(TextFieldTest, DeletingRemovesOneCharacterAndNotifies) {
 }
 
 struct FieldOnStage : ::testing::Test {
+  FieldOnStage() { rt.setTextMeasurer(std::make_shared<PangoTextMeasurer>()); }
   ClassRegistry classes;
   AssetLibrary assets{classes, "", "test.clip"};
   RecordingSound sound{nullptr};
@@ -138,19 +140,34 @@ TEST(TextFieldTest, MeasuresWithPango) {
   EXPECT_NEAR(measureText(style, "Latchkey").right(), 300, 1);
 }
 
-TEST(TextFieldTest, BoxIsTheSetWidthOrTheText) {
+TEST_F(FieldOnStage, BoxIsTheSetWidthOrTheText) {
   TextStyle style;
-  TextBox sized(style);
-  sized.setText("Latchkey");
+  auto* sized = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(style)));
+  sized->setText("Latchkey");
   Rect text = measureText(style, "Latchkey");
-  EXPECT_NEAR(sized.contentBounds().width, text.width, 0.01);
+  EXPECT_NEAR(sized->contentBounds().width, text.width, 0.01);
   style.width = 200;
-  TextBox boxed(style);
-  boxed.setText("Latchkey");
-  EXPECT_EQ(boxed.contentBounds().width, 200);
-  EXPECT_TRUE(boxed.contentContains({190, 5}));
-  EXPECT_FALSE(boxed.contentContains({201, 5}));
-  EXPECT_FALSE(boxed.contentContains({5, -1}));
+  auto* boxed = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(style)));
+  boxed->setText("Latchkey");
+  EXPECT_EQ(boxed->contentBounds().width, 200);
+  EXPECT_TRUE(boxed->contentContains({190, 5}));
+  EXPECT_FALSE(boxed->contentContains({201, 5}));
+  EXPECT_FALSE(boxed->contentContains({5, -1}));
+}
+
+TEST_F(FieldOnStage, TextIsMeasuredByTheRuntimesMeasurer) {
+  auto field = std::make_shared<TextBox>();
+  field->setText("Latchkey");
+  EXPECT_EQ(field->contentBounds(), Rect{});  // off a runtime nothing measures it
+  rt.stage().adopt(field);
+  Rect measured = field->contentBounds();
+  EXPECT_NEAR(measured.width, measureText(field->style(), "Latchkey").width, 0.01);
+  EXPECT_GT(measured.height, 0);
+  rt.setTextMeasurer(nullptr);  // no drawing library: texts measure empty, and nothing is cached
+  EXPECT_EQ(field->contentBounds(), Rect{});
+  EXPECT_FALSE(field->contentContains({5, 5}));
+  rt.setTextMeasurer(std::make_shared<PangoTextMeasurer>());
+  EXPECT_EQ(field->contentBounds(), measured);
 }
 
 // The columns holding drawn (non-black) pixels of a text drawn on black.

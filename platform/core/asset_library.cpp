@@ -454,9 +454,14 @@ std::shared_ptr<PictureAsset> AssetLibrary::picture(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
   fs::path svg = fs::path(dir_) / "pictures" / (name + ".svg");
   if (!fs::exists(svg)) return nullptr;
-  auto asset = PictureAsset::fromSvgFile(name, svg.string());
+  auto asset = reader_->open(name, svg.string());
   pictures_[name] = asset;
   return asset;
+}
+
+void AssetLibrary::setPictureReader(std::shared_ptr<PictureReader> reader) {
+  reader_ = reader ? std::move(reader) : std::make_shared<NoPictureReader>();
+  pictures_.clear();
 }
 
 const SoundAssetInfo* AssetLibrary::sound(std::string_view name) const {

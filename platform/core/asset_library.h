@@ -56,6 +56,11 @@ class AssetLibrary {
   std::vector<std::string> definitionNames() const;
   // A picture by name (dir/pictures/NAME.svg); nullptr when there is no such file.
   std::shared_ptr<PictureAsset> picture(const std::string& name);
+  // How picture files are read; the host installs the drawing library's reader. Until then (and
+  // with nullptr) every picture fails to load with a fault that says so. Pictures opened before
+  // keep their old reader.
+  void setPictureReader(std::shared_ptr<PictureReader> reader);
+  bool readsPictures() const { return !dynamic_cast<const NoPictureReader*>(reader_.get()); }
   const SoundAssetInfo* sound(std::string_view name) const;
   std::vector<std::string> soundNames() const;
 
@@ -73,6 +78,7 @@ class AssetLibrary {
   void resolve(const ClassRegistry& classes);
   std::string dir_;
   std::map<std::string, std::unique_ptr<ClipDefinition>, std::less<>> defs_;
+  std::shared_ptr<PictureReader> reader_ = std::make_shared<NoPictureReader>();
   std::map<std::string, std::shared_ptr<PictureAsset>, std::less<>> pictures_;
   std::map<std::string, SoundAssetInfo, std::less<>> sounds_;
 };

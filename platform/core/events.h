@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "geom.h"
+
 namespace lk {
 
 class DisplayObject;
@@ -44,7 +46,7 @@ struct Event {
   EventType type;
   DisplayObject* target = nullptr;         // where it happened
   DisplayObject* handledBy = nullptr;  // whose listeners run now
-  double stageX = 0, stageY = 0;
+  Point where;  // where the pointer was, in stage pixels
   void consume() { consumed = true; }  // for keys: keep the system's own action from running
   void stopPropagation() { stopped = true; }
   bool consumed = false;

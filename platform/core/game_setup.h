@@ -27,18 +27,41 @@ struct HostOptions {
   std::string prefDir;
 };
 
+// A play-script command that a game adds to the language, to set a scene up the way only the game
+// knows how (a flag of its state record, an icon in its bar).
+struct GameScriptCommand {
+  std::string verb;   // one or two words: "give", "set flag"
+  std::string usage;  // the words that follow it, for faults: "NAME true|false"
+  size_t minArgs = 0, maxArgs = 0;
+  // When the script is read: "" when the words are right, else what is wrong with them. May be unset.
+  std::function<std::string(const std::vector<std::string>&)> check;
+  // When the command runs: "" when it was done, else why it could not be.
+  std::function<std::string(Runtime&, const std::vector<std::string>&)> run;
+};
+
 // What a game gives the host.
 struct GameSetup {
-  std::string title = "Latchkey";
+  std::string title;  // the window's title
+  // The name the window's preferences folder is kept under; empty: nothing is kept between runs.
+  std::string prefsName;
   std::string defaultAssets;  // used when --assets is not given
-  std::string rootDefinition = "AppRoot";
+  std::string rootDefinition;  // the definition the root clip is made from
   std::function<void(ClassRegistry&)> registerClasses;
   // Called once the runtime exists and before the root starts (settings, services). May throw
   // AssetError for a broken settings file: the host reports it and exits 1.
   std::function<void(Runtime&, const HostOptions&)> prepare;
-  // Play-script hooks: a field of the game state record by name, and the inventory bar's icons.
+
+  // Play scripts. Clips are named by dotted instance paths from the root clip ("" is the root itself):
+  // where a script's paths start, and whose shown label `expect screen` and `expect view` read (unset:
+  // those expectations fail).
+  std::string scriptRoot;
+  std::string screenClip;
+  std::string viewClip;
+  // A field of the game state record by name, and the inventory bar's icons.
   std::function<std::optional<bool>(Runtime&, std::string_view)> flag;
   std::function<std::optional<std::vector<std::string>>(Runtime&)> inventory;
+  // The game's own commands, beside the runner's.
+  std::vector<GameScriptCommand> scriptCommands;
 };
 
 }  // namespace lk

@@ -1,41 +1,56 @@
-// Loading text from an address with libcurl's multi interface, polled from the runtime's own loop:
-// no extra threads, completions arrive between frames like every other event.
+// Loading text from an address. The runtime holds a network backend that the host installs (curl);
+// it is polled from the runtime's own loop, so completions arrive between frames like every other
+// event. Without a backend every load fails.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "events.h"
 
-typedef void CURLM;
-
 namespace lk {
 
 class Net {
  public:
-  Net();
-  ~Net();
+  virtual ~Net() = default;
+  Net() = default;
   Net(const Net&) = delete;
   Net& operator=(const Net&) = delete;
 
   using RequestId = uint64_t;
   // Starts a plain GET. onComplete gets the body of any answer the server gave, whatever its status;
-  // onIoError runs when no answer came (no route, refused, reset, bad address). Both are dropped,
-  // never run, once `life` has expired. Returns 0 and runs nothing when the address is not http(s).
-  RequestId load(const std::string& url, std::weak_ptr<const void> life,
-                 std::function<void(const std::string& body)> onComplete, std::function<void()> onIoError);
-  void cancel(RequestId id);
-  bool pending() const { return !requests_.empty(); }
+  // onIoError runs when no answer came (no route, refused, reset, bad address). Neither runs inside
+  // load(), and both are dropped, never run, once `life` has expired. Returns 0 and runs nothing when
+  // the address is not http(s).
+  virtual RequestId load(const std::string& url, std::weak_ptr<const void> life,
+                         std::function<void(const std::string& body)> onComplete,
+                         std::function<void()> onIoError) = 0;
+  virtual void cancel(RequestId id) = 0;
+  virtual bool pending() const = 0;
   // Moves transfers on and delivers what finished, waiting at most waitMs for activity.
-  void poll(int waitMs = 0);
+  virtual void poll(int waitMs = 0) = 0;
+};
+
+// No network: every load of a web address fails with IoError at the next poll.
+class NoNet : public Net {
+ public:
+  RequestId load(const std::string& url, std::weak_ptr<const void> life,
+                 std::function<void(const std::string& body)> onComplete, std::function<void()> onIoError) override;
+  void cancel(RequestId id) override;
+  bool pending() const override { return !failing_.empty(); }
+  void poll(int waitMs = 0) override;
 
  private:
-  struct Request;
-  CURLM* multi_ = nullptr;
+  struct Failing {
+    RequestId id;
+    std::weak_ptr<const void> life;
+    std::function<void()> onIoError;
+  };
   RequestId nextId_ = 1;
-  std::map<RequestId, std::unique_ptr<Request>> requests_;
+  std::deque<Failing> failing_;
 };
 
 // One text load as an object: it starts when made and sends Complete (with data() set) or IoError to

@@ -1,56 +1,69 @@
-// Artwork pictures: SVG files rasterised once per device scale and cached, and loaded images.
+// Artwork pictures as the display tree sees them: a name, a size in design units and where they are
+// opaque. Reading and drawing them belongs to the drawing library, which hands the asset library a
+// PictureReader; the core never sees a pixel format.
 #pragma once
 
-#include <cairo.h>
-
-#include <map>
 #include <memory>
 #include <string>
 
 #include "display_object.h"
 
-typedef struct _RsvgHandle RsvgHandle;
-
 namespace lk {
 
-// Shared, per-picture data: the source and its rasters. One asset serves every Picture that shows it.
+// Shared, per-picture data. One asset serves every Picture that shows it.
 class PictureAsset {
  public:
-  // An SVG file, parsed on first use.
-  static std::shared_ptr<PictureAsset> fromSvgFile(std::string name, std::string path);
-  // A decoded image or a code-made surface (takes a reference to it).
-  static std::shared_ptr<PictureAsset> fromSurface(std::string name, cairo_surface_t* surface);
-  ~PictureAsset();
+  virtual ~PictureAsset() = default;
+  PictureAsset(const PictureAsset&) = delete;
+  PictureAsset& operator=(const PictureAsset&) = delete;
 
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
-  // Size in design units; parses the file when needed. 0 x 0 when it cannot be read.
+  // Size in design units; reads the picture when needed. 0 x 0 when it cannot be read.
   double width();
   double height();
-  // Parses now; returns an error text, empty on success.
+  // Reads now (once); returns the fault met, every time, or empty on success.
   std::string load();
   bool failed() const { return failed_; }
+  // Alpha (0..255) at a point in design units; 0 outside the picture.
+  virtual int alphaAt(Point p) = 0;
 
-  // A raster of the picture at scale (sx, sy): ceil(w*sx) x ceil(h*sy) pixels, premultiplied ARGB.
-  // Cached per scale; the caller does not own it.
-  cairo_surface_t* rasterAt(double sx, double sy);
-  // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
-  cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy) const;
-  bool hasRasterAt(double sx, double sy) const;
-  // Alpha (0..255) at a point in design units, from a cached raster (made at scale 1 if none).
-  int alphaAt(Point p);
-  void dropRasters();
-  size_t rasterCount() const { return rasters_.size(); }
+ protected:
+  PictureAsset(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}
+  // Reads the picture and calls setSize; returns an error text, empty on success. Runs once.
+  virtual std::string read() = 0;
+  void setSize(double w, double h) {
+    width_ = w;
+    height_ = h;
+  }
+  // For pictures made whole (decoded images): no read() follows.
+  void markRead(bool ok) {
+    loaded_ = true;
+    failed_ = !ok;
+    if (!ok) fault_ = "'" + name_ + "' is not a picture";
+  }
+  bool readable() {
+    load();
+    return !failed_;
+  }
 
  private:
-  PictureAsset() = default;
-  static long long key(double s) { return static_cast<long long>(s * 1000 + 0.5); }
-  std::string name_, path_;
-  RsvgHandle* svg_ = nullptr;
-  cairo_surface_t* image_ = nullptr;  // for non-SVG pictures
+  std::string name_, path_, fault_;
   bool loaded_ = false, failed_ = false;
   double width_ = 0, height_ = 0;
-  std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
+};
+
+// Opens picture files for the asset library. The drawing library provides the real one.
+class PictureReader {
+ public:
+  virtual ~PictureReader() = default;
+  virtual std::shared_ptr<PictureAsset> open(std::string name, std::string path) = 0;
+};
+
+// The stand-in when no reader is installed: every picture fails to load with a fault that says so.
+class NoPictureReader : public PictureReader {
+ public:
+  std::shared_ptr<PictureAsset> open(std::string name, std::string path) override;
 };
 
 // A display object that shows a picture asset with its top-left corner at its origin.

@@ -147,7 +147,7 @@ void Runtime::advance(double ms) {
 }
 
 void Runtime::tick() {
-  net_.poll(netWaitPerTick_);
+  net_->poll(netWaitPerTick_);
   // Snapshot first: clips created during this tick do not advance in it.
   std::vector<std::shared_ptr<Clip>> clips;
   std::vector<DisplayObject*> stack{stage_.get()};
@@ -165,7 +165,7 @@ void Runtime::tick() {
 }
 
 bool Runtime::busy() const {
-  if (timers_.nextDue() || tweens_.any() || stage_->hasAny(EventType::FrameTick) || net_.pending()) return true;
+  if (timers_.nextDue() || tweens_.any() || stage_->hasAny(EventType::FrameTick) || net_->pending()) return true;
   std::vector<const DisplayObject*> stack{stage_.get()};
   while (!stack.empty()) {
     const DisplayObject* o = stack.back();
@@ -199,8 +199,8 @@ namespace {
 void bubble(DisplayObject* target, Stage& stage, EventType type, Point p) {
   Event e{type};
   e.target = target ? target : &stage;
-  e.stageX = p.x;
-  e.stageY = p.y;
+  e.where.x = p.x;
+  e.where.y = p.y;
   std::vector<std::shared_ptr<DisplayObject>> chain;
   for (DisplayObject* o = e.target; o; o = o->parent()) chain.push_back(o->shared_from_this());
   for (auto& o : chain) {
@@ -235,8 +235,8 @@ void Runtime::pointerMove(double x, double y) {
   updateDrag();
   Event e{EventType::PointerMove};
   e.target = e.handledBy = stage_.get();
-  e.stageX = x;
-  e.stageY = y;
+  e.where.x = x;
+  e.where.y = y;
   stage_->dispatch(e);
 }
 
@@ -259,8 +259,8 @@ void Runtime::pointerUp(double x, double y) {
     } else if (pressed != keepTarget) {
       Event e{EventType::ReleaseElsewhere};
       e.target = e.handledBy = pressed.get();
-      e.stageX = x;
-      e.stageY = y;
+      e.where.x = x;
+      e.where.y = y;
       pressed->dispatch(e);
     }
   }

@@ -52,7 +52,15 @@ class Runtime {
   Tweens& tweens() { return tweens_; }
   Sound& sound() { return sound_; }
   Application& app() { return app_; }
-  Net& net() { return net_; }
+  // The network; until the host sets one, loads fail (NoNet). Set it before anything loads.
+  Net& net() { return *net_; }
+  void setNet(std::unique_ptr<Net> net) { net_ = net ? std::move(net) : std::make_unique<NoNet>(); }
+  // How text boxes are measured; until the host sets one, texts measure empty.
+  const TextMeasurer& textMeasurer() const { return *textMeasurer_; }
+  void setTextMeasurer(std::shared_ptr<const TextMeasurer> m) {
+    textMeasurer_ = m ? std::move(m) : std::make_shared<NoTextMeasurer>();
+    invalidate();
+  }
   // Headless runs let real time pass for transfers in flight, up to this much per tick, so that a
   // script's clock and a real server's answers stay in step.
   void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
@@ -144,7 +152,8 @@ class Runtime {
   RecordingSound* recording_ = nullptr;
   Sound sound_;
   Application app_;
-  Net net_;
+  std::unique_ptr<Net> net_ = std::make_unique<NoNet>();
+  std::shared_ptr<const TextMeasurer> textMeasurer_ = std::make_shared<NoTextMeasurer>();
   int netWaitPerTick_ = 0;
   Clip* root_ = nullptr;
   int64_t nextTick_ = 0;

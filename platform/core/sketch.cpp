@@ -1,39 +1,18 @@
 #include "sketch.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include "picture.h"
 
 namespace lk {
 
 namespace {
 
-// One path element; quadratic curves are stored raised to cubics, as cairo wants them.
-struct Seg {
-  enum Kind { Move, Line, Curve } kind;
-  Point c1, c2, p;
-};
+using Seg = Sketch::Segment;
+using StrokeRun = Sketch::StrokeRun;
+using Batch = Sketch::Batch;
 
-struct StrokeRun {
-  LineStyle style;
-  std::vector<Seg> segs;
-};
-
-// The drawing between two fill changes: one fill, then the strokes made while it was open.
-struct Batch {
-  enum class Fill { None, Solid, Picture } fill = Fill::None;
-  Color color;
-  std::shared_ptr<PictureAsset> picture;
-  Matrix matrix;
-  std::vector<Seg> fillPath;
-  std::vector<StrokeRun> strokes;
-};
-
-std::vector<Batch> plan(const std::vector<Sketch::Command>& commands) {
+std::vector<Batch> planOf(const std::vector<Sketch::Command>& commands) {
   std::vector<Batch> batches(1);
   Point pen;
   std::optional<LineStyle> line;
@@ -93,27 +72,6 @@ std::vector<Batch> plan(const std::vector<Sketch::Command>& commands) {
   return batches;
 }
 
-void tracePath(cairo_t* cr, const std::vector<Seg>& segs) {
-  for (const Seg& s : segs) {
-    switch (s.kind) {
-      case Seg::Move:
-        cairo_move_to(cr, s.p.x, s.p.y);
-        break;
-      case Seg::Line:
-        cairo_line_to(cr, s.p.x, s.p.y);
-        break;
-      case Seg::Curve:
-        cairo_curve_to(cr, s.c1.x, s.c1.y, s.c2.x, s.c2.y, s.p.x, s.p.y);
-        break;
-    }
-  }
-}
-
-// A path with only move-tos paints nothing.
-bool paints(const std::vector<Seg>& segs) {
-  return std::any_of(segs.begin(), segs.end(), [](const Seg& s) { return s.kind != Seg::Move; });
-}
-
 struct Extent {
   double l = std::numeric_limits<double>::infinity(), t = l, r = -l, b = -l;
   void add(Point p, double pad) {
@@ -170,27 +128,63 @@ void addPath(Extent& e, const std::vector<Seg>& segs, double pad) {
   }
 }
 
-void setStrokeStyle(cairo_t* cr, const LineStyle& style) {
-  double w = style.width;
-  if (w <= 0) {
-    // A zero width is a hairline: one device pixel whatever the scale.
-    double dx = 1, dy = 0;
-    cairo_device_to_user_distance(cr, &dx, &dy);
-    w = std::hypot(dx, dy);
-  }
-  cairo_set_line_width(cr, w);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+// Curves are flattened to within this distance for hit tests (a tenth of a design unit at most
+// would show; this stays well under it).
+constexpr double kFlatness = 0.05;
+
+int curvePieces(Point p0, const Seg& s) {
+  // Uniform pieces of a cubic stray at most 3/4 of its largest second difference over n squared.
+  double dx = std::max(std::abs(p0.x - 2 * s.c1.x + s.c2.x), std::abs(s.c1.x - 2 * s.c2.x + s.p.x));
+  double dy = std::max(std::abs(p0.y - 2 * s.c1.y + s.c2.y), std::abs(s.c1.y - 2 * s.c2.y + s.p.y));
+  double n = std::ceil(std::sqrt(0.75 * std::hypot(dx, dy) / kFlatness));
+  if (!(n >= 1)) return 1;  // also when a coordinate is not a number
+  return static_cast<int>(std::min(n, 1000.0));
 }
 
-cairo_t* scratchContext() {
-  static thread_local cairo_t* cr = [] {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-    cairo_t* c = cairo_create(s);
-    cairo_surface_destroy(s);
-    return c;
-  }();
-  return cr;
+// The sub-paths of a path as point lists, curves flattened.
+std::vector<std::vector<Point>> flatten(const std::vector<Seg>& segs) {
+  std::vector<std::vector<Point>> out;
+  Point pen;
+  for (const Seg& s : segs) {
+    if (s.kind == Seg::Move || out.empty()) out.push_back({s.kind == Seg::Move ? s.p : pen});
+    if (s.kind == Seg::Line) {
+      out.back().push_back(s.p);
+    } else if (s.kind == Seg::Curve) {
+      int n = curvePieces(pen, s);
+      for (int i = 1; i < n; ++i) out.back().push_back(cubicAt(pen, s, double(i) / n));
+      out.back().push_back(s.p);
+    }
+    pen = s.p;
+  }
+  return out;
+}
+
+double distanceToSegment(Point p, Point a, Point b) {
+  double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Even-odd, each sub-path closed; a point on an edge is inside, as a painted edge pixel is.
+bool inFill(const std::vector<std::vector<Point>>& paths, Point p) {
+  constexpr double kOnEdge = 1e-6;
+  bool inside = false;
+  for (const auto& poly : paths) {
+    for (size_t i = 0, n = poly.size(); i < n; ++i) {
+      Point a = poly[i], b = poly[(i + 1) % n];
+      if (distanceToSegment(p, a, b) <= kOnEdge) return true;
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// Round caps and joins: the stroke is every point within half its width of the line.
+bool inStroke(const std::vector<std::vector<Point>>& paths, Point p, double halfWidth) {
+  for (const auto& line : paths)
+    for (size_t i = 1; i < line.size(); ++i)
+      if (distanceToSegment(p, line[i - 1], line[i]) <= halfWidth) return true;
+  return false;
 }
 
 // Arcs as 45-degree quadratic pieces, close enough to a circle (0.3% of the radius at most).
@@ -259,9 +253,15 @@ void Sketch::addRoundRect(double x, double y, double w, double h, double radius)
   arcQuads(*this, x + r, y + r, r, r, M_PI, 1.5 * M_PI);
 }
 
+std::vector<Batch> Sketch::plan() const { return planOf(commands_); }
+
+bool Sketch::paints(const std::vector<Segment>& segs) {
+  return std::any_of(segs.begin(), segs.end(), [](const Segment& s) { return s.kind != Segment::Move; });
+}
+
 Rect Sketch::bounds() const {
   Extent e;
-  for (const Batch& b : plan(commands_)) {
+  for (const Batch& b : plan()) {
     if (b.fill != Batch::Fill::None && paints(b.fillPath)) addPath(e, b.fillPath, 0);
     for (const StrokeRun& run : b.strokes) addPath(e, run.segs, std::max(0.0, run.style.width) / 2);
   }
@@ -271,81 +271,14 @@ Rect Sketch::bounds() const {
 
 bool Sketch::contains(Point p) const {
   if (commands_.empty()) return false;
-  cairo_t* cr = scratchContext();
-  bool hit = false;
-  for (const Batch& b : plan(commands_)) {
-    if (b.fill != Batch::Fill::None && paints(b.fillPath)) {
-      cairo_new_path(cr);
-      tracePath(cr, b.fillPath);
-      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-      hit = cairo_in_fill(cr, p.x, p.y);
-    }
-    for (size_t i = 0; !hit && i < b.strokes.size(); ++i) {
-      cairo_new_path(cr);
-      tracePath(cr, b.strokes[i].segs);
-      setStrokeStyle(cr, b.strokes[i].style);
-      hit = cairo_in_stroke(cr, p.x, p.y);
-    }
-    if (hit) break;
-  }
-  cairo_new_path(cr);
-  return hit;
-}
-
-void drawSketch(cairo_t* cr, const Sketch& g, double alpha, bool opaque) {
-  if (g.empty()) return;
-  cairo_save(cr);
-  for (const Batch& b : plan(g.commands())) {
-    if (b.fill != Batch::Fill::None && paints(b.fillPath)) {
-      cairo_new_path(cr);
-      tracePath(cr, b.fillPath);
-      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-      if (b.fill == Batch::Fill::Solid) {
-        double a = opaque ? 1 : alpha * b.color.alpha;
-        cairo_set_source_rgba(cr, b.color.r(), b.color.g(), b.color.b(), a);
-        cairo_fill(cr);
-      } else {
-        // The picture's raster at the device scale it is seen at.
-        cairo_matrix_t cm;
-        cairo_get_matrix(cr, &cm);
-        Matrix dev = Matrix{cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0} * b.matrix;
-        // Scales are kept to 1/1000, the raster cache's grain, so the pattern matches the raster.
-        double sx = std::round(std::hypot(dev.a, dev.b) * 1000) / 1000;
-        double sy = std::round(std::hypot(dev.c, dev.d) * 1000) / 1000;
-        cairo_surface_t* raster = sx > 0 && sy > 0 ? b.picture->rasterAt(sx, sy) : nullptr;
-        if (raster && b.matrix.determinant() != 0) {
-          cairo_pattern_t* pat = cairo_pattern_create_for_surface(raster);
-          Matrix toPattern = Matrix::scaling(sx, sy) * b.matrix.inverted();
-          cairo_matrix_t pm;
-          cairo_matrix_init(&pm, toPattern.a, toPattern.b, toPattern.c, toPattern.d, toPattern.tx,
-                            toPattern.ty);
-          cairo_pattern_set_matrix(pat, &pm);
-          cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
-          cairo_pattern_set_filter(pat, CAIRO_FILTER_GOOD);
-          cairo_set_source(cr, pat);
-          if (alpha < 1 && !opaque) {
-            cairo_save(cr);
-            cairo_clip(cr);
-            cairo_paint_with_alpha(cr, alpha);
-            cairo_restore(cr);
-          } else {
-            cairo_fill(cr);
-          }
-          cairo_pattern_destroy(pat);
-        }
-      }
-      cairo_new_path(cr);
-    }
+  for (const Batch& b : plan()) {
+    if (b.fill != Batch::Fill::None && paints(b.fillPath) && inFill(flatten(b.fillPath), p)) return true;
     for (const StrokeRun& run : b.strokes) {
-      cairo_new_path(cr);
-      tracePath(cr, run.segs);
-      setStrokeStyle(cr, run.style);
-      const Color& c = run.style.color;
-      cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), opaque ? 1 : alpha * c.alpha);
-      cairo_stroke(cr);
+      double width = run.style.width > 0 ? run.style.width : 1;
+      if (inStroke(flatten(run.segs), p, width / 2)) return true;
     }
   }
-  cairo_restore(cr);
+  return false;
 }
 
 }  // namespace lk

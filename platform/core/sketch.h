@@ -9,8 +9,6 @@
 
 #include "geom.h"
 
-typedef struct _cairo cairo_t;
-
 namespace lk {
 
 class PictureAsset;
@@ -62,17 +60,37 @@ class Sketch {
   const std::vector<Command>& commands() const { return commands_; }
   bool empty() const { return commands_.empty(); }
   Rect bounds() const;                   // includes half the line width
-  bool contains(Point p) const;          // inside a fill or on a stroke
+  // Inside a fill (even-odd, its edges included) or within half the line width of a stroke (round
+  // caps and joins; a zero width is one unit wide).
+  bool contains(Point p) const;
   uint64_t revision() const { return revision_; }
+
+  // What the commands paint, in order, for bounds, hit tests and painters. Each fill change starts a
+  // batch: its fill, then the strokes drawn while it was open. Quadratic curves are raised to cubics.
+  struct Segment {
+    enum Kind { Move, Line, Curve } kind;
+    Point c1, c2, p;
+  };
+  struct StrokeRun {
+    LineStyle style;
+    std::vector<Segment> segs;
+  };
+  struct Batch {
+    enum class Fill { None, Solid, Picture } fill = Fill::None;
+    Color color;
+    std::shared_ptr<PictureAsset> picture;
+    Matrix matrix;
+    std::vector<Segment> fillPath;
+    std::vector<StrokeRun> strokes;
+  };
+  std::vector<Batch> plan() const;
+  // Whether a path draws anything: one of only move-tos paints nothing.
+  static bool paints(const std::vector<Segment>& segs);
 
  private:
   void push(Command c);
   std::vector<Command> commands_;
   uint64_t revision_ = 0;
 };
-
-// Replays the drawing on cr in its current transform: each fill (even-odd), then the strokes drawn
-// while it was open. `opaque` paints every colour at full alpha (off-screen coverage renders).
-void drawSketch(cairo_t* cr, const Sketch& g, double alpha = 1, bool opaque = false);
 
 }  // namespace lk

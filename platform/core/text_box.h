@@ -1,11 +1,10 @@
-// Text drawn with pango: display fields and one-line input fields typed on a keyboard.
+// Text: display fields and one-line input fields typed on a keyboard. The drawing library measures
+// and draws it; the core only lays it out by the measurer the runtime holds.
 #pragma once
 
 #include <string>
 
 #include "display_object.h"
-
-typedef struct _PangoLayout PangoLayout;
 
 namespace lk {
 
@@ -47,7 +46,7 @@ class TextBox : public DisplayObject {
   void deleteBackward();
   bool focused() const;
 
-  // Layout size in design units (pango measures it).
+  // Layout size in design units, by the runtime's text measurer (empty off a runtime).
   Rect contentBounds() const override;
   bool contentContains(Point local) const override;
   // Bumped on every change of text or style; the renderer keys its caches on it.
@@ -64,12 +63,25 @@ class TextBox : public DisplayObject {
   uint64_t revision_ = 0;
   mutable Rect measured_{};
   mutable uint64_t measuredRevision_ = ~0ull;
+  mutable const void* measuredBy_ = nullptr;
 };
 
-// Pango measurement shared with the renderer: the ink-independent logical size of a text.
-Rect measureText(const TextStyle& style, const std::string& text);
-// The layout a field draws, in design units; drawn at (*offsetX, 0) in the field's space (the offset
-// aligns a one-line text within its box). The caller owns it (g_object_unref).
-PangoLayout* createTextLayout(const TextStyle& style, const std::string& text, double* offsetX);
+// Measures texts for layout. The drawing library provides the real one; the runtime holds it.
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  // The ink-independent logical extent of a text as a field of this style shows it, in design units
+  // (a one-line text in a box of set width is placed in it by its alignment).
+  virtual Rect measure(const TextStyle& style, const std::string& text) const = 0;
+};
+
+// The stand-in without a drawing library: every text measures empty.
+class NoTextMeasurer : public TextMeasurer {
+ public:
+  Rect measure(const TextStyle&, const std::string&) const override { return {}; }
+};
+
+// The text with malformed UTF-8 dropped (a text library would refuse the whole text).
+std::string validUtf8(const std::string& text);
 
 }  // namespace lk

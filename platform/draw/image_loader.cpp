@@ -82,7 +82,7 @@ void ImageLoader::load(Net& net, const std::string& url) {
         cairo_surface_t* surface = destroyed() ? nullptr : decode(body);
         if (!surface) return finish(EventType::IoError);
         if (content_) content_->destroy();
-        content_ = std::make_shared<Picture>(PictureAsset::fromSurface(url, surface));
+        content_ = std::make_shared<Picture>(RasterPicture::fromSurface(url, surface));
         cairo_surface_destroy(surface);
         adopt(content_);
         finish(EventType::Complete);

@@ -9,7 +9,7 @@
 
 #include "display_object.h"
 #include "net.h"
-#include "picture.h"
+#include "raster_picture.h"
 
 namespace lk {
 

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "sketch.h"
-#include "picture.h"
+#include "raster_picture.h"
 #include "runtime.h"
-#include "text_box.h"
+#include "sketch_painter.h"
+#include "text_layout.h"
 
 namespace lk {
 
@@ -140,7 +140,8 @@ void Renderer::drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& 
 }
 
 void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, double alpha, RenderOptions o) {
-  PictureAsset* asset = pic.asset();
+  // Only the drawing library's own pictures have rasters to draw.
+  auto* asset = dynamic_cast<RasterPicture*>(pic.asset());
   if (!asset || asset->failed()) return;
   double sx = roundedScale(m.a, m.b), sy = roundedScale(m.c, m.d);
   if (!(sx > 0 && sy > 0)) return;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends.h"
+
 namespace lk {
 
 HeadlessHost::HeadlessHost(AssetLibrary& assets, int width, int height, Application::Host appHost)
     : sound_(&clockUs_), runtime_(assets, sound_, std::move(appHost)) {
+  installBackends(runtime_);
   runtime_.resizeStage(width, height);
 }
 

@@ -5,6 +5,7 @@
 
 #include "asset_library.h"
 #include "headless_host.h"
+#include "raster_picture.h"
 #include "script.h"
 #include "sdl_host.h"
 
@@ -114,6 +115,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
     return 1;
   }
   if (options->checkAssets) {
+    assets->setPictureReader(std::make_shared<SvgPictureReader>());
     auto faults = assets->checkAllPictures();
     for (auto& f : faults) std::cerr << "latchkey: " << f << "\n";
     if (faults.empty()) std::cout << "latchkey: the assets in " << options->assets << " are sound\n";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "backends.h"
 #include "renderer.h"
 #include "runtime.h"
 #include "script.h"
@@ -182,6 +183,7 @@ class WindowHost : public ScriptTarget {
                      // As on a phone, the system's back action closes the app.
                      [this] { runtime_.app().exit(0); },
                  }) {
+    installBackends(runtime_);
     // A script expects every tick it waits for, as it gets headless.
     if (!scripted_) runtime_.setMaxTicksPerAdvance(kWindowMaxTicksPerAdvance);
     runtime_.resizeStage(window_.width(), window_.height());
@@ -588,9 +590,11 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   WindowHost host(window, assets, sound, scripted, options.touch);
   Runtime& rt = host.runtime();
   HostOptions withPrefs = options;
-  if (char* pref = SDL_GetPrefPath("Latchkey", "Latchkey")) {
-    withPrefs.prefDir = pref;
-    SDL_free(pref);
+  if (!game.prefsName.empty()) {
+    if (char* pref = SDL_GetPrefPath(game.prefsName.c_str(), game.prefsName.c_str())) {
+      withPrefs.prefDir = pref;
+      SDL_free(pref);
+    }
   }
   if (!prepareGame(game, rt, withPrefs)) return 1;
   if (!rt.start(game.rootDefinition)) {

@@ -68,100 +68,95 @@ bool isNumber(const std::string& s) {
   return number(s).has_value();
 }
 
-// Argument shapes per command: how many words, and whether the rest of the line is one text.
-struct Drawing {
-  size_t minArgs, maxArgs;
-  bool restIsText = false;  // the text after the fixed words is kept as written
-  size_t fixedBeforeText = 0;
-};
-
-const std::map<std::string, Drawing, std::less<>>& commandShapes() {
-  static const std::map<std::string, Drawing, std::less<>> shapes = {
-      {"tap", {1, 2}},    {"press", {1, 2}},          {"move", {1, 2}}, {"release", {0, 0}}, {"drag", {2, 4}},
-      {"swipe", {1, 2}},  {"type", {1, 99, true, 0}}, {"key", {1, 1}},  {"app", {1, 1}},     {"wait", {1, 1}},
-      {"resize", {2, 2}}, {"shot", {1, 1}},           {"call", {1, 1}}, {"expect", {1, 99}},
-  };
-  return shapes;
+// A target is a PATH or two numbers.
+bool isTarget(const std::vector<std::string>& a, size_t from, size_t count) {
+  if (count == 1) return !isNumber(a[from]);
+  if (count == 2) return isNumber(a[from]) && isNumber(a[from + 1]);
+  return false;
 }
 
-std::string checkArgs(const ScriptCommand& c) {
-  const auto& a = c.args;
-  auto points = [&](size_t from, size_t count) {
-    // A target is a PATH or two numbers.
-    if (count == 1) return !isNumber(a[from]);
-    if (count == 2) return isNumber(a[from]) && isNumber(a[from + 1]);
-    return false;
-  };
-  const std::string& v = c.verb;
-  if (v == "tap" || v == "press" || v == "move") {
-    if (!points(0, a.size())) return v + " takes a PATH or X Y";
-  } else if (v == "drag") {
-    bool ok = false;
-    for (size_t first : {size_t(1), size_t(2)})
-      if (first < a.size() && points(0, first) && points(first, a.size() - first)) ok = true;
-    if (!ok) return "drag takes a PATH or X Y, then a PATH or X Y";
-  } else if (v == "swipe") {
-    static const std::vector<std::string> dirs = {"left", "right", "up", "down"};
-    if (std::find(dirs.begin(), dirs.end(), a[0]) == dirs.end()) return "swipe goes left, right, up or down";
-    if (a.size() == 2 && (!isNumber(a[1]) || *number(a[1]) <= 0))
-      return "swipe length must be a positive number";
-  } else if (v == "key") {
-    if (a[0] != "back" && a[0] != "menu" && a[0] != "search") return "key is back, menu or search";
-  } else if (v == "app") {
-    if (a[0] != "activate" && a[0] != "deactivate") return "app is activate or deactivate";
-  } else if (v == "wait") {
-    if (!isNumber(a[0]) || *number(a[0]) < 0) return "wait takes milliseconds";
-  } else if (v == "resize") {
-    if (!isNumber(a[0]) || !isNumber(a[1]) || *number(a[0]) < 1 || *number(a[1]) < 1)
-      return "resize takes a width and a height";
-  } else if (v == "call") {
-    if (a[0].empty() || a[0].back() == '.') return "call takes PATH.NAME";
-  } else if (v == "expect") {
-    const std::string& what = a[0];
-    size_t n = a.size() - 1;
-    auto need = [&](size_t lo, size_t hi) { return n >= lo && n <= hi; };
-    if (what == "screen" || what == "view") {
-      if (!need(1, 1)) return "expect " + what + " takes a LABEL";
-    } else if (what == "flag") {
-      if (!need(2, 2) || (a[2] != "true" && a[2] != "false")) return "expect flag takes NAME true|false";
-    } else if (what == "visible" || what == "hidden" || what == "missing") {
-      if (!need(1, 1)) return "expect " + what + " takes a PATH";
-    } else if (what == "label") {
-      if (!need(2, 2)) return "expect label takes PATH LABEL";
-    } else if (what == "frame") {
-      if (!need(2, 2) || !isNumber(a[2])) return "expect frame takes PATH N";
-    } else if (what == "text") {
-      if (n < 1) return "expect text takes PATH TEXT";
-    } else if (what == "inventory") {
-      if (n < 1) return "expect inventory takes icon names or empty";
-    } else if (what == "sound") {
-      if (!need(1, 1)) return "expect sound takes a NAME";
-    } else if (what == "nosound") {
-      if (!need(0, 0)) return "expect nosound takes nothing";
-    } else if (what == "field") {
-      if (n < 2) return "expect field takes NAME VALUE";
-    } else if (what == "pixel") {
-      if (!need(3, 4) || !isNumber(a[1]) || !isNumber(a[2]) || !isHexColour(a[3]) ||
-          (n == 4 && !isNumber(a[4])))
-        return "expect pixel takes X Y #RRGGBB [TOLERANCE]";
-    } else if (what == "exit") {
-      if (!need(1, 1) || !isNumber(a[1])) return "expect exit takes a CODE";
-    } else if (what == "browser") {
-      if (!need(1, 1)) return "expect browser takes an ADDRESS or none";
-    } else {
-      return "unknown expectation '" + what + "'";
-    }
+// The check of a command whose words are one target.
+std::string oneTarget(const std::string& verb, const std::vector<std::string>& a) {
+  return isTarget(a, 0, a.size()) ? std::string() : verb + " takes a PATH or X Y";
+}
+
+std::string oneOf(const std::string& what, const std::string& word, std::initializer_list<const char*> allowed) {
+  std::string list;
+  size_t i = 0;
+  for (const char* w : allowed) {
+    if (word == w) return {};
+    list += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + std::string(w);
+    ++i;
   }
-  return {};
+  return what + " is " + list;
 }
 
 std::string quoteText(const std::string& s) {
   return "\"" + s + "\"";
 }
 
+std::string joinWords(const std::vector<std::string>& v, const char* separator = " ") {
+  std::string s;
+  for (auto& w : v) s += (s.empty() ? "" : separator) + w;
+  return s;
+}
+
+bool shown(const DisplayObject* o) {
+  for (; o; o = o->parent())
+    if (!o->visible()) return false;
+  return true;
+}
+
 }  // namespace
 
-std::optional<Script> parseScript(const std::string& text, const std::string& file, std::string* error) {
+// --- the language ----------------------------------------------------------------------------------
+
+ScriptLanguage::ScriptLanguage(const GameSetup& game) : verbs_(ScriptRunner::builtInVerbs()) {
+  for (const GameScriptCommand& command : game.scriptCommands) {
+    if (find(command.verb)) {
+      fault_ = "the game's command '" + command.verb + "' is already a command of the runner";
+      continue;
+    }
+    verbs_.push_back(ScriptRunner::gameVerb(command));
+  }
+}
+
+const ScriptVerb* ScriptLanguage::find(const std::string& verb) const {
+  for (const ScriptVerb& v : verbs_)
+    if (v.verb == verb) return &v;
+  return nullptr;
+}
+
+const ScriptVerb* ScriptLanguage::find(const std::vector<std::string>& words, size_t* verbWords,
+                                       std::string* error) const {
+  if (words.size() >= 2) {
+    if (const ScriptVerb* v = find(words[0] + " " + words[1])) {
+      *verbWords = 2;
+      return v;
+    }
+  }
+  if (const ScriptVerb* v = find(words[0])) {
+    *verbWords = 1;
+    return v;
+  }
+  // A first word that only starts two-word commands: say which second words it takes.
+  std::vector<std::string> seconds;
+  for (const ScriptVerb& v : verbs_)
+    if (v.verb.size() > words[0].size() && v.verb.compare(0, words[0].size() + 1, words[0] + " ") == 0)
+      seconds.push_back(v.verb.substr(words[0].size() + 1));
+  if (seconds.empty()) {
+    *error = "unknown command '" + words[0] + "'";
+  } else if (words.size() < 2) {
+    *error = words[0] + " takes one of: " + joinWords(seconds, ", ");
+  } else {
+    *error = "unknown command '" + words[0] + " " + words[1] + "'; " + words[0] +
+             " takes one of: " + joinWords(seconds, ", ");
+  }
+  return nullptr;
+}
+
+std::optional<Script> parseScript(const std::string& text, const std::string& file, const ScriptLanguage& language,
+                                  std::string* error) {
   Script script;
   script.file = file;
   std::istringstream in(text);
@@ -171,6 +166,7 @@ std::optional<Script> parseScript(const std::string& text, const std::string& fi
     if (error) *error = file + ":" + std::to_string(lineNo) + ": " + msg;
     return std::nullopt;
   };
+  if (!language.fault().empty()) return fault(language.fault());
   while (std::getline(in, line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -180,34 +176,33 @@ std::optional<Script> parseScript(const std::string& text, const std::string& fi
     auto words = splitWords(line, &starts, &end, &why);
     if (!words) return fault(why);
     if (words->empty()) continue;
+    size_t verbWords = 0;
+    const ScriptVerb* verb = language.find(*words, &verbWords, &why);
+    if (!verb) return fault(why);
     ScriptCommand c;
     c.line = lineNo;
-    c.verb = (*words)[0];
-    c.args.assign(words->begin() + 1, words->end());
-    auto shape = commandShapes().find(c.verb);
-    if (shape == commandShapes().end()) return fault("unknown command '" + c.verb + "'");
-    if (c.args.size() < shape->second.minArgs || c.args.size() > shape->second.maxArgs)
-      return fault("wrong number of words for " + c.verb);
-    // Texts keep their spacing: `type` takes everything after it, `expect text PATH` and
-    // `expect field NAME` everything after those words.
-    size_t textWord = 0;
-    if (c.verb == "type") textWord = 1;
-    if (c.verb == "expect" && c.args.size() >= 3 && (c.args[0] == "text" || c.args[0] == "field"))
-      textWord = 3;
-    if (textWord) {
-      std::string rest = line.substr(starts[textWord], end - starts[textWord]);
+    c.verb = verb->verb;
+    c.args.assign(words->begin() + static_cast<std::ptrdiff_t>(verbWords), words->end());
+    if (c.args.size() < verb->minArgs || c.args.size() > verb->maxArgs)
+      return fault("wrong number of words: " + verb->verb + " takes " + verb->usage);
+    // A text keeps its spacing: everything from its first word to the end of the line (or a comment).
+    if (verb->textFrom != ScriptVerb::kNoText && c.args.size() > verb->textFrom) {
+      size_t from = starts[verbWords + verb->textFrom];
+      std::string rest = line.substr(from, end - from);
       if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"' &&
           rest.find('"', 1) == rest.size() - 1)
         rest = rest.substr(1, rest.size() - 2);
       c.rest = rest;
     }
-    if (std::string e = checkArgs(c); !e.empty()) return fault(e);
+    if (verb->check) {
+      if (std::string e = verb->check(c.args); !e.empty()) return fault(e);
+    }
     script.commands.push_back(std::move(c));
   }
   return script;
 }
 
-std::optional<Script> loadScript(const std::string& path, std::string* error) {
+std::optional<Script> loadScript(const std::string& path, const ScriptLanguage& language, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = path + ":0: cannot read the script";
@@ -215,7 +210,7 @@ std::optional<Script> loadScript(const std::string& path, std::string* error) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  return parseScript(ss.str(), path, error);
+  return parseScript(ss.str(), path, language, error);
 }
 
 std::optional<std::vector<std::string>> ScriptTarget::soundsStarted() {
@@ -230,19 +225,37 @@ std::optional<std::vector<std::string>> ScriptTarget::soundsStarted() {
   return std::nullopt;
 }
 
+// --- the runner ------------------------------------------------------------------------------------
+
+ScriptRunner::ScriptRunner(ScriptTarget& target, const GameSetup& game, std::ostream& err)
+    : target_(target), game_(game), err_(err), language_(game) {}
+
 int ScriptRunner::run(const Script& script) {
   file_ = script.file;
   for (const ScriptCommand& c : script.commands) {
     line_ = c.line;
     try {
-      execute(c);
+      checkNoUnexpectedExit(c);
+      const ScriptVerb* verb = language_.find(c.verb);
+      if (!verb) fail("unknown command '" + c.verb + "'");
+      verb->run(*this, c);
       checkFaults("");
+      if (!exitExpected_ && !unexpectedExitLine_ && target_.runtime().app().exitCode())
+        unexpectedExitLine_ = c.line;
     } catch (const Failure& f) {
       err_ << file_ << ":" << c.line << ": " << f.message << "\n";
       return 1;
     }
   }
   return 0;
+}
+
+// An exit that nothing expected would otherwise go unseen behind the commands that follow it (and a
+// later `expect exit` would take it for its own).
+void ScriptRunner::checkNoUnexpectedExit(const ScriptCommand& c) {
+  if (!unexpectedExitLine_ || c.verb == "expect exit") return;
+  fail("the game asked to exit with " + std::to_string(*target_.runtime().app().exitCode()) + " at line " +
+       std::to_string(unexpectedExitLine_) + ", and no expect exit followed");
 }
 
 void ScriptRunner::fail(std::string message) {
@@ -261,9 +274,23 @@ void ScriptRunner::tick() {
   target_.advance(target_.runtime().msToNextTick());
 }
 
-DisplayObject* ScriptRunner::screens() {
+DisplayObject* ScriptRunner::scriptRoot() {
   Clip* root = target_.runtime().root();
-  return root ? root->child("gameAll") : nullptr;
+  if (!root || game_.scriptRoot.empty()) return root;
+  return root->descendant(game_.scriptRoot);
+}
+
+std::string ScriptRunner::scriptRootName() const {
+  return game_.scriptRoot.empty() ? std::string("root") : game_.scriptRoot;
+}
+
+Clip* ScriptRunner::probe(const std::string& path, const std::string& what) {
+  if (path.empty()) fail("the game names no clip for expect " + what);
+  Clip* root = target_.runtime().root();
+  if (!root) fail("the game has no root clip");
+  auto* clip = dynamic_cast<Clip*>(root->descendant(path));
+  if (!clip) fail("expected a " + what + ", but root." + path + " is not shown");
+  return clip;
 }
 
 DisplayObject* ScriptRunner::resolve(const std::string& path, std::string* why) {
@@ -283,15 +310,15 @@ DisplayObject* ScriptRunner::resolve(const std::string& path, std::string* why) 
     atName = "root";
     i = 1;
   } else if (!parts.empty() && parts[0] == "stage") {
-    // Platform dialogs (the rating prompt) stand on the stage beside the root.
+    // Dialogs stand on the stage beside the root.
     at = &target_.runtime().stage();
     atName = "stage";
     i = 1;
   } else {
-    at = screens();
-    atName = "gameAll";
+    at = scriptRoot();
+    atName = scriptRootName();
     if (!at) {
-      *why = "the root has no gameAll";
+      *why = "the root has no " + atName;
       return nullptr;
     }
   }
@@ -314,9 +341,15 @@ DisplayObject* ScriptRunner::need(const std::string& path) {
   return o;
 }
 
+Clip* ScriptRunner::clipAt(const std::string& path) {
+  auto* clip = dynamic_cast<Clip*>(need(path));
+  if (!clip) fail(path + " is not a clip");
+  return clip;
+}
+
 std::string ScriptRunner::pathOf(const DisplayObject* o) {
   if (!o) return "the stage";
-  DisplayObject* top = screens();
+  DisplayObject* top = scriptRoot();
   std::vector<std::string> names;
   for (const DisplayObject* p = o; p; p = p->parent()) {
     if (p == top) break;
@@ -332,16 +365,51 @@ std::string ScriptRunner::pathOf(const DisplayObject* o) {
   }
   std::string out;
   for (auto it = names.rbegin(); it != names.rend(); ++it) out += (out.empty() ? "" : ".") + *it;
-  return out.empty() ? "gameAll" : out;
+  return out.empty() ? scriptRootName() : out;
 }
 
-namespace {
-bool shown(const DisplayObject* o) {
-  for (; o; o = o->parent())
-    if (!o->visible()) return false;
-  return true;
+std::string ScriptRunner::describeClip(const Clip* clip) {
+  const ClassInfo* info = clip->classInfo();
+  return pathOf(clip) + " (" + (info ? info->name : "a plain clip") + ")";
 }
-}  // namespace
+
+std::pair<Clip*, std::string> ScriptRunner::fieldOwner(const std::string& dotted) {
+  size_t dot = dotted.rfind('.');
+  DisplayObject* o;
+  std::string name;
+  if (dot == std::string::npos) {
+    o = scriptRoot();
+    if (!o) fail("the root has no " + scriptRootName());
+    name = dotted;
+  } else {
+    o = need(dotted.substr(0, dot));
+    name = dotted.substr(dot + 1);
+  }
+  auto* clip = dynamic_cast<Clip*>(o);
+  if (!clip) fail(pathOf(o) + " is not a clip");
+  return {clip, name};
+}
+
+void ScriptRunner::compare(const std::string& subject, const std::string& expected, const std::string& found) {
+  if (expected != found) fail("expected " + subject + " " + quoteText(expected) + ", found " + quoteText(found));
+}
+
+std::vector<std::string> ScriptRunner::freshSounds() {
+  auto started = target_.soundsStarted();
+  if (!started) fail("this host does not record sounds");
+  std::vector<std::string> fresh(started->begin() + static_cast<std::ptrdiff_t>(std::min(soundsSeen_, started->size())),
+                                 started->end());
+  soundsSeen_ = started->size();
+  return fresh;
+}
+
+std::vector<std::string> ScriptRunner::freshUrls() {
+  const auto& opened = target_.runtime().app().openedUrls();
+  std::vector<std::string> fresh(opened.begin() + static_cast<std::ptrdiff_t>(std::min(urlsSeen_, opened.size())),
+                                 opened.end());
+  urlsSeen_ = opened.size();
+  return fresh;
+}
 
 Point ScriptRunner::tapPoint(const std::string& path) {
   DisplayObject* obj = need(path);
@@ -412,223 +480,269 @@ void ScriptRunner::moveTo(Point to) {
   }
 }
 
-void ScriptRunner::execute(const ScriptCommand& c) {
-  Runtime& rt = target_.runtime();
-  const auto& a = c.args;
-  const std::string& v = c.verb;
-  if (v == "tap") {
-    Point p = pointOf(a, 0, true);
-    target_.pointerDown(p.x, p.y);
-    checkFaults(" on the press");
-    target_.pointerUp(p.x, p.y);
-  } else if (v == "press") {
-    Point p = pointOf(a, 0, true);
-    target_.pointerDown(p.x, p.y);
-  } else if (v == "move") {
-    moveTo(pointOf(a, 0, false));
-  } else if (v == "release") {
-    target_.pointerUp(rt.pointer().x, rt.pointer().y);
-  } else if (v == "drag") {
-    size_t second = isNumber(a[0]) ? 2 : 1;
-    Point from = pointOf(a, 0, true);
-    Point to = pointOf(a, second, false);
-    target_.pointerDown(from.x, from.y);
-    checkFaults(" on the press");
-    tick();
-    moveTo(to);
-    target_.pointerUp(to.x, to.y);
-  } else if (v == "swipe") {
-    double length = a.size() == 2 ? *number(a[1]) : 300;
-    Point centre{rt.stage().pixelWidth() / 2, rt.stage().pixelHeight() / 2};
-    Point dir{0, 0};
-    if (a[0] == "left") dir.x = -1;
-    if (a[0] == "right") dir.x = 1;
-    if (a[0] == "up") dir.y = -1;
-    if (a[0] == "down") dir.y = 1;
-    Point from{centre.x - dir.x * length / 2, centre.y - dir.y * length / 2};
-    Point to{centre.x + dir.x * length / 2, centre.y + dir.y * length / 2};
-    target_.pointerDown(from.x, from.y);
-    checkFaults(" on the touch");
-    moveTo(to);
-    target_.pointerUp(to.x, to.y);
-  } else if (v == "type") {
-    if (!rt.focus()) fail("cannot type " + quoteText(c.rest) + ": no input field has the focus");
-    target_.typeText(c.rest);
-  } else if (v == "key") {
-    target_.key(a[0] == "back"   ? EventType::BackKey
-                : a[0] == "menu" ? EventType::MenuKey
-                                 : EventType::SearchKey);
-  } else if (v == "app") {
-    rt.app().setActive(a[0] == "activate");
-  } else if (v == "wait") {
-    target_.advance(*number(a[0]));
-  } else if (v == "resize") {
-    target_.resize(static_cast<int>(*number(a[0])), static_cast<int>(*number(a[1])));
-  } else if (v == "shot") {
-    std::string error;
-    if (!target_.shot(a[0], &error)) fail("shot failed: " + error);
-  } else if (v == "call") {
-    auto [owner, name] = fieldOwner(a[0]);
-    const auto* call = exposedCall(owner, name);
-    if (!call) fail(describeClip(owner) + " has no operation '" + name + "'");
-    (*call)(*owner);
-  } else if (v == "expect") {
-    expect(c);
-  }
-}
+// --- the commands ----------------------------------------------------------------------------------
 
-std::string ScriptRunner::describeClip(const Clip* clip) {
-  const ClassInfo* info = clip->classInfo();
-  return pathOf(clip) + " (" + (info ? info->name : "a plain clip") + ")";
-}
+std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
+  using Args = const std::vector<std::string>&;
+  using R = ScriptRunner&;
+  using C = const ScriptCommand&;
+  constexpr size_t kMany = 99;
+  auto targetCheck = [](std::string verb) { return [verb](Args a) { return oneTarget(verb, a); }; };
+  return {
+      {"tap", "a PATH or X Y", 1, 2, ScriptVerb::kNoText, targetCheck("tap"),
+       [](R r, C c) {
+         Point p = r.pointOf(c.args, 0, true);
+         r.target_.pointerDown(p.x, p.y);
+         r.checkFaults(" on the press");
+         r.target_.pointerUp(p.x, p.y);
+       }},
+      {"press", "a PATH or X Y", 1, 2, ScriptVerb::kNoText, targetCheck("press"),
+       [](R r, C c) {
+         Point p = r.pointOf(c.args, 0, true);
+         r.target_.pointerDown(p.x, p.y);
+       }},
+      {"move", "a PATH or X Y", 1, 2, ScriptVerb::kNoText, targetCheck("move"),
+       [](R r, C c) { r.moveTo(r.pointOf(c.args, 0, false)); }},
+      {"release", "nothing", 0, 0, ScriptVerb::kNoText, nullptr,
+       [](R r, C) {
+         Point at = r.target_.runtime().pointer();
+         r.target_.pointerUp(at.x, at.y);
+       }},
+      {"drag", "a PATH or X Y, then a PATH or X Y", 2, 4, ScriptVerb::kNoText,
+       [](Args a) {
+         for (size_t first : {size_t(1), size_t(2)})
+           if (first < a.size() && isTarget(a, 0, first) && isTarget(a, first, a.size() - first)) return std::string();
+         return std::string("drag takes a PATH or X Y, then a PATH or X Y");
+       },
+       [](R r, C c) {
+         size_t second = isNumber(c.args[0]) ? 2 : 1;
+         Point from = r.pointOf(c.args, 0, true);
+         Point to = r.pointOf(c.args, second, false);
+         r.target_.pointerDown(from.x, from.y);
+         r.checkFaults(" on the press");
+         r.tick();
+         r.moveTo(to);
+         r.target_.pointerUp(to.x, to.y);
+       }},
+      {"swipe", "left|right|up|down [PIXELS]", 1, 2, ScriptVerb::kNoText,
+       [](Args a) {
+         if (std::string e = oneOf("swipe", a[0], {"left", "right", "up", "down"}); !e.empty()) return e;
+         if (a.size() == 2 && (!isNumber(a[1]) || *number(a[1]) <= 0))
+           return std::string("swipe length must be a positive number");
+         return std::string();
+       },
+       [](R r, C c) {
+         Runtime& rt = r.target_.runtime();
+         double length = c.args.size() == 2 ? *number(c.args[1]) : 300;
+         Point centre{rt.stage().pixelWidth() / 2, rt.stage().pixelHeight() / 2};
+         const std::string& d = c.args[0];
+         Point dir{d == "left" ? -1.0 : d == "right" ? 1.0 : 0.0, d == "up" ? -1.0 : d == "down" ? 1.0 : 0.0};
+         Point from{centre.x - dir.x * length / 2, centre.y - dir.y * length / 2};
+         Point to{centre.x + dir.x * length / 2, centre.y + dir.y * length / 2};
+         r.target_.pointerDown(from.x, from.y);
+         r.checkFaults(" on the touch");
+         r.moveTo(to);
+         r.target_.pointerUp(to.x, to.y);
+       }},
+      {"type", "a TEXT", 1, kMany, 0, nullptr,
+       [](R r, C c) {
+         if (!r.target_.runtime().focus())
+           r.fail("cannot type " + quoteText(c.rest) + ": no input field has the focus");
+         r.target_.typeText(c.rest);
+       }},
+      {"key", "back, menu or search", 1, 1, ScriptVerb::kNoText,
+       [](Args a) { return oneOf("key", a[0], {"back", "menu", "search"}); },
+       [](R r, C c) {
+         const std::string& k = c.args[0];
+         r.target_.key(k == "back" ? EventType::BackKey : k == "menu" ? EventType::MenuKey : EventType::SearchKey);
+       }},
+      {"app", "activate or deactivate", 1, 1, ScriptVerb::kNoText,
+       [](Args a) { return oneOf("app", a[0], {"activate", "deactivate"}); },
+       [](R r, C c) { r.target_.runtime().app().setActive(c.args[0] == "activate"); }},
+      {"wait", "milliseconds", 1, 1, ScriptVerb::kNoText,
+       [](Args a) {
+         return isNumber(a[0]) && *number(a[0]) >= 0 ? std::string() : std::string("wait takes milliseconds");
+       },
+       [](R r, C c) { r.target_.advance(*number(c.args[0])); }},
+      {"resize", "a width and a height", 2, 2, ScriptVerb::kNoText,
+       [](Args a) {
+         bool ok = isNumber(a[0]) && isNumber(a[1]) && *number(a[0]) >= 1 && *number(a[1]) >= 1;
+         return ok ? std::string() : std::string("resize takes a width and a height");
+       },
+       [](R r, C c) { r.target_.resize(static_cast<int>(*number(c.args[0])), static_cast<int>(*number(c.args[1]))); }},
+      {"shot", "FILE.png", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         std::string error;
+         if (!r.target_.shot(c.args[0], &error)) r.fail("shot failed: " + error);
+       }},
+      {"call", "PATH.NAME", 1, 1, ScriptVerb::kNoText,
+       [](Args a) {
+         return a[0].empty() || a[0].back() == '.' ? std::string("call takes PATH.NAME") : std::string();
+       },
+       [](R r, C c) {
+         auto [owner, name] = r.fieldOwner(c.args[0]);
+         const auto* call = exposedCall(owner, name);
+         if (!call) r.fail(r.describeClip(owner) + " has no operation '" + name + "'");
+         (*call)(*owner);
+       }},
 
-std::pair<Clip*, std::string> ScriptRunner::fieldOwner(const std::string& dotted) {
-  size_t dot = dotted.rfind('.');
-  DisplayObject* o;
-  std::string name;
-  if (dot == std::string::npos) {
-    o = screens();
-    if (!o) fail("the root has no gameAll");
-    name = dotted;
-  } else {
-    o = need(dotted.substr(0, dot));
-    name = dotted.substr(dot + 1);
-  }
-  auto* clip = dynamic_cast<Clip*>(o);
-  if (!clip) fail(pathOf(o) + " is not a clip");
-  return {clip, name};
-}
-
-void ScriptRunner::expect(const ScriptCommand& c) {
-  Runtime& rt = target_.runtime();
-  const auto& a = c.args;
-  const std::string& what = a[0];
-  auto clipAt = [&](const std::string& path) {
-    DisplayObject* o = need(path);
-    auto* clip = dynamic_cast<Clip*>(o);
-    if (!clip) fail(path + " is not a clip");
-    return clip;
+      {"expect screen", "a LABEL", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) { r.compare("screen", c.args[0], r.probe(r.game_.screenClip, "screen")->shownLabel()); }},
+      {"expect view", "a LABEL", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) { r.compare("view", c.args[0], r.probe(r.game_.viewClip, "view")->shownLabel()); }},
+      {"expect flag", "NAME true|false", 2, 2, ScriptVerb::kNoText,
+       [](Args a) { return oneOf("the flag's value", a[1], {"true", "false"}); },
+       [](R r, C c) {
+         std::optional<bool> value = r.game_.flag ? r.game_.flag(r.target_.runtime(), c.args[0]) : std::nullopt;
+         if (!value) r.fail("the game state record has no flag '" + c.args[0] + "'");
+         r.compare("flag " + c.args[0], c.args[1], *value ? "true" : "false");
+       }},
+      {"expect visible", "a PATH", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         DisplayObject* o = r.need(c.args[0]);
+         if (!shown(o) || !o->onStage()) r.fail("expected " + c.args[0] + " visible, but it is hidden");
+       }},
+      {"expect hidden", "a PATH", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         DisplayObject* o = r.need(c.args[0]);
+         if (shown(o) && o->onStage()) r.fail("expected " + c.args[0] + " hidden, but it is visible");
+       }},
+      {"expect missing", "a PATH", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         std::string why;
+         if (DisplayObject* o = r.resolve(c.args[0], &why))
+           r.fail("expected " + c.args[0] + " missing, but it exists" + (shown(o) ? " and is shown" : ""));
+       }},
+      {"expect label", "PATH LABEL", 2, 2, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) { r.compare("label of " + c.args[0], c.args[1], r.clipAt(c.args[0])->shownLabel()); }},
+      {"expect frame", "PATH N", 2, 2, ScriptVerb::kNoText,
+       [](Args a) { return isNumber(a[1]) ? std::string() : std::string("expect frame takes PATH N"); },
+       [](R r, C c) {
+         r.compare("frame of " + c.args[0], c.args[1], std::to_string(r.clipAt(c.args[0])->shownFrame()));
+       }},
+      {"expect text", "PATH TEXT", 1, kMany, 1, nullptr,
+       [](R r, C c) {
+         auto* field = dynamic_cast<TextBox*>(r.need(c.args[0]));
+         if (!field) r.fail(c.args[0] + " is not a text field");
+         r.compare("text of " + c.args[0], c.rest, field->text());
+       }},
+      {"expect inventory", "icon names or empty", 1, kMany, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         auto icons = r.game_.inventory ? r.game_.inventory(r.target_.runtime()) : std::nullopt;
+         if (!icons) r.fail("the game has no inventory bar now");
+         std::vector<std::string> want = c.args;
+         if (want.size() == 1 && want[0] == "empty") want.clear();
+         auto listed = [](const std::vector<std::string>& v) { return v.empty() ? "empty" : joinWords(v); };
+         r.compare("inventory", listed(want), listed(*icons));
+       }},
+      {"expect sound", "a NAME", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         auto fresh = r.freshSounds();
+         if (std::find(fresh.begin(), fresh.end(), c.args[0]) == fresh.end())
+           r.fail("expected sound " + c.args[0] + " to start, " +
+                  (fresh.empty() ? "but none did" : "but only these did: " + joinWords(fresh, ", ")));
+       }},
+      {"expect nosound", "nothing", 0, 0, ScriptVerb::kNoText, nullptr,
+       [](R r, C) {
+         auto fresh = r.freshSounds();
+         if (!fresh.empty()) r.fail("expected no sound, but these started: " + joinWords(fresh, ", "));
+       }},
+      {"expect field", "NAME VALUE", 2, kMany, 1, nullptr,
+       [](R r, C c) {
+         auto [owner, name] = r.fieldOwner(c.args[0]);
+         const auto* field = exposedField(owner, name);
+         if (!field) r.fail(r.describeClip(owner) + " has no field '" + name + "'");
+         ScriptValue value = (*field)(*owner);
+         const std::string& want = c.rest;
+         std::string subject = "field " + c.args[0];
+         if (auto* d = std::get_if<double>(&value)) {
+           auto w = number(want);
+           if (!w) r.fail(subject + " is a number, " + quoteText(want) + " is not");
+           if (std::fabs(*w - *d) > 1e-9 * std::max(1.0, std::fabs(*w)))
+             r.fail("expected " + subject + " " + want + ", found " + scriptValueText(value));
+         } else {
+           r.compare(subject, want, scriptValueText(value));
+         }
+       }},
+      {"expect pixel", "X Y #RRGGBB [TOLERANCE]", 3, 4, ScriptVerb::kNoText,
+       [](Args a) {
+         bool ok = isNumber(a[0]) && isNumber(a[1]) && isHexColour(a[2]) && (a.size() == 3 || isNumber(a[3]));
+         return ok ? std::string() : std::string("expect pixel takes X Y #RRGGBB [TOLERANCE]");
+       },
+       [](R r, C c) {
+         const auto& a = c.args;
+         int x = static_cast<int>(*number(a[0])), y = static_cast<int>(*number(a[1]));
+         uint32_t want = static_cast<uint32_t>(std::stoul(a[2].substr(1), nullptr, 16));
+         int tolerance = a.size() > 3 ? static_cast<int>(*number(a[3])) : 0;
+         std::string error;
+         auto got = r.target_.pixel(x, y, &error);
+         if (!got) r.fail("no pixel at " + a[0] + " " + a[1] + ": " + error);
+         int worst = 0;
+         for (int shift : {0, 8, 16})
+           worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 0xFF) -
+                                            static_cast<int>((*got >> shift) & 0xFF)));
+         if (worst > tolerance) {
+           char found[8];
+           std::snprintf(found, sizeof found, "#%06X", *got);
+           r.fail("expected pixel " + a[0] + " " + a[1] + " " + a[2] + ", found " + found);
+         }
+       }},
+      {"expect exit", "a CODE or none", 1, 1, ScriptVerb::kNoText,
+       [](Args a) {
+         return isNumber(a[0]) || a[0] == "none" ? std::string() : std::string("expect exit takes a CODE or none");
+       },
+       [](R r, C c) {
+         auto code = r.target_.runtime().app().exitCode();
+         if (c.args[0] == "none") {
+           if (code)
+             r.fail("expected no exit, but the game asked to exit with " + std::to_string(*code) +
+                    (r.unexpectedExitLine_ ? " at line " + std::to_string(r.unexpectedExitLine_) : std::string()));
+           return;
+         }
+         if (!code) r.fail("expected exit " + c.args[0] + ", but the game has not asked to exit");
+         r.compare("exit code", c.args[0], std::to_string(*code));
+         r.exitExpected_ = true;
+         r.unexpectedExitLine_ = 0;
+       }},
+      {"expect browser", "an ADDRESS or none", 1, 1, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         auto fresh = r.freshUrls();
+         std::string list = joinWords(fresh, ", ");
+         if (c.args[0] == "none") {
+           if (!fresh.empty()) r.fail("expected no address opened, but the browser got: " + list);
+         } else if (auto it = std::find(fresh.begin(), fresh.end(), c.args[0]); it == fresh.end()) {
+           r.fail("expected the browser to open " + c.args[0] + ", " +
+                  (fresh.empty() ? "but it opened nothing" : "but it opened: " + list));
+         } else {
+           // The addresses after the match stay for the next expectation, so that lines check an order.
+           r.unseeUrls(static_cast<size_t>(fresh.end() - it - 1));
+         }
+       }},
   };
-  auto compare = [&](const std::string& subject, const std::string& expected, const std::string& found) {
-    if (expected != found)
-      fail("expected " + subject + " " + quoteText(expected) + ", found " + quoteText(found));
+}
+
+ScriptVerb ScriptRunner::gameVerb(const GameScriptCommand& command) {
+  ScriptVerb verb;
+  verb.verb = command.verb;
+  verb.usage = command.usage;
+  verb.minArgs = command.minArgs;
+  verb.maxArgs = command.maxArgs;
+  verb.check = command.check;
+  verb.run = [run = command.run](ScriptRunner& r, const ScriptCommand& c) {
+    if (!run) r.fail(c.verb + " does nothing in this game");
+    if (std::string e = run(r.target_.runtime(), c.args); !e.empty()) r.fail(e);
   };
-  if (what == "screen") {
-    auto* flow = dynamic_cast<Clip*>(screens());
-    if (!flow) fail("the root has no gameAll clip");
-    compare("screen", a[1], flow->shownLabel());
-  } else if (what == "view") {
-    std::string why;
-    auto* games = dynamic_cast<Clip*>(resolve("games", &why));
-    if (!games) fail("expected view " + a[1] + ", but the play screen is not shown (" + why + ")");
-    compare("view", a[1], games->shownLabel());
-  } else if (what == "flag") {
-    std::optional<bool> value = game_.flag ? game_.flag(rt, a[1]) : std::nullopt;
-    if (!value) fail("the game state record has no flag '" + a[1] + "'");
-    compare("flag " + a[1], a[2], *value ? "true" : "false");
-  } else if (what == "visible" || what == "hidden") {
-    DisplayObject* o = need(a[1]);
-    bool isShown = shown(o) && o->onStage();
-    if (isShown != (what == "visible"))
-      fail("expected " + a[1] + " " + what + ", but it is " + (isShown ? "visible" : "hidden"));
-  } else if (what == "missing") {
-    std::string why;
-    if (DisplayObject* o = resolve(a[1], &why))
-      fail("expected " + a[1] + " missing, but it exists" + (shown(o) ? " and is shown" : ""));
-  } else if (what == "label") {
-    compare("label of " + a[1], a[2], clipAt(a[1])->shownLabel());
-  } else if (what == "frame") {
-    compare("frame of " + a[1], a[2], std::to_string(clipAt(a[1])->shownFrame()));
-  } else if (what == "text") {
-    auto* field = dynamic_cast<TextBox*>(need(a[1]));
-    if (!field) fail(a[1] + " is not a text field");
-    compare("text of " + a[1], c.rest, field->text());
-  } else if (what == "inventory") {
-    auto icons = game_.inventory ? game_.inventory(rt) : std::nullopt;
-    if (!icons) fail("the game has no inventory bar now");
-    std::vector<std::string> want(a.begin() + 1, a.end());
-    if (want.size() == 1 && want[0] == "empty") want.clear();
-    auto join = [](const std::vector<std::string>& v) {
-      std::string s;
-      for (auto& w : v) s += (s.empty() ? "" : " ") + w;
-      return v.empty() ? std::string("empty") : s;
-    };
-    compare("inventory", join(want), join(*icons));
-  } else if (what == "sound" || what == "nosound") {
-    auto started = target_.soundsStarted();
-    if (!started) fail("this host does not record sounds");
-    std::vector<std::string> fresh(started->begin() + std::min(soundsSeen_, started->size()), started->end());
-    soundsSeen_ = started->size();
-    std::string list;
-    for (auto& s : fresh) list += (list.empty() ? "" : ", ") + s;
-    if (what == "nosound") {
-      if (!fresh.empty()) fail("expected no sound, but these started: " + list);
-    } else if (std::find(fresh.begin(), fresh.end(), a[1]) == fresh.end()) {
-      fail("expected sound " + a[1] + " to start, " +
-           (fresh.empty() ? "but none did" : "but only these did: " + list));
-    }
-  } else if (what == "field") {
-    auto [owner, name] = fieldOwner(a[1]);
-    const auto* field = exposedField(owner, name);
-    if (!field) fail(describeClip(owner) + " has no field '" + name + "'");
-    ScriptValue value = (*field)(*owner);
-    const std::string& want = c.rest;
-    std::string subject = "field " + a[1];
-    if (auto* d = std::get_if<double>(&value)) {
-      auto w = number(want);
-      if (!w) fail(subject + " is a number, " + quoteText(want) + " is not");
-      if (std::fabs(*w - *d) > 1e-9 * std::max(1.0, std::fabs(*w)))
-        fail("expected " + subject + " " + want + ", found " + scriptValueText(value));
-    } else {
-      compare(subject, want, scriptValueText(value));
-    }
-  } else if (what == "pixel") {
-    int x = static_cast<int>(*number(a[1])), y = static_cast<int>(*number(a[2]));
-    uint32_t want = static_cast<uint32_t>(std::stoul(a[3].substr(1), nullptr, 16));
-    int tolerance = a.size() > 4 ? static_cast<int>(*number(a[4])) : 0;
-    std::string error;
-    auto got = target_.pixel(x, y, &error);
-    if (!got) fail("no pixel at " + a[1] + " " + a[2] + ": " + error);
-    int worst = 0;
-    for (int shift : {0, 8, 16})
-      worst = std::max(worst, std::abs(static_cast<int>((want >> shift) & 0xFF) -
-                                       static_cast<int>((*got >> shift) & 0xFF)));
-    if (worst > tolerance) {
-      char found[8];
-      std::snprintf(found, sizeof found, "#%06X", *got);
-      fail("expected pixel " + a[1] + " " + a[2] + " " + a[3] + ", found " + found);
-    }
-  } else if (what == "browser") {
-    const auto& opened = rt.app().openedUrls();
-    std::vector<std::string> fresh(opened.begin() + std::min(urlsSeen_, opened.size()), opened.end());
-    std::string list;
-    for (auto& u : fresh) list += (list.empty() ? "" : ", ") + u;
-    if (a[1] == "none") {
-      urlsSeen_ = opened.size();
-      if (!fresh.empty()) fail("expected no address opened, but the browser got: " + list);
-    } else if (auto it = std::find(fresh.begin(), fresh.end(), a[1]); it == fresh.end()) {
-      urlsSeen_ = opened.size();
-      fail("expected the browser to open " + a[1] + ", " +
-           (fresh.empty() ? "but it opened nothing" : "but it opened: " + list));
-    } else {
-      // Addresses after the match stay for the next expectation, so that a sequence can be checked.
-      urlsSeen_ += static_cast<size_t>(it - fresh.begin()) + 1;
-    }
-  } else if (what == "exit") {
-    auto code = rt.app().exitCode();
-    if (!code) fail("expected exit " + a[1] + ", but the game has not asked to exit");
-    compare("exit code", a[1], std::to_string(*code));
-  }
+  return verb;
 }
 
 int runScriptFile(const std::string& path, ScriptTarget& target, const GameSetup& game, std::ostream& err) {
+  ScriptRunner runner(target, game, err);
   std::string error;
-  auto script = loadScript(path, &error);
+  auto script = loadScript(path, runner.language(), &error);
   if (!script) {
     err << error << "\n";
     return 1;
   }
-  ScriptRunner runner(target, game, err);
   return runner.run(*script);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -65,9 +66,9 @@ class SoundRecorder : public SoundBackend {
 
 struct ScriptCommand {
   int line = 0;
-  std::string verb;               // "tap", "expect", ...
-  std::vector<std::string> args;  // words after the verb (quotes removed)
-  std::string rest;               // for commands that take the rest of the line: that text
+  std::string verb;               // the words that name the command: "tap", "expect screen", "set flag"
+  std::vector<std::string> args;  // the words after them (quotes removed)
+  std::string rest;               // for commands that end in a text: that text as written
 };
 
 struct Script {
@@ -75,46 +76,95 @@ struct Script {
   std::vector<ScriptCommand> commands;
 };
 
+class ScriptRunner;
+
+// One row of the language: a command, how many words follow it, what they must be, and what it does.
+struct ScriptVerb {
+  static constexpr size_t kNoText = size_t(-1);
+  std::string verb;   // one or two words
+  std::string usage;  // the words that follow, for faults: "PATH or X Y"
+  size_t minArgs = 0, maxArgs = 0;
+  size_t textFrom = kNoText;  // the words from this one on are one text, kept as written
+  // When the script is read: "" when the words are right, else the fault. May be unset.
+  std::function<std::string(const std::vector<std::string>&)> check;
+  std::function<void(ScriptRunner&, const ScriptCommand&)> run;
+};
+
+// The runner's commands and the game's, looked up by their words.
+class ScriptLanguage {
+ public:
+  explicit ScriptLanguage(const GameSetup& game);
+  // The row named by a line's first words (two-word verbs first) and how many words name it; or nullptr
+  // with *error saying what is unknown.
+  const ScriptVerb* find(const std::vector<std::string>& words, size_t* verbWords, std::string* error) const;
+  const ScriptVerb* find(const std::string& verb) const;
+  // A game command whose verb the runner already has: set when the language was made, reported by every
+  // parse.
+  const std::string& fault() const { return fault_; }
+
+ private:
+  std::vector<ScriptVerb> verbs_;
+  std::string fault_;
+};
+
 // Parses a script's text; on a fault returns nullopt and sets *error to "FILE:LINE: fault".
-std::optional<Script> parseScript(const std::string& text, const std::string& file, std::string* error);
+std::optional<Script> parseScript(const std::string& text, const std::string& file, const ScriptLanguage& language,
+                                  std::string* error);
 // Reads and parses a file (an unreadable file is a fault too).
-std::optional<Script> loadScript(const std::string& path, std::string* error);
+std::optional<Script> loadScript(const std::string& path, const ScriptLanguage& language, std::string* error);
 
 class ScriptRunner {
  public:
-  // The game's hooks answer `expect flag` and `expect inventory`; messages go to `err`.
-  ScriptRunner(ScriptTarget& target, const GameSetup& game, std::ostream& err)
-      : target_(target), game_(game), err_(err) {}
+  // The game names the clips that paths start at and that `expect screen` and `expect view` read; its
+  // hooks answer `expect flag` and `expect inventory` and run its own commands; messages go to `err`.
+  ScriptRunner(ScriptTarget& target, const GameSetup& game, std::ostream& err);
   // Runs every command in order: 0 when all hold, 1 at the first failure.
   int run(const Script& script);
+  const ScriptLanguage& language() const { return language_; }
 
  private:
+  friend class ScriptLanguage;
   struct Failure {
     std::string message;
   };
-  void execute(const ScriptCommand& c);
-  void expect(const ScriptCommand& c);
+  static std::vector<ScriptVerb> builtInVerbs();
+  static ScriptVerb gameVerb(const GameScriptCommand& command);
   void checkFaults(const std::string& when);
+  void checkNoUnexpectedExit(const ScriptCommand& c);
   void tick();
-  // The screen container `gameAll`, where paths start.
-  DisplayObject* screens();
-  // The clip and name of "PATH.NAME" (a bare NAME belongs to gameAll; the path `root` is the root clip).
+  // The clip where paths start (the game's scriptRoot), and its name in messages.
+  DisplayObject* scriptRoot();
+  std::string scriptRootName() const;
+  // The clip at one of the game's probe paths, for `expect screen` and `expect view`.
+  Clip* probe(const std::string& path, const std::string& what);
+  // The clip and name of "PATH.NAME" (a bare NAME belongs to the script root; the path `root` is the
+  // root clip).
   std::pair<Clip*, std::string> fieldOwner(const std::string& dotted);
   // "PATH (CLASS)" for messages.
   std::string describeClip(const Clip* clip);
   DisplayObject* resolve(const std::string& path, std::string* why);
   DisplayObject* need(const std::string& path);
+  Clip* clipAt(const std::string& path);
   Point tapPoint(const std::string& path);
   Point pointOf(const std::vector<std::string>& args, size_t from, bool mustHit);
   void moveTo(Point to);
   std::string pathOf(const DisplayObject* o);
+  void compare(const std::string& subject, const std::string& expected, const std::string& found);
+  // Sounds started and addresses opened since the last expectation of each.
+  std::vector<std::string> freshSounds();
+  std::vector<std::string> freshUrls();
+  void unseeUrls(size_t n) { urlsSeen_ -= std::min(n, urlsSeen_); }
   [[noreturn]] void fail(std::string message);
 
   ScriptTarget& target_;
   const GameSetup& game_;
   std::ostream& err_;
+  ScriptLanguage language_;
   size_t soundsSeen_ = 0;
   size_t urlsSeen_ = 0;
+  // An exit the game asked for and no `expect exit` has met yet: the line after which it was asked.
+  int unexpectedExitLine_ = 0;
+  bool exitExpected_ = false;
   std::string file_;
   int line_ = 0;
 };

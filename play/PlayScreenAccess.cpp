@@ -1,4 +1,4 @@
-#include "scene/PlayScreenAccess.h"
+#include "play/PlayScreenAccess.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-// What a scene clip needs of the play screen, as plain calls, so that scene code can be exercised
-// without a whole play screen.
+// What scene and puzzle clips need of the play screen, as plain calls, so that their code can be
+// exercised without a whole play screen, and needs no play screen header.
 #pragma once
 
 #include <functional>

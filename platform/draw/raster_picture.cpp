@@ -1,0 +1,136 @@
+#include "raster_picture.h"
+
+#include <librsvg/rsvg.h>
+
+#include <cmath>
+#include <limits>
+
+namespace lk {
+
+namespace {
+
+// Pixels needed for `units` at a scale; the epsilon keeps 100 * 1.0000001 from taking 101 pixels.
+int pixelsFor(double units, double scale) {
+  double px = std::ceil(units * scale - 1e-6);
+  return px < 1 ? 0 : static_cast<int>(std::min(px, 32767.0));
+}
+
+}  // namespace
+
+std::shared_ptr<RasterPicture> RasterPicture::fromSvgFile(std::string name, std::string path) {
+  return std::shared_ptr<RasterPicture>(new RasterPicture(std::move(name), std::move(path)));
+}
+
+std::shared_ptr<RasterPicture> RasterPicture::fromSurface(std::string name, cairo_surface_t* surface) {
+  std::shared_ptr<RasterPicture> a(new RasterPicture(std::move(name), {}));
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) {
+    a->markRead(false);
+    return a;
+  }
+  a->markRead(true);
+  a->image_ = cairo_surface_reference(surface);
+  a->setSize(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+  return a;
+}
+
+RasterPicture::~RasterPicture() {
+  dropRasters();
+  if (svg_) g_object_unref(svg_);
+  if (image_) cairo_surface_destroy(image_);
+}
+
+std::string RasterPicture::read() {
+  GError* err = nullptr;
+  svg_ = rsvg_handle_new_from_file(path().c_str(), &err);
+  if (!svg_) {
+    std::string why = err ? err->message : "unreadable";
+    if (err) g_error_free(err);
+    return path() + ": " + why;
+  }
+  rsvg_handle_set_dpi(svg_, 96);
+  double w = 0, h = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(svg_, &w, &h)) {
+    // No absolute width and height: the view box gives the size.
+    gboolean hasViewBox = FALSE;
+    RsvgRectangle vb{};
+    rsvg_handle_get_intrinsic_dimensions(svg_, nullptr, nullptr, nullptr, nullptr, &hasViewBox, &vb);
+    if (hasViewBox) w = vb.width, h = vb.height;
+  }
+  if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
+    g_object_unref(svg_);
+    svg_ = nullptr;
+    return path() + ": the picture has no size";
+  }
+  setSize(w, h);
+  return "";
+}
+
+cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
+  if (!readable() || !(sx > 0 && sy > 0)) return nullptr;
+  auto k = std::make_pair(key(sx), key(sy));
+  if (auto it = rasters_.find(k); it != rasters_.end()) return it->second;
+  // Drawn at the cache key's own scale, so every user of this raster sees the same pixels.
+  double ksx = k.first / 1000.0, ksy = k.second / 1000.0;
+  int pw = pixelsFor(width(), ksx), ph = pixelsFor(height(), ksy);
+  if (pw == 0 || ph == 0) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, ksx, ksy);
+  if (svg_) {
+    RsvgRectangle viewport{0, 0, width(), height()};
+    GError* err = nullptr;
+    if (!rsvg_handle_render_document(svg_, cr, &viewport, &err) && err) g_error_free(err);
+  } else if (image_) {
+    cairo_set_source_surface(cr, image_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  rasters_[k] = s;
+  return s;
+}
+
+cairo_surface_t* RasterPicture::nearestRaster(double sx, double sy, double* rsx, double* rsy) const {
+  cairo_surface_t* best = nullptr;
+  double bestDist = std::numeric_limits<double>::infinity();
+  if (!(sx > 0 && sy > 0)) return nullptr;
+  for (const auto& [k, s] : rasters_) {
+    // Distance in octaves, so 2x and 0.5x are equally far from 1x.
+    double d = std::abs(std::log2(k.first / 1000.0 / sx)) + std::abs(std::log2(k.second / 1000.0 / sy));
+    if (d < bestDist) {
+      bestDist = d;
+      best = s;
+      if (rsx) *rsx = k.first / 1000.0;
+      if (rsy) *rsy = k.second / 1000.0;
+    }
+  }
+  return best;
+}
+
+bool RasterPicture::hasRasterAt(double sx, double sy) const { return rasters_.count({key(sx), key(sy)}) > 0; }
+
+int RasterPicture::alphaAt(Point p) {
+  // Written so that a point that is not a number is outside too.
+  if (!readable() || !(p.x >= 0 && p.y >= 0 && p.x < width() && p.y < height())) return 0;
+  double rsx = 1, rsy = 1;
+  cairo_surface_t* s = nearestRaster(1, 1, &rsx, &rsy);
+  if (!s) s = rasterAt(1, 1);
+  if (!s) return 0;
+  int x = static_cast<int>(p.x * rsx), y = static_cast<int>(p.y * rsy);
+  if (x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return 0;
+  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<const uint32_t*>(row)[x] >> 24;
+}
+
+void RasterPicture::dropRasters() {
+  for (auto& [k, s] : rasters_) cairo_surface_destroy(s);
+  rasters_.clear();
+}
+
+}  // namespace lk

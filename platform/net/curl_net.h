@@ -1,0 +1,31 @@
+// The network with libcurl's multi interface: no extra threads; the runtime's loop polls it.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "net.h"
+
+typedef void CURLM;
+
+namespace lk {
+
+class CurlNet : public Net {
+ public:
+  CurlNet();
+  ~CurlNet() override;
+
+  RequestId load(const std::string& url, std::weak_ptr<const void> life,
+                 std::function<void(const std::string& body)> onComplete, std::function<void()> onIoError) override;
+  void cancel(RequestId id) override;
+  bool pending() const override { return !requests_.empty(); }
+  void poll(int waitMs = 0) override;
+
+ private:
+  struct Request;
+  CURLM* multi_ = nullptr;
+  RequestId nextId_ = 1;
+  std::map<RequestId, std::unique_ptr<Request>> requests_;
+};
+
+}  // namespace lk

@@ -1,0 +1,68 @@
+// Text loads through the runtime's network: the curl backend, and the stand-in without one.
+#include "net.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "curl_net.h"
+#include "image_loader.h"
+#include "loopback_server.h"
+#include "runtime.h"
+
+namespace {
+
+struct NetTest : ::testing::Test {
+  lk::ClassRegistry classes;
+  lk::AssetLibrary assets{classes, "", "none.clip"};
+  lk::RecordingSound sound{nullptr};
+  lk::Runtime rt{assets, sound};
+  std::shared_ptr<int> life = std::make_shared<int>(0);
+  std::vector<lk::EventType> heard;
+
+  void listen(lk::Notifier& n) {
+    for (lk::EventType type : {lk::EventType::Complete, lk::EventType::IoError})
+      n.add(type, life, {}, lk::HandlerKey{}, [this](lk::Event& e) { heard.push_back(e.type); });
+  }
+};
+
+TEST_F(NetTest, WithoutANetworkEveryLoadFailsAtTheNextTick) {
+  // Nothing listens on port 9: were anything fetched, the answer would be a refusal much later.
+  lk::TextLoader text(rt.net(), "http://127.0.0.1:9/probe.txt");
+  listen(text);
+  auto image = std::make_shared<lk::ImageLoader>();
+  rt.stage().adopt(image);
+  listen(*image);
+  image->load(rt.net(), "https://127.0.0.1:9/logo.png");
+  EXPECT_TRUE(heard.empty());  // never inside the call: listeners subscribe after it
+  EXPECT_TRUE(rt.busy());
+  rt.advance(rt.msToNextTick());
+  EXPECT_EQ(heard, (std::vector<lk::EventType>{lk::EventType::IoError, lk::EventType::IoError}));
+  EXPECT_TRUE(text.finished());
+  EXPECT_FALSE(image->loading());
+  EXPECT_FALSE(rt.net().pending());
+}
+
+TEST_F(NetTest, WithoutANetworkACancelledLoadHearsNothing) {
+  auto text = std::make_unique<lk::TextLoader>(rt.net(), "http://127.0.0.1:9/probe.txt");
+  listen(*text);
+  lk::TextLoader kept(rt.net(), "http://127.0.0.1:9/other.txt");
+  listen(kept);
+  text.reset();  // cancels its load
+  rt.advance(rt.msToNextTick());
+  EXPECT_EQ(heard, std::vector<lk::EventType>{lk::EventType::IoError});  // only the one kept
+}
+
+TEST_F(NetTest, WithCurlATextArrives) {
+  rt.setNet(std::make_unique<lk::CurlNet>());
+  OneShotServer server("online", 0);
+  lk::TextLoader text(rt.net(), "http://127.0.0.1:" + std::to_string(server.port()) + "/probe.txt");
+  listen(text);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!text.finished() && std::chrono::steady_clock::now() < until) rt.net().poll(20);
+  EXPECT_EQ(heard, std::vector<lk::EventType>{lk::EventType::Complete});
+  EXPECT_EQ(text.data(), "online");
+  EXPECT_EQ(server.requestLine(), "GET /probe.txt HTTP/1.1");
+}
+
+}  // namespace
