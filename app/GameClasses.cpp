@@ -16,6 +16,8 @@
 #include "online/Chance.h"
 #include "online/MoreGamesPanel.h"
 #include "online/RatingPrompt.h"
+#include "online/WalkthroughPlayer.h"
+#include "video_player.h"
 #include "runtime.h"
 #include "scene/ItemMirror.h"
 #include "scene/ItemPickup.h"
@@ -89,6 +91,7 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<Dial>("Dial");
   registry.add<InventoryBar>("InventoryBar");
   registry.add<MoreGamesPanel>("MoreGamesPanel");
+  registry.add<WalkthroughPlayer>("WalkthroughPlayer");
 }
 
 lk::GameSetup gameSetup(const std::string& assetsDir) {
@@ -106,6 +109,11 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
                            ? (std::filesystem::path(options.assets) / "settings.txt").string()
                            : options.settings;
     auto settings = std::make_shared<Settings>(Settings::load(file));
+    if (Settings::isPlainFileName(settings->walkthroughVideo))
+      settings->walkthroughVideo = (std::filesystem::path(options.assets) / "video" / settings->walkthroughVideo).string();
+    // Headless there is no sound, and a tick may wait a moment for the decoder, as for transfers.
+    rt.provide(std::make_shared<lk::VideoConfig>(
+        options.headless ? lk::VideoConfig{.audio = false, .waitPerTickMs = 20} : lk::VideoConfig{}));
     rt.provide(settings);
     std::string memory =
         options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,6 +16,13 @@ std::string trim(const std::string& s) {
 }
 
 }  // namespace
+
+bool Settings::isPlainFileName(const std::string& name) {
+  if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) return false;
+  return true;
+}
 
 Settings Settings::parse(const std::string& text, const std::string& file) {
   Settings s;
@@ -40,8 +48,18 @@ Settings Settings::parse(const std::string& text, const std::string& file) {
     std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
     auto it = keys.find(key);
     if (it == keys.end()) fault("unknown setting '" + key + "'");
-    // Addresses only ever go to the browser or to a web request: nothing else may hide here.
-    if (!lk::Application::isWebAddress(value)) fault("'" + key + "' must be an http or https address");
+    // Addresses only ever go to the browser or to a web request: nothing else may hide here. The
+    // walkthrough may also name a file of the assets' video folder, by its bare name.
+    bool fileName = it->second == &Settings::walkthroughVideo && isPlainFileName(value);
+    if (!fileName && !lk::Application::isWebAddress(value)) {
+      if (it->second == &Settings::walkthroughVideo)
+        fault("'" + key + "' must be an http or https address or the name of a file in assets/video");
+      fault("'" + key + "' must be an http or https address");
+    }
+    if (fileName) {
+      s.*(it->second) = value;
+      continue;
+    }
     while (!value.empty() && value.back() == '/' && it->second != &Settings::featuredStorePage)
       value.pop_back();
     s.*(it->second) = value;
