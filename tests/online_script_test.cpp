@@ -1,5 +1,5 @@
 // The online play scripts (tests/scripts/online): each runs headless against a loopback server that
-// serves the fixture catalog and its icons, with the random picks seeded. `$SERVER` in a script or in
+// serves the fixture catalog and its icons, with the random picks seeded and the fixture walkthrough. `$SERVER` in a script or in
 // the catalog stands for the server's address.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/GameClasses.h"
+#include "app/Settings.h"
 #include "headless_host.h"
 #include "host.h"
 #include "loopback_server.h"
@@ -78,12 +79,18 @@ int runOnlineScript(const std::string& name, std::string* report) {
   options.settings = settings.string();
   if (!lk::prepareGame(game, host.runtime(), options)) return 1;
   host.runtime().provide(std::make_shared<Chance>(7));
+  host.runtime().service<Settings>()->walkthroughVideo = FIXTURE_VIDEO;
   host.runtime().setNetWaitPerTick(5);
   if (!host.runtime().start(game.rootDefinition)) return 1;
   std::ostringstream err;
   int code = lk::runScriptFile(script.string(), host, game, err);
   *report = err.str();
   return code;
+}
+
+TEST(OnlineScriptTest, Walkthrough) {
+  std::string report;
+  EXPECT_EQ(runOnlineScript("walkthrough.script", &report), 0) << report;
 }
 
 TEST(OnlineScriptTest, Catalog) {
