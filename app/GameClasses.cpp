@@ -12,6 +12,9 @@
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
 #include "puzzles/Dial.h"
+#include "puzzles/ExitLock.h"
+#include "puzzles/Jigsaw.h"
+#include "puzzles/LinkBoard.h"
 #include "puzzles/ShelfBook.h"
 #include "online/Chance.h"
 #include "online/MoreGamesPanel.h"
@@ -19,7 +22,11 @@
 #include "online/WalkthroughPlayer.h"
 #include "video_player.h"
 #include "runtime.h"
+#include "scene/Door.h"
+#include "scene/DoorMirror.h"
 #include "scene/ItemMirror.h"
+#include "scene/ItemSlot.h"
+#include "scene/StickPlace.h"
 #include "scene/ItemPickup.h"
 
 namespace {
@@ -89,7 +96,19 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<ItemMirror>("ItemMirror");
   registry.add<ShelfBook>("ShelfBook");
   registry.add<Dial>("Dial");
+  registry.add<JigsawHolder>("JigsawHolder");
+  registry.add<JigsawBoard>("JigsawBoard");
+  registry.add<SnapEffect>("SnapEffect");
+  registry.add<LinkBoard>("LinkBoard");
+  registry.add<LinkBoardMirror>("LinkBoardMirror");
   registry.add<InventoryBar>("InventoryBar");
+  registry.add<Door>("Door");
+  registry.add<DoorMirror>("DoorMirror");
+  registry.add<ItemSlot>("ItemSlot");
+  registry.add<StickPlace>("StickPlace");
+  registry.add<StickPlaceMirror>("StickPlaceMirror");
+  registry.add<ExitLock>("ExitLock");
+  registry.add<ExitDoor>("ExitDoor");
   registry.add<MoreGamesPanel>("MoreGamesPanel");
   registry.add<WalkthroughPlayer>("WalkthroughPlayer");
 }

@@ -129,6 +129,7 @@ void MoreGamesPanel::init() {
   tempLoaders.assign(1, nullptr);
   nameArray.clear();
   showEmptyLine(false);
+  if (auto* wheel = childAs<lk::Clip>("loadingMc")) wheel->stop();
 }
 
 std::string MoreGamesPanel::catalogAddress() const {
@@ -146,6 +147,7 @@ void MoreGamesPanel::Main() {
   ++generation_;
   request_.reset();
   runtime()->timers().cancel(timeLimit_);
+  showLoading(true);
   std::string address = catalogAddress();
   if (address.empty()) return;
   uint64_t asked = generation_;
@@ -192,7 +194,7 @@ void MoreGamesPanel::getRandomNum() {
   }
   if (picks.count() == 0) {
     // Nothing of this kind: the panel says so instead of waiting for icons that never come.
-    if (DisplayObject* loading = child("loadingMc")) loading->setVisible(false);
+    showLoading(false);
     showEmptyLine(true);
     return;
   }
@@ -277,8 +279,7 @@ void MoreGamesPanel::nextIcon() {
   int last = static_cast<int>(picks.count());
   if (FimgInd <= last) FloadIntroImage();
   // Hidden once five icons are in, or once every icon there is has come.
-  if (FimgInd == 6 || FimgInd == last + 1)
-    if (DisplayObject* loading = child("loadingMc")) loading->setVisible(false);
+  if (FimgInd == 6 || FimgInd == last + 1) showLoading(false);
 }
 
 void MoreGamesPanel::FimageLoaded() {
@@ -326,7 +327,9 @@ void MoreGamesPanel::remove() {
   request_.reset();
   runtime()->timers().cancel(timeLimit_);
   FimgInd = 1;
-  if (DisplayObject* loading = child("loadingMc")) loading->setVisible(true);
+  showLoading(true);
+  // Shown, but still: the idle panel waits off screen, and a turning wheel would keep the game awake.
+  if (auto* wheel = childAs<lk::Clip>("loadingMc")) wheel->stop();
   showEmptyLine(false);
   clearShown();
   for (auto& holder : tempLoaders)
@@ -336,6 +339,16 @@ void MoreGamesPanel::remove() {
   catalog.reset();
   pool.reset();
   picks.reset();
+}
+
+void MoreGamesPanel::showLoading(bool on) {
+  auto* wheel = childAs<lk::Clip>("loadingMc");
+  if (!wheel) return;
+  wheel->setVisible(on);
+  if (on)
+    wheel->play();
+  else
+    wheel->stop();
 }
 
 void MoreGamesPanel::showEmptyLine(bool on) {

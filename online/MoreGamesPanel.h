@@ -72,6 +72,7 @@ class MoreGamesPanel : public lk::Clip {
   void clearShown();
   void iconDone(bool arrived);
   void nextIcon();
+  void showLoading(bool on);
   void showEmptyLine(bool on);
   std::string catalogAddress() const;
   std::string counterAddress() const;

@@ -47,7 +47,6 @@ void WalkthroughPlayer::init() {
   onLoaderInit();
   // Cued at second 1, paused: the player shows its first picture and waits for the player's tap.
   my_player->cue(source(), kCueSeconds);
-  runtime()->stage().on(EventType::FrameTick, this, &WalkthroughPlayer::onTick);
   runtime()->app().on(EventType::Deactivate, this, &WalkthroughPlayer::pauseFun);
 }
 
@@ -73,6 +72,7 @@ void WalkthroughPlayer::onPlayerReady() {
   updateControls();
 }
 
+// The controls follow the player (while hidden it is paused, and this is rare).
 void WalkthroughPlayer::onPlayerStateChange() { updateControls(); }
 
 void WalkthroughPlayer::delVideoFun() {
@@ -122,11 +122,6 @@ void WalkthroughPlayer::seekTo(double stageX) {
   double local = bar->fromStage({stageX, 0}).x;
   my_player->seek(std::clamp(local / kTrack, 0.0, 1.0) * my_player->duration());
   updateControls();
-}
-
-void WalkthroughPlayer::onTick() {
-  // Nothing to keep up while the overlay is hidden.
-  if (visible()) updateControls();
 }
 
 void WalkthroughPlayer::updateControls() {

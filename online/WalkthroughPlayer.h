@@ -39,7 +39,6 @@ class WalkthroughPlayer : public lk::Clip {
 
  private:
   void init();
-  void onTick();
   void updateControls();
   void seekTo(double stageX);
   std::string source() const;

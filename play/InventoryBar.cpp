@@ -4,6 +4,8 @@
 
 #include "app/MyVar.h"
 #include "play/ItemCloseUps.h"
+#include "play/ItemUse.h"
+#include "play/PlayScreen.h"
 #include "runtime.h"
 
 namespace {
@@ -57,10 +59,11 @@ void InventoryBar::prepareIcons() {
   }
   values = 30;
   andInvArray.assign(1, nullptr);
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 
 void InventoryBar::setUp() {
+  scrollingStopped_ = false;
   setVisible(true);
   lk::DisplayObject* bg = child("invBg");
   if (bg) bg->setVisible(true);
@@ -82,11 +85,26 @@ void InventoryBar::setUp() {
     right->on(lk::EventType::Release, this, &InventoryBar::invRightStop);
     right->on(lk::EventType::ReleaseElsewhere, this, &InventoryBar::arrowLetGo);
   }
-  if (runtime()) runtime()->stage().on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
 }
 
 void InventoryBar::stopScrolling() {
-  if (runtime()) runtime()->stage().off(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+  scrollingStopped_ = true;
+  listenToTicks(false);
+}
+
+// The bar listens to the frame tick only while an arrow is held, so that a still play screen sleeps.
+void InventoryBar::listenToTicks(bool on) {
+  if (!runtime()) return;
+  lk::Stage& stage = runtime()->stage();
+  if (on && !scrollingStopped_ && !stage.has(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun))
+    stage.on(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+  else if (!on)
+    stage.off(lk::EventType::FrameTick, this, &InventoryBar::invMoveFun);
+}
+
+void InventoryBar::setMoveNum(int n) {
+  invMoveNum = n;
+  listenToTicks(n != 0);
 }
 
 void InventoryBar::andInvFunc(lk::DisplayObject* icon) {
@@ -122,12 +140,12 @@ void InventoryBar::invRevArrangeFun() {
 
 void InventoryBar::invResetFun(int index) {
   if (index < 1 || index > heldCount()) return;
-  double x = andInvArray[index]->x() - kSlotStep;
+  double x = slotX(index) - kSlotStep;
   for (int k = index; k <= heldCount(); ++k, x += kSlotStep) place(andInvArray[k], x);
 }
 
 void InventoryBar::invLeftMoves() {
-  invMoveNum = 1;
+  setMoveNum(1);
   heldArrow_ = 1;
 }
 void InventoryBar::invLeftStop() {
@@ -135,16 +153,16 @@ void InventoryBar::invLeftStop() {
   // is not heard.
   if (heldArrow_ != 1) return;
   heldArrow_ = 0;
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 void InventoryBar::invRightMoves() {
-  invMoveNum = 2;
+  setMoveNum(2);
   heldArrow_ = 2;
 }
 void InventoryBar::invRightStop() {
   if (heldArrow_ != 2) return;
   heldArrow_ = 0;
-  invMoveNum = 0;
+  setMoveNum(0);
 }
 void InventoryBar::arrowLetGo() {
   heldArrow_ = 0;
@@ -153,18 +171,18 @@ void InventoryBar::arrowLetGo() {
 void InventoryBar::invMoveFun() {
   if (invMoveNum == 0 || heldCount() < kVisibleSlots) return;
   if (invMoveNum == 1) {
-    if (andInvArray[1]->x() < kFirstSlot) {
-      for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], andInvArray[k]->x() + kScrollStep);
-      if (andInvArray[1]->x() >= kFirstSlot) {
-        invMoveNum = 0;
+    if (slotX(1) < kFirstSlot) {
+      for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], slotX(k) + kScrollStep);
+      if (slotX(1) >= kFirstSlot) {
+        setMoveNum(0);
         invArrangeFun();
       }
     }
   } else if (invMoveNum == 2) {
-    if (andInvArray.back()->x() > kLastSlot) {
-      for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], andInvArray[k]->x() - kScrollStep);
-      if (andInvArray.back()->x() <= kLastSlot) {
-        invMoveNum = 0;
+    if (slotX(heldCount()) > kLastSlot) {
+      for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], slotX(k) - kScrollStep);
+      if (slotX(heldCount()) <= kLastSlot) {
+        setMoveNum(0);
         invRevArrangeFun();
       }
     }
@@ -177,7 +195,82 @@ void InventoryBar::bstartdrag(lk::Event& e) {
   if (!pressed) return;
   h = {pressed->x(), pressed->y()};
   curinvMc = pressed;
-  openItemCloseUp(pressed);
+  if (itemCloseUpOpenedBy(pressed->name()))
+    openItemCloseUp(pressed);
+  else
+    startDrag(pressed);
+}
+
+void InventoryBar::startDrag(lk::DisplayObject* icon) {
+  if (!runtime()) return;
+  myVar(*this).IsClick = true;
+  dragged_ = icon;
+  unclipIcon(icon);
+  bringToTop(icon);
+  icon->beginDrag(false);
+  runtime()->stage().on(lk::EventType::Release, this, &InventoryBar::bstopdrag);
+  // A release the app never hears (it went to the background mid-drag) must not leave the icon stuck.
+  runtime()->app().on(lk::EventType::Deactivate, this, &InventoryBar::cancelDrag);
+}
+
+void InventoryBar::bstopdrag() {
+  if (!myVar(*this).IsClick || !curinvMc || !runtime()) return;
+  runtime()->stage().off(lk::EventType::Release, this, &InventoryBar::bstopdrag);
+  lk::DisplayObject* icon = curinvMc;
+  if (int home = initInd(icon); home >= 0) restack(icon, home);
+  if (auto* screen = dynamic_cast<PlayScreen*>(parent())) dropItem(*screen, *icon);
+  runtime()->timers().cancel(delayTime);
+  delayTime = runtime()->timers().interval(this, 1, [this] { delayFun(); });
+}
+
+void InventoryBar::delayFun() {
+  if (myVar(*this).IsClick && curinvMc) Leave();
+}
+
+void InventoryBar::Leave() {
+  if (runtime()) {
+    runtime()->timers().cancel(delayTime);
+    runtime()->stage().off(lk::EventType::Release, this, &InventoryBar::bstopdrag);
+    runtime()->app().off(lk::EventType::Deactivate, this, &InventoryBar::cancelDrag);
+  }
+  delayTime = 0;
+  myVar(*this).IsClick = false;
+  lk::DisplayObject* icon = curinvMc;
+  curinvMc = nullptr;
+  if (!icon) {
+    dragged_ = nullptr;
+    return;
+  }
+  icon->endDrag();
+  if (int home = initInd(icon); home >= 0 && childIndex(icon) != home) restack(icon, home);
+  // Back to its slot in the row as the row stands now (it may have slid during the drag); a used icon
+  // has left the row and goes back hidden to where it was pressed.
+  auto at = std::find(andInvArray.begin() + 1, andInvArray.end(), icon);
+  const bool inRow = at != andInvArray.end();
+  const double x = inRow ? slotX(static_cast<int>(at - andInvArray.begin())) : h.x;
+  dragged_ = nullptr;
+  icon->setPosition(x, inRow ? values : h.y);
+  clipIcon(icon);
+}
+
+void InventoryBar::cancelDrag() {
+  if (dragged_ || myVar(*this).IsClick) Leave();
+}
+
+void InventoryBar::onDestroy() {
+  // The record outlives the bar: a drag cut short by the end of the game must not stay "under way".
+  if (dragged_ && runtime()) {
+    myVar(*runtime()).IsClick = false;
+    runtime()->endDrag(dragged_);
+    dragged_ = nullptr;
+  }
+}
+
+double InventoryBar::slotX(int k) const {
+  if (andInvArray[k] != dragged_) return andInvArray[k]->x();
+  for (int j = 1; j <= heldCount(); ++j)
+    if (andInvArray[j] != dragged_) return andInvArray[j]->x() + (k - j) * kSlotStep;
+  return k * kSlotStep;
 }
 
 void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
@@ -225,6 +318,7 @@ void InventoryBar::unclipIcon(lk::DisplayObject* icon) {
 }
 
 void InventoryBar::place(lk::DisplayObject* icon, double x) {
+  if (icon == dragged_) return;  // it follows the finger; Leave puts it back in the row
   icon->setPosition(x, values);
   if (icon != unclipped_) clipIcon(icon);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "class_registry.h"
+#include "scheduler.h"
 
 class InventoryBar : public lk::Clip {
  public:
@@ -26,7 +27,8 @@ class InventoryBar : public lk::Clip {
   // Start-up, called by PlayScreen in this order. prepareIcons hides every icon, makes it a button whose
   // children take no input, records its initInd and wires its press; it empties the row.
   void prepareIcons();
-  // Shows the bar, copies refInvMc's place and scale, dims the arrows and wires them and the frame tick.
+  // Shows the bar, copies refInvMc's place and scale, dims the arrows and wires them (a held arrow wires
+  // the frame tick until the slide ends).
   // helpBut is wired by PlayScreen itself.
   void setUp();
   // The escape: the row no longer scrolls.
@@ -44,8 +46,14 @@ class InventoryBar : public lk::Clip {
   void invRightMoves();           // press on Rarrow
   void invRightStop();            // release over Rarrow
   void arrowLetGo();              // a press on an arrow ended off it
-  void invMoveFun();              // one scroll step, every frame tick
-  void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up
+  void invMoveFun();              // one scroll step, every frame tick while an arrow is held
+  void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up, others drag
+  void bstopdrag();               // the release anywhere while a drag is under way: the drop rules
+  void delayFun();                // 1 ms after the release: the drag ends
+  void Leave();                   // the icon back to its slot, the drag over
+  // The drag ends at once, without a drop (the app lost the foreground, the game ended).
+  void cancelDrag();
+  bool dragging() const { return dragged_ != nullptr; }
 
   // Number of icons in the row (andInvArray without its placeholder).
   int heldCount() const { return static_cast<int>(andInvArray.size()) - 1; }
@@ -64,15 +72,24 @@ class InventoryBar : public lk::Clip {
   int invMoveNum = 0;  // 0 still, 1 sliding right (Larrow held), 2 sliding left (Rarrow held)
   lk::DisplayObject* curinvMc = nullptr;  // the icon pressed last
   lk::Point h;                            // its place in the bar when it was pressed
+  lk::TimerId delayTime = 0;              // the pending end of the drag
 
  private:
   void init();
   void place(lk::DisplayObject* icon, double x);
   void setArrowsAlpha(double alpha);
+  void setMoveNum(int n);
+  void listenToTicks(bool on);
   lk::DisplayObject* sibling(std::string_view name) const;
   void openItemCloseUp(lk::DisplayObject* icon);
+  void startDrag(lk::DisplayObject* icon);
+  // Where the row puts entry k: the icons stand 100 apart in list order, the dragged one included.
+  double slotX(int k) const;
+  void onDestroy() override;
 
   std::map<const lk::DisplayObject*, int> initInd_;
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
+  lk::DisplayObject* dragged_ = nullptr;    // follows the finger: the row does not move it
+  bool scrollingStopped_ = false;           // the escape: the arrows slide nothing any more
   int heldArrow_ = 0;  // the arrow the finger went down on and has not lifted from: 1 left, 2 right
 };

@@ -619,6 +619,8 @@ void PlayScreen::playSound(const std::string& name) {
 
 void PlayScreen::callCong() {
   remov();
+  // A drag still under way ends here: nothing of it may answer a release on the next screen.
+  if (InventoryBar* b = bar()) b->cancelDrag();
   runtime()->timers().cancel(gtime);
   gtime = 0;
   if (InventoryBar* b = bar()) b->stopScrolling();

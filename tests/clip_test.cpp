@@ -1,6 +1,8 @@
 // The timeline semantics every clip class relies on.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "class_registry.h"
 #include "runtime.h"
 
@@ -89,6 +91,12 @@ child clip mover src=moverClip frames=1-2
 clip moverClip
 class ParentMover
 frames 2
+
+clip idle
+frames 4
+child rect box w=10 h=10 fill=#00ff00
+child empty hidden visible=false
+child rect stepper w=10 h=10 frames=3-4
 
 clip still
 class Stopper
@@ -259,6 +267,57 @@ TEST_F(ClipTest, TimersAndTweensOfADestroyedOwnerNeverAct) {
   rt->advance(1000);
   EXPECT_EQ(fired, 1);
   EXPECT_FALSE(rt->busy() && rt->timers().pending() > 0);
+}
+
+// What a host sleeps for: until input on a still screen, until the timer when only a timer waits (no
+// tick in between), from tick to tick while a clip plays, and not at all once it is late.
+TEST_F(ClipTest, AHostSleepsUntilTheNextDueMomentAndNeverWaitsForInputWhenLate) {
+  Clip* root = start("still");
+  EXPECT_FALSE(rt->msUntilDue(0).has_value());
+  EXPECT_FALSE(rt->msUntilDue(500).has_value());
+  auto* box = root->child("box");
+  rt->timers().interval(box, 1000, [] {});
+  ASSERT_TRUE(rt->msUntilDue(0).has_value());
+  EXPECT_NEAR(*rt->msUntilDue(0), 1000, 1e-6);
+  EXPECT_NEAR(*rt->msUntilDue(250), 750, 1e-6);
+  EXPECT_EQ(*rt->msUntilDue(5000), 0);
+  root->play();
+  EXPECT_NEAR(*rt->msUntilDue(0), rt->msToNextTick(), 1e-6);
+  EXPECT_EQ(*rt->msUntilDue(rt->msToNextTick() + 40), 0);  // a frame ran long: due at once
+}
+
+// Only a change someone can see marks the stage for a redraw.
+TEST_F(ClipTest, OnlyAVisibleChangeMarksTheStageDirty) {
+  Clip* root = start("idle");
+  auto* box = root->child("box");
+  auto* hidden = root->child("hidden");
+  auto inner = std::make_shared<Group>();
+  hidden->adopt(inner);
+  auto loose = std::make_shared<Group>();
+  loose->setRuntime(rt.get());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool dirty;
+  };
+  const Case cases[] = {
+      {"a frame that changes nothing", [&] { tick(); }, false},
+      {"a frame where a child comes in", [&] { tick(); }, true},
+      {"the same frame again", [&] { root->showFrame(3); }, false},
+      {"a move to where it stands", [&] { box->setX(box->x()); }, false},
+      {"a move", [&] { box->setX(box->x() + 1); }, true},
+      {"a move under a hidden parent", [&] { inner->setX(5); }, false},
+      {"a move of an object not on the stage", [&] { loose->setX(5); }, false},
+      {"the hidden parent shown", [&] { hidden->setVisible(true); }, true},
+      {"a move once it is shown", [&] { inner->setX(6); }, true},
+      {"an object hidden", [&] { box->setVisible(false); }, true},
+      {"a hidden object moved", [&] { box->setX(40); }, false},
+  };
+  for (const Case& c : cases) {
+    rt->clearDirty();
+    c.change();
+    EXPECT_EQ(rt->dirty(), c.dirty) << c.what;
+  }
 }
 
 TEST_F(ClipTest, ADelayStartedWhenATweenEndsCountsFromThatMoment) {

@@ -182,6 +182,32 @@ TEST(InventoryBarTest, TheRightArrowSlidesBackUntilTheLastIconIsInTheLastSlot) {
   EXPECT_EQ(b.bar->invMoveNum, 0);
 }
 
+// A still bar keeps nothing awake: it listens to the frame tick only while a slide runs.
+TEST(InventoryBarTest, TheBarListensToTheFrameTickOnlyWhileAnArrowSlides) {
+  Bar b;
+  lk::Runtime& rt = b.host->runtime();
+  auto listening = [&] { return rt.stage().has(lk::EventType::FrameTick, b.bar, &InventoryBar::invMoveFun); };
+  b.pickUp(6);
+  EXPECT_FALSE(listening());
+  EXPECT_FALSE(rt.needsTicks());
+  lk::DisplayObject* left = b.screen->child("Larrow");
+  b.press(left);
+  EXPECT_TRUE(listening());
+  b.ticks(3);
+  b.releaseAt(b.centre(left));
+  EXPECT_FALSE(listening());
+  b.press(left);
+  b.releaseAt({400, 200});  // off the arrow: the slide runs on to its end, then lets go
+  b.ticks(30);
+  EXPECT_EQ(b.xs().front(), 100);
+  EXPECT_FALSE(listening());
+  b.bar->stopScrolling();
+  b.press(b.screen->child("Rarrow"));
+  EXPECT_FALSE(listening());
+  b.ticks(3);
+  EXPECT_EQ(b.xs().front(), 100);
+}
+
 TEST(InventoryBarTest, ReleasingOverTheArrowStopsTheSlide) {
   Bar b;
   b.pickUp(6);
@@ -253,7 +279,7 @@ TEST(InventoryBarTest, IconsOutsideTheSlotsCanNeitherBeSeenNorPressed) {
     EXPECT_EQ(rt.objectUnder(p) == icon, inSlot) << icon->name();
   }
   // Half way through a slide, an icon shows only its part inside the slots.
-  b.bar->invMoveNum = 1;
+  b.bar->invLeftMoves();
   b.ticks(5);  // the second icon at 50
   lk::Rect seen = b.icon(2)->stageBounds();
   EXPECT_EQ(seen.x, b.bar->x() + InventoryBar::kSlotWindow.x);

@@ -64,6 +64,19 @@ struct Gate {
   const char* target;
 };
 
+// A still play screen keeps nothing awake but its clock: the host may sleep until the next second.
+TEST_F(PlayScreenTest, AStillPlayScreenSleepsUntilItsClocksNextSecond) {
+  host_->advance(2500);
+  EXPECT_FALSE(rt().needsTicks());
+  auto due = rt().msUntilDue(0);
+  ASSERT_TRUE(due.has_value());
+  EXPECT_GT(*due, 1000.0 / lk::kFrameRate);
+  EXPECT_LE(*due, 1000);
+  rt().clearDirty();
+  host_->advance(*due - 1);
+  EXPECT_FALSE(rt().dirty());  // nothing changed before the clock's tick
+}
+
 TEST_F(PlayScreenTest, EachHotspotOpensItsCloseUpUntilItsGateFlagIsSet) {
   const Gate gates[] = {
       {"main", "m1", "paper1_Taken", "f7"}, {"main", "m2", "paper2_Taken", "f9"},

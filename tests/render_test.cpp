@@ -196,6 +196,80 @@ TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
   EXPECT_EQ(asset->rasterCount(), 2u);
 }
 
+// A hit test reads the raster that is there; without one it draws a small tile around the point at the
+// scale the picture is shown at, never a whole raster, and keeps only a few tiles.
+TEST_F(PictureTest, AHitTestReadsTheRasterThereOrASmallTileNeverAWholeRaster) {
+  std::ofstream(dir / "half.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">
+      <rect x="0" y="0" width="60" height="100" fill="#ff0000"/></svg>)";
+  auto half = RasterPicture::fromSvgFile("half", (dir / "half.svg").string());
+  Group root;
+  auto* pic = root.adopt(std::make_shared<Picture>(half));
+  pic->setScale(2);
+  struct Case {
+    Point at;
+    bool hit;
+  };
+  const Case cases[] = {{{59.8, 50}, true}, {{60.2, 50}, false}, {{0, 0}, true}, {{199, 99}, false},
+                        {{30, 99.6}, true}, {{-1, 50}, false},  {{61, 5}, false}};
+  for (const Case& c : cases) EXPECT_EQ(pic->contentContains(c.at), c.hit) << c.at.x << "," << c.at.y;
+  EXPECT_EQ(half->rasterCount(), 0u);
+  EXPECT_GE(half->hitTileCount(), 1u);
+  EXPECT_LE(half->hitTileCount(), 4u);
+
+  // Once drawn, the raster answers.
+  Canvas canvas(400, 200);
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_EQ(half->rasterCount(), 1u);
+  half->dropRasters();
+  canvas.render(r, root);
+  for (const Case& c : cases) EXPECT_EQ(pic->contentContains(c.at), c.hit) << c.at.x << "," << c.at.y;
+  EXPECT_EQ(half->hitTileCount(), 0u);
+}
+
+// The rasters of every picture share one byte budget: the least recently drawn go first, but never
+// one the current frame has drawn.
+TEST_F(PictureTest, RastersShareAByteBudgetAndTheLeastRecentlyDrawnGoFirst) {
+  auto budget = std::make_shared<RasterBudget>();
+  std::vector<std::shared_ptr<RasterPicture>> assets;
+  Group root;
+  std::vector<DisplayObject*> pics;
+  for (int i = 0; i < 3; ++i) {
+    assets.push_back(RasterPicture::fromSvgFile("bar", (dir / "bar.svg").string(), budget));
+    pics.push_back(root.adopt(std::make_shared<Picture>(assets.back())));
+    pics.back()->setPosition(0, i * 12);
+  }
+  const size_t one = 20 * 4 * 10;  // a 20 x 10 raster
+  budget->setLimit(2 * one);
+  Canvas canvas;
+  Renderer r;
+  auto frame = [&](std::vector<bool> shown) {
+    for (int i = 0; i < 3; ++i) pics[i]->setVisible(shown[i]);
+    canvas.clear();
+    canvas.render(r, root);
+    r.endFrame();
+  };
+  frame({true, false, false});
+  frame({false, true, false});
+  EXPECT_EQ(budget->bytes(), 2 * one);
+  frame({false, false, true});  // the first goes
+  EXPECT_EQ(assets[0]->rasterCount(), 0u);
+  EXPECT_EQ(assets[1]->rasterCount(), 1u);
+  EXPECT_EQ(assets[2]->rasterCount(), 1u);
+  EXPECT_EQ(budget->bytes(), 2 * one);
+  frame({true, true, true});  // one frame needs all three: it gets them, over the limit
+  EXPECT_EQ(r.stats().pictures, 3);
+  EXPECT_EQ(canvas.at(5, 5), kRed);
+  EXPECT_EQ(budget->bytes(), 3 * one);
+  EXPECT_EQ(budget->peakBytes(), 3 * one);
+  frame({false, false, true});  // back under the limit once the next raster comes
+  budget->setLimit(one);
+  EXPECT_EQ(budget->bytes(), one);
+  EXPECT_EQ(assets[2]->rasterCount(), 1u);
+  assets[2]->dropRasters();
+  EXPECT_EQ(budget->bytes(), 0u);
+}
+
 TEST(RendererTest, GlowColoursPixelsAroundTheShape) {
   Group root;
   auto* shape = root.adopt(rect(30, 30, 20, 20));

@@ -66,7 +66,7 @@ struct Game {
   }
 };
 
-TEST(WalkthroughTest, ReadyWhileHiddenCuesSecondOnePausedAndDrawsNothing) {
+TEST(WalkthroughTest, ReadyWhileHiddenCuesSecondOnePausedAndDrawsOneFrame) {
   Game game(FIXTURE_VIDEO);
   EXPECT_FALSE(game.flow().walkLoaded);
   ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
@@ -76,8 +76,10 @@ TEST(WalkthroughTest, ReadyWhileHiddenCuesSecondOnePausedAndDrawsNothing) {
   EXPECT_NEAR(game.player().duration(), 2.0, 0.15);
   EXPECT_EQ(game.player().width(), 650);
   EXPECT_EQ(game.player().height(), 450);
+  // Hidden, only the cued frame is drawn; then the idle player lets the game sleep.
   game.host->advance(500);
-  EXPECT_EQ(game.player().framesDrawn(), 0u);  // the overlay is hidden: no frame is drawn
+  EXPECT_EQ(game.player().framesDrawn(), 1u);
+  EXPECT_FALSE(game.rt().needsTicks());
 
   game.open();
   EXPECT_TRUE(game.shown(game.closeButton()));
@@ -144,6 +146,16 @@ TEST(WalkthroughTest, PlayPauseSeekAndCloseThenReopenAtSecondOnePaused) {
   EXPECT_NEAR(game.player().position(), 1.0, 0.12);
 }
 
+TEST(WalkthroughTest, APlayingVideoDrawsNoFramesWhileHidden) {
+  Game game(FIXTURE_VIDEO);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.host->advance(200);
+  uint64_t drawn = game.player().framesDrawn();
+  game.overlay().playPauseFun();  // no control can do this while hidden; the player still holds back
+  ASSERT_TRUE(game.waitFor([&] { return game.player().position() > 1.5; }));
+  EXPECT_EQ(game.player().framesDrawn(), drawn);
+}
+
 TEST(WalkthroughTest, PlayingToTheEndStopsAndPlayStartsOver) {
   Game game(FIXTURE_VIDEO);
   ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
@@ -181,13 +193,12 @@ TEST(WalkthroughTest, WithoutTheVideoTheOverlayOpensEmptyAndTheBackKeyClosesIt) 
 TEST(WalkthroughTest, TwoGamesInARowEachLoadTheirOwnPlayer) {
   Game game(FIXTURE_VIDEO);
   ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
-  lk::VideoPlayer* first = &game.player();
   game.screen().callCong();
   game.flow().showFrame("start");
   EXPECT_FALSE(game.flow().walkLoaded);
   game.flow().showFrame("game");
   game.host->advance(1);
-  EXPECT_NE(&game.player(), first);
+  EXPECT_FALSE(game.overlay().ready());  // a player of its own, still loading
   EXPECT_FALSE(game.flow().walkLoaded);
   ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
   EXPECT_TRUE(game.flow().walkLoaded);

@@ -65,7 +65,7 @@ void Clip::enterFrame(int frame) {
   auto keep = shared_from_this();
   int old = current_;
   current_ = frame;
-  invalidate();
+  // Only what the new frame changes marks the stage: a frame that moves nothing draws nothing.
   placeChildren(old, frame);
   if (destroyed()) return;
   firstActionPending_ = false;

@@ -137,8 +137,16 @@ void DisplayObject::destroy() {
   if (parent_) parent_->disown(this);
 }
 
+bool DisplayObject::parentsShown() const {
+  if (!runtime_) return false;
+  const DisplayObject* o = this;
+  for (; o->parent_; o = o->parent_)
+    if (!o->parent_->visible_) return false;
+  return o == &runtime_->stage();
+}
+
 void DisplayObject::invalidate() const {
-  if (runtime_) runtime_->invalidate();
+  if (visible_ && parentsShown()) runtime_->invalidate();
 }
 
 void DisplayObject::setX(double v) {
@@ -168,17 +176,20 @@ void DisplayObject::setAlpha(double v) {
 }
 void DisplayObject::setVisible(bool v) {
   visibleByCode_ = true;
-  if (visible_ != v) visible_ = v, invalidate();
+  if (visible_ == v) return;
+  visible_ = v;
+  // Shown or hidden, it changes the picture as long as its parents are shown.
+  if (parentsShown()) runtime_->invalidate();
 }
 
 void DisplayObject::setTransformFromTimeline(double x, double y, double sx, double sy, double rot,
                                              double alpha, bool visible) {
   // Shown or hidden by code, an object keeps that until code changes it again.
   if (visibleByCode_) visible = visible_;
-  if (x_ != x || y_ != y || scaleX_ != sx || scaleY_ != sy || rotation_ != rot || alpha_ != alpha ||
-      visible_ != visible)
-    invalidate();
+  bool moved = x_ != x || y_ != y || scaleX_ != sx || scaleY_ != sy || rotation_ != rot || alpha_ != alpha;
+  bool shownBefore = visible_;
   x_ = x, y_ = y, scaleX_ = sx, scaleY_ = sy, rotation_ = rot, alpha_ = alpha, visible_ = visible;
+  if ((shownBefore != visible || (moved && visible)) && parentsShown()) runtime_->invalidate();
 }
 
 double DisplayObject::width() const {
@@ -200,6 +211,7 @@ void DisplayObject::setHeight(double h) {
 }
 
 void DisplayObject::setClipRect(std::optional<Rect> r) {
+  if (clipRect_ == r) return;
   clipRect_ = r;
   invalidate();
 }

@@ -150,10 +150,13 @@ class DisplayObject : public Notifier, public std::enable_shared_from_this<Displ
   void beginDrag(bool lockCentre = false, std::optional<Rect> bounds = std::nullopt);
   void endDrag();
 
-  // Marks the picture as needing a redraw.
+  // Marks the stage as needing a redraw when this object is shown (it and every parent visible, under
+  // the stage): a change nobody can see draws nothing.
   void invalidate() const;
 
  protected:
+  // Whether every parent up to the stage is visible (this object's own visibility aside).
+  bool parentsShown() const;
   // Runs just before the subtree is destroyed (children first).
   virtual void onDestroy() {}
   // Called when this object or an ancestor is added under the stage.

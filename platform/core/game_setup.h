@@ -1,6 +1,7 @@
 // What a game gives the host and the script runner, and the options it was started with.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct HostOptions {
   std::string assets;
   std::string settings;
   bool checkAssets = false;
+  // Seeds the runtime's chance; without one, headless runs use 1 and the window a fresh seed.
+  std::optional<uint64_t> seed;
   // In the window, a script's pointer input goes through SDL as a finger rather than as a mouse.
   bool touch = false;
   // Where platform services keep their own memory between runs (the window's preferences folder);

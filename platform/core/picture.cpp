@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include <cmath>
+
 namespace lk {
 
 std::string PictureAsset::load() {
@@ -28,7 +30,7 @@ namespace {
 class UnreadPicture : public PictureAsset {
  public:
   UnreadPicture(std::string name, std::string path) : PictureAsset(std::move(name), std::move(path)) {}
-  int alphaAt(Point) override { return 0; }
+  int alphaAt(Point, double, double) override { return 0; }
 
  protected:
   std::string read() override { return path() + ": no picture reader is installed"; }
@@ -51,6 +53,11 @@ Rect Picture::contentBounds() const {
   return {0, 0, asset_->width(), asset_->height()};
 }
 
-bool Picture::contentContains(Point local) const { return asset_ && asset_->alphaAt(local) > 0; }
+bool Picture::contentContains(Point local) const {
+  if (!asset_) return false;
+  // Read at the scale the picture is shown at, where its raster is (or will be) anyway.
+  Matrix m = fullMatrix();
+  return asset_->alphaAt(local, std::hypot(m.a, m.b), std::hypot(m.c, m.d)) > 0;
+}
 
 }  // namespace lk

@@ -25,8 +25,9 @@ class PictureAsset {
   // Reads now (once); returns the fault met, every time, or empty on success.
   std::string load();
   bool failed() const { return failed_; }
-  // Alpha (0..255) at a point in design units; 0 outside the picture.
-  virtual int alphaAt(Point p) = 0;
+  // Alpha (0..255) at a point in design units of the picture shown at scale (sx, sy); 0 outside it.
+  virtual int alphaAt(Point p, double sx, double sy) = 0;
+  int alphaAt(Point p) { return alphaAt(p, 1, 1); }
 
  protected:
   PictureAsset(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}

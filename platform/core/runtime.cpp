@@ -165,7 +165,11 @@ void Runtime::tick() {
 }
 
 bool Runtime::busy() const {
-  if (timers_.nextDue() || tweens_.any() || stage_->hasAny(EventType::FrameTick) || net_->pending()) return true;
+  return timers_.nextDue() || tweens_.any() || needsTicks();
+}
+
+bool Runtime::needsTicks() const {
+  if (stage_->hasAny(EventType::FrameTick) || net_->pending()) return true;
   std::vector<const DisplayObject*> stack{stage_.get()};
   while (!stack.empty()) {
     const DisplayObject* o = stack.back();
@@ -177,10 +181,22 @@ bool Runtime::busy() const {
 }
 
 std::optional<int64_t> Runtime::nextDue() const {
-  if (!busy()) return std::nullopt;
-  int64_t t = nextTick_;
-  if (auto d = timers_.nextDue()) t = std::min(t, *d);
+  std::optional<int64_t> t;
+  auto sooner = [&](std::optional<int64_t> d) {
+    if (d && (!t || *d < *t)) t = d;
+  };
+  // A screen with nothing to tick (a clock's timer, say) sleeps until its timer, not from tick to tick.
+  if (needsTicks()) sooner(nextTick_);
+  sooner(timers_.nextDue());
+  sooner(tweens_.nextEnd());
   return t;
+}
+
+std::optional<double> Runtime::msUntilDue(double msSinceAdvance) const {
+  auto due = nextDue();
+  if (!due) return std::nullopt;
+  // Late (a frame took longer than a tick): due at once, never "wait for input".
+  return std::max(0.0, (*due - now()) / 1000.0 - msSinceAdvance);
 }
 
 DisplayObject* Runtime::objectUnder(Point p, DisplayObject** leaf) {

@@ -14,6 +14,7 @@
 #include "display_object.h"
 #include "net.h"
 #include "picture.h"
+#include "random.h"
 #include "scheduler.h"
 #include "sound.h"
 #include "text_box.h"
@@ -61,6 +62,8 @@ class Runtime {
     textMeasurer_ = m ? std::move(m) : std::make_shared<NoTextMeasurer>();
     invalidate();
   }
+  // The game's one source of chance; hosts seed it (headless runs repeat unless a seed is given).
+  Random& random() { return random_; }
   // Headless runs let real time pass for transfers in flight, up to this much per tick, so that a
   // script's clock and a real server's answers stay in step.
   void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
@@ -93,8 +96,14 @@ class Runtime {
   void advance(double ms);
   // Whether anything will change without input: a playing clip, a tick listener, a timer, a tween.
   bool busy() const;
-  // Time of the next thing due (tick, timer or tween) when busy.
+  // Whether a frame tick does anything: a playing clip, a tick listener, a transfer in flight.
+  bool needsTicks() const;
+  // Time of the next thing due when busy: the next tick when ticks are needed, the next timer, the end
+  // of the soonest tween.
   std::optional<int64_t> nextDue() const;
+  // How long a host may sleep before something falls due, when msSinceAdvance of real time has passed
+  // since the clock last moved: nullopt when nothing changes without input, 0 when something is late.
+  std::optional<double> msUntilDue(double msSinceAdvance) const;
   uint64_t ticks() const { return tickCount_; }
   // Clock time of the next frame tick.
   int64_t nextTickTime() const { return nextTick_; }
@@ -154,6 +163,7 @@ class Runtime {
   Application app_;
   std::unique_ptr<Net> net_ = std::make_unique<NoNet>();
   std::shared_ptr<const TextMeasurer> textMeasurer_ = std::make_shared<NoTextMeasurer>();
+  Random random_;
   int netWaitPerTick_ = 0;
   Clip* root_ = nullptr;
   int64_t nextTick_ = 0;

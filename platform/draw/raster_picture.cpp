@@ -2,6 +2,7 @@
 
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,8 +18,11 @@ int pixelsFor(double units, double scale) {
 
 }  // namespace
 
-std::shared_ptr<RasterPicture> RasterPicture::fromSvgFile(std::string name, std::string path) {
-  return std::shared_ptr<RasterPicture>(new RasterPicture(std::move(name), std::move(path)));
+std::shared_ptr<RasterPicture> RasterPicture::fromSvgFile(std::string name, std::string path,
+                                                          std::shared_ptr<RasterBudget> budget) {
+  std::shared_ptr<RasterPicture> a(new RasterPicture(std::move(name), std::move(path)));
+  a->budget_ = std::move(budget);
+  return a;
 }
 
 std::shared_ptr<RasterPicture> RasterPicture::fromSurface(std::string name, cairo_surface_t* surface) {
@@ -69,7 +73,10 @@ std::string RasterPicture::read() {
 cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (!readable() || !(sx > 0 && sy > 0)) return nullptr;
   auto k = std::make_pair(key(sx), key(sy));
-  if (auto it = rasters_.find(k); it != rasters_.end()) return it->second;
+  if (auto it = rasters_.find(k); it != rasters_.end()) {
+    if (budget_) budget_->used(this, k);
+    return it->second;
+  }
   // Drawn at the cache key's own scale, so every user of this raster sees the same pixels.
   double ksx = k.first / 1000.0, ksy = k.second / 1000.0;
   int pw = pixelsFor(width(), ksx), ph = pixelsFor(height(), ksy);
@@ -93,6 +100,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   cairo_destroy(cr);
   cairo_surface_flush(s);
   rasters_[k] = s;
+  if (budget_) budget_->added(this, k, static_cast<size_t>(cairo_image_surface_get_stride(s)) * ph);
   return s;
 }
 
@@ -100,37 +108,99 @@ cairo_surface_t* RasterPicture::nearestRaster(double sx, double sy, double* rsx,
   cairo_surface_t* best = nullptr;
   double bestDist = std::numeric_limits<double>::infinity();
   if (!(sx > 0 && sy > 0)) return nullptr;
+  RasterBudget::Key bestKey{};
   for (const auto& [k, s] : rasters_) {
     // Distance in octaves, so 2x and 0.5x are equally far from 1x.
     double d = std::abs(std::log2(k.first / 1000.0 / sx)) + std::abs(std::log2(k.second / 1000.0 / sy));
     if (d < bestDist) {
       bestDist = d;
       best = s;
+      bestKey = k;
       if (rsx) *rsx = k.first / 1000.0;
       if (rsy) *rsy = k.second / 1000.0;
     }
   }
+  if (best && budget_) budget_->used(const_cast<RasterPicture*>(this), bestKey);
   return best;
 }
 
 bool RasterPicture::hasRasterAt(double sx, double sy) const { return rasters_.count({key(sx), key(sy)}) > 0; }
 
-int RasterPicture::alphaAt(Point p) {
-  // Written so that a point that is not a number is outside too.
-  if (!readable() || !(p.x >= 0 && p.y >= 0 && p.x < width() && p.y < height())) return 0;
-  double rsx = 1, rsy = 1;
-  cairo_surface_t* s = nearestRaster(1, 1, &rsx, &rsy);
-  if (!s) s = rasterAt(1, 1);
-  if (!s) return 0;
-  int x = static_cast<int>(p.x * rsx), y = static_cast<int>(p.y * rsy);
-  if (x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return 0;
+namespace {
+constexpr int kHitTileSide = 32;  // pixels
+constexpr size_t kHitTilesKept = 4;
+
+int alphaOf(cairo_surface_t* s, int x, int y) {
+  if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return 0;
   const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
   return reinterpret_cast<const uint32_t*>(row)[x] >> 24;
 }
+}  // namespace
+
+cairo_surface_t* RasterPicture::hitTile(long long ksx, long long ksy, int col, int row) {
+  for (size_t i = 0; i < hitTiles_.size(); ++i) {
+    HitTile& t = hitTiles_[i];
+    if (t.ksx == ksx && t.ksy == ksy && t.col == col && t.row == row) {
+      std::rotate(hitTiles_.begin(), hitTiles_.begin() + i, hitTiles_.begin() + i + 1);
+      return hitTiles_.front().surface;
+    }
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kHitTileSide, kHitTileSide);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  // The same drawing as a raster at that scale, shifted so that only this tile's pixels are made.
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, -col * kHitTileSide, -row * kHitTileSide);
+  cairo_scale(cr, ksx / 1000.0, ksy / 1000.0);
+  if (svg_) {
+    RsvgRectangle viewport{0, 0, width(), height()};
+    GError* err = nullptr;
+    if (!rsvg_handle_render_document(svg_, cr, &viewport, &err) && err) g_error_free(err);
+  } else if (image_) {
+    cairo_set_source_surface(cr, image_, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  if (hitTiles_.size() >= kHitTilesKept) {
+    cairo_surface_destroy(hitTiles_.back().surface);
+    hitTiles_.pop_back();
+  }
+  hitTiles_.insert(hitTiles_.begin(), HitTile{ksx, ksy, col, row, s});
+  return s;
+}
+
+int RasterPicture::alphaAt(Point p, double sx, double sy) {
+  // Written so that a point that is not a number is outside too.
+  if (!readable() || !(p.x >= 0 && p.y >= 0 && p.x < width() && p.y < height())) return 0;
+  if (!(sx > 0 && sy > 0)) sx = sy = 1;
+  double rsx = 1, rsy = 1;
+  if (cairo_surface_t* s = nearestRaster(sx, sy, &rsx, &rsy))
+    return alphaOf(s, static_cast<int>(p.x * rsx), static_cast<int>(p.y * rsy));
+  long long ksx = std::max(1LL, key(sx)), ksy = std::max(1LL, key(sy));
+  int x = static_cast<int>(p.x * ksx / 1000.0), y = static_cast<int>(p.y * ksy / 1000.0);
+  cairo_surface_t* tile = hitTile(ksx, ksy, x / kHitTileSide, y / kHitTileSide);
+  return tile ? alphaOf(tile, x % kHitTileSide, y % kHitTileSide) : 0;
+}
+
+void RasterPicture::evictRaster(RasterBudget::Key key) {
+  auto it = rasters_.find(key);
+  if (it == rasters_.end()) return;
+  cairo_surface_destroy(it->second);
+  rasters_.erase(it);
+}
 
 void RasterPicture::dropRasters() {
-  for (auto& [k, s] : rasters_) cairo_surface_destroy(s);
+  for (auto& [k, s] : rasters_) {
+    if (budget_) budget_->removed(this, k);
+    cairo_surface_destroy(s);
+  }
   rasters_.clear();
+  for (auto& t : hitTiles_) cairo_surface_destroy(t.surface);
+  hitTiles_.clear();
 }
 
 }  // namespace lk

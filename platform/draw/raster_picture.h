@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "picture.h"
+#include "raster_budget.h"
 
 typedef struct _RsvgHandle RsvgHandle;
 
@@ -16,8 +18,9 @@ namespace lk {
 
 class RasterPicture : public PictureAsset {
  public:
-  // An SVG file, parsed on first use.
-  static std::shared_ptr<RasterPicture> fromSvgFile(std::string name, std::string path);
+  // An SVG file, parsed on first use; its rasters count against `budget` when one is given.
+  static std::shared_ptr<RasterPicture> fromSvgFile(std::string name, std::string path,
+                                                    std::shared_ptr<RasterBudget> budget = nullptr);
   // A decoded image or a code-made surface (takes a reference to it).
   static std::shared_ptr<RasterPicture> fromSurface(std::string name, cairo_surface_t* surface);
   ~RasterPicture() override;
@@ -28,10 +31,16 @@ class RasterPicture : public PictureAsset {
   // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
   cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy) const;
   bool hasRasterAt(double sx, double sy) const;
-  // From a cached raster (made at scale 1 if none).
-  int alphaAt(Point p) override;
+  // Read from the nearest raster already made, else from a small tile around the point drawn at that
+  // scale (a few are kept), never from a whole new raster.
+  int alphaAt(Point p, double sx, double sy) override;
+  using PictureAsset::alphaAt;
   void dropRasters();
   size_t rasterCount() const { return rasters_.size(); }
+  size_t hitTileCount() const { return hitTiles_.size(); }
+  const std::shared_ptr<RasterBudget>& budget() const { return budget_; }
+  // The budget takes a raster back (it is made again when next asked for).
+  void evictRaster(RasterBudget::Key key);
 
  protected:
   std::string read() override;
@@ -39,17 +48,33 @@ class RasterPicture : public PictureAsset {
  private:
   RasterPicture(std::string name, std::string path) : PictureAsset(std::move(name), std::move(path)) {}
   static long long key(double s) { return static_cast<long long>(s * 1000 + 0.5); }
+  std::shared_ptr<RasterBudget> budget_;
   RsvgHandle* svg_ = nullptr;
   cairo_surface_t* image_ = nullptr;  // for non-SVG pictures
   std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
+  // Hit-test tiles, most recently used first.
+  struct HitTile {
+    long long ksx, ksy;  // scale keys
+    int col, row;        // tile position in tiles at that scale
+    cairo_surface_t* surface;
+  };
+  cairo_surface_t* hitTile(long long ksx, long long ksy, int col, int row);
+  std::vector<HitTile> hitTiles_;
 };
 
-// What the host gives the asset library: SVG files read as RasterPictures.
+// What the host gives the asset library: SVG files read as RasterPictures, their rasters under one
+// budget.
 class SvgPictureReader : public PictureReader {
  public:
+  explicit SvgPictureReader(std::shared_ptr<RasterBudget> budget = std::make_shared<RasterBudget>())
+      : budget_(std::move(budget)) {}
   std::shared_ptr<PictureAsset> open(std::string name, std::string path) override {
-    return RasterPicture::fromSvgFile(std::move(name), std::move(path));
+    return RasterPicture::fromSvgFile(std::move(name), std::move(path), budget_);
   }
+  const std::shared_ptr<RasterBudget>& budget() const { return budget_; }
+
+ private:
+  std::shared_ptr<RasterBudget> budget_;
 };
 
 }  // namespace lk

@@ -89,6 +89,8 @@ void Renderer::renderObject(cairo_t* cr, const DisplayObject& obj, const Matrix&
 }
 
 void Renderer::endFrame() {
+  for (auto& b : budgets_) b->endFrame();
+  budgets_.clear();
   lastScale_ = std::move(thisScale_);
   thisScale_.clear();
   std::erase_if(textLayouts_, [](const auto& entry) { return !entry.second->used; });
@@ -143,6 +145,8 @@ void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, dou
   // Only the drawing library's own pictures have rasters to draw.
   auto* asset = dynamic_cast<RasterPicture*>(pic.asset());
   if (!asset || asset->failed()) return;
+  if (const auto& b = asset->budget(); b && std::find(budgets_.begin(), budgets_.end(), b) == budgets_.end())
+    budgets_.push_back(b);
   double sx = roundedScale(m.a, m.b), sy = roundedScale(m.c, m.d);
   if (!(sx > 0 && sy > 0)) return;
   // A picture outside the visible area costs no raster.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display_object.h"
 #include "geom.h"
@@ -17,6 +18,7 @@
 namespace lk {
 
 class Picture;
+class RasterBudget;
 class TextBox;
 
 struct RenderOptions {
@@ -55,6 +57,8 @@ class Renderer {
   void drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
   void beginFrameIfNew();
   Stats stats_;
+  // The raster budgets of the pictures drawn this frame: told at its end that the frame is over.
+  std::vector<std::shared_ptr<RasterBudget>> budgets_;
   bool frameEnded_ = true;  // the next draw starts a frame's stats afresh
   // Scales asked for per picture in the last and in this frame (the stable-scale rule).
   std::map<const void*, std::pair<double, double>> lastScale_, thisScale_;

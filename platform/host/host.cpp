@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <random>
 
 #include "asset_library.h"
 #include "headless_host.h"
@@ -37,6 +38,8 @@ bool parseSize(const std::string& s, int* w, int* h) {
 }  // namespace
 
 bool prepareGame(const GameSetup& game, Runtime& rt, const HostOptions& options) {
+  // A script headless plays the same game each run unless it asks for another seed.
+  rt.random().reseed(options.seed ? *options.seed : options.headless ? 1 : std::random_device{}());
   if (!game.prepare) return true;
   try {
     game.prepare(rt, options);
@@ -63,6 +66,16 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
       o.headless = true;
     } else if (a == "--check-assets") {
       o.checkAssets = true;
+    } else if (a == "--seed") {
+      std::string text;
+      uint64_t seed = 0;
+      if (!value(i, &text)) return std::nullopt;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+      if (ec != std::errc() || end != text.data() + text.size()) {
+        *error = "--seed needs a whole number, not '" + text + "'";
+        return std::nullopt;
+      }
+      o.seed = seed;
     } else if (a == "--touch") {
       o.touch = true;
     } else if (a == "--script") {

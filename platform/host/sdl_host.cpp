@@ -197,11 +197,11 @@ class WindowHost : public ScriptTarget {
   // The interactive loop: returns the exit code.
   int loop() {
     for (;;) {
+      advanceToNow();
       if (auto code = runtime_.app().exitCode()) return *code;
       if (quit_) return 0;
       drawIfDirty();
       waitForEvents(-1);
-      advanceToNow();
     }
   }
 
@@ -301,29 +301,23 @@ class WindowHost : public ScriptTarget {
 
  private:
   // Blocks until an event comes or something falls due (never longer than capMs; < 0 for no cap), then
-  // handles every pending event.
+  // handles every pending event. Nothing due and nothing to draw: it sleeps until input.
   void waitForEvents(double capMs) {
-    double wait = -1;  // forever
-    if (runtime_.busy()) {
-      wait = 1e9;
-      if (auto due = runtime_.nextDue()) {
-        // The runtime clock stands at the real time of the last advance.
-        wait = (*due - runtime_.now()) / 1000.0 - (realMs() - lastAdvance_);
-      }
-      if (runtime_.tweens().any()) {
-        // Tweens move every displayed frame. Vsync paces the presents; should it not block, this still
-        // keeps to two presents a display frame rather than spinning.
-        wait = std::min(wait, window_.lastPresent() + window_.frameMs() / 2 - realMs());
-      }
+    std::optional<double> wait = runtime_.msUntilDue(realMs() - lastAdvance_);
+    if (runtime_.tweens().any()) {
+      // Tweens move every displayed frame. Vsync paces the presents; should it not block, this still
+      // keeps to two presents a display frame rather than spinning.
+      double frame = std::max(0.0, window_.lastPresent() + window_.frameMs() / 2 - realMs());
+      wait = std::min(wait.value_or(frame), frame);
     }
     if (runtime_.dirty()) wait = 0;  // a frame is still to be drawn
-    if (capMs >= 0) wait = wait < 0 ? capMs : std::min(wait, capMs);
+    if (capMs >= 0) wait = std::min(wait.value_or(capMs), capMs);
     SDL_Event ev;
     bool got;
-    if (wait < 0) {
+    if (!wait) {
       got = SDL_WaitEvent(&ev);
     } else {
-      int ms = static_cast<int>(std::ceil(std::clamp(wait, 0.0, 1e6)));
+      int ms = static_cast<int>(std::ceil(std::clamp(*wait, 0.0, 1e6)));
       got = ms > 0 ? SDL_WaitEventTimeout(&ev, ms) : SDL_PollEvent(&ev);
     }
     if (!got) return;

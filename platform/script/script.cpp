@@ -524,6 +524,21 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
          r.moveTo(to);
          r.target_.pointerUp(to.x, to.y);
        }},
+      // A drag that keeps the grab: the finger takes PATH wherever it can and lets go where PATH's centre
+      // lies on TO's centre.
+      {"carry", "PATH TO", 2, 2, ScriptVerb::kNoText, nullptr,
+       [](R r, C c) {
+         Point from = r.tapPoint(c.args[0]);
+         Rect b = r.need(c.args[0])->stageBounds();
+         Rect t = r.need(c.args[1])->stageBounds();
+         Point to{from.x + (t.x + t.width / 2) - (b.x + b.width / 2),
+                  from.y + (t.y + t.height / 2) - (b.y + b.height / 2)};
+         r.target_.pointerDown(from.x, from.y);
+         r.checkFaults(" on the press");
+         r.tick();
+         r.moveTo(to);
+         r.target_.pointerUp(to.x, to.y);
+       }},
       {"swipe", "left|right|up|down [PIXELS]", 1, 2, ScriptVerb::kNoText,
        [](Args a) {
          if (std::string e = oneOf("swipe", a[0], {"left", "right", "up", "down"}); !e.empty()) return e;

@@ -42,9 +42,7 @@ void VideoPlayer::shutDown() {
   surface_ = nullptr;
 }
 
-void VideoPlayer::onAddedToStage() {
-  if (runtime()) runtime()->stage().on(EventType::FrameTick, this, &VideoPlayer::onTick);
-}
+void VideoPlayer::onAddedToStage() { updateTicking(); }
 
 Rect VideoPlayer::contentBounds() const { return {0, 0, width_, height_}; }
 
@@ -61,7 +59,8 @@ void VideoPlayer::setSize(double width, double height) {
   frameAsset_.reset();
   if (frame_) frame_->destroy();
   frame_.reset();
-  wasShown_ = false;  // draw the current frame again at the new size
+  redrawDue_ = true;  // the current frame again, at the new size
+  updateTicking();
   invalidate();
 }
 
@@ -150,6 +149,7 @@ void VideoPlayer::seek(double seconds) {
   if (mpv_command(mpv_, cmd) < 0) return;
   seeking_ = true;
   position_ = to;
+  updateTicking();
   if (state_ == State::Ended) setState(State::Paused);
   notify(EventType::Change);
 }
@@ -161,25 +161,36 @@ bool VideoPlayer::shown() const {
   return true;
 }
 
+void VideoPlayer::updateTicking() {
+  if (!runtime() || !onStage()) return;
+  // Ticks only while something is under way, so that a paused or hidden player lets the game sleep.
+  bool busy = mpv_ && (state_ == State::Loading || state_ == State::Playing || seeking_ || firstFrameDue_ || redrawDue_);
+  if (busy)
+    runtime()->stage().on(EventType::FrameTick, this, &VideoPlayer::onTick);
+  else
+    runtime()->stage().off(EventType::FrameTick, this, &VideoPlayer::onTick);
+}
+
 void VideoPlayer::onTick() {
-  if (!mpv_) return;
+  if (!mpv_) return updateTicking();
   // Headless, a load or seek under way may hold the tick a little, as transfers do.
   bool waiting = state_ == State::Loading || seeking_ || firstFrameDue_;
   handleEvents(waiting ? config_.waitPerTickMs : 0);
-  bool show = render_ && shown();
-  if (!show) {
-    // Frames that came while hidden are not drawn; the current one is, once the player shows again.
-    wasShown_ = false;
-    return;
+  if (render_) {
+    if (firstFrameDue_ && !frameWaiting_->load() && config_.waitPerTickMs > 0) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.waitPerTickMs);
+      while (!frameWaiting_->load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    bool fresh = frameWaiting_->exchange(false) && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME);
+    // While hidden a playing video's frames are left undrawn; the one frame of a cue or a seek is
+    // drawn, so that the picture is right the moment the player is shown.
+    if ((fresh && (firstFrameDue_ || shown())) || (redrawDue_ && ready_)) {
+      redrawDue_ = false;
+      drawFrame();
+    }
   }
-  if (firstFrameDue_ && !frameWaiting_->load() && config_.waitPerTickMs > 0) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(config_.waitPerTickMs);
-    while (!frameWaiting_->load() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  bool fresh = frameWaiting_->exchange(false) && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME);
-  if (fresh || (!wasShown_ && ready_)) drawFrame();
-  wasShown_ = true;
+  updateTicking();
 }
 
 void VideoPlayer::handleEvents(int waitMs) {
@@ -216,8 +227,10 @@ void VideoPlayer::handleEvents(int waitMs) {
         std::string name = p->name;
         if (name == "time-pos" && p->format == MPV_FORMAT_DOUBLE && !seeking_) {
           position_ = *static_cast<double*>(p->data);
+          notify(EventType::Change);
         } else if (name == "duration" && p->format == MPV_FORMAT_DOUBLE) {
           duration_ = *static_cast<double*>(p->data);
+          notify(EventType::Change);
         } else if (name == "eof-reached" && p->format == MPV_FORMAT_FLAG && *static_cast<int*>(p->data)) {
           if (ready_) {
             position_ = duration_;
@@ -271,6 +284,7 @@ void VideoPlayer::drawFrame() {
 void VideoPlayer::setState(State s) {
   if (s == state_) return;
   state_ = s;
+  updateTicking();
   notify(EventType::Change);
 }
 

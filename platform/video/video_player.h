@@ -1,7 +1,10 @@
 // A video shown in the display tree, played by libmpv. Decoding and audio run in mpv's own threads;
 // each decoded frame is drawn once by mpv's software renderer into one picture of the player's pixel
 // size, which the player shows scaled to its size in design units. A redraw of the stage converts
-// nothing, and while the player is not shown no frame is drawn at all.
+// nothing; while the player is not shown only the frame of a cue or a seek is drawn, none of a playing
+// video. The player ticks only while a load, a seek or playback is under way.
+//
+// Change is also sent as the position moves.
 //
 // Notifications, sent on the runtime's thread between frames: Complete once a video is cued and its
 // first frame can be shown (ready), Change whenever playing, pausing, seeking or the end changes the
@@ -67,6 +70,7 @@ class VideoPlayer : public Group {
 
  private:
   void onTick();
+  void updateTicking();
   void handleEvents(int waitMs);
   void drawFrame();
   void setState(State s);
@@ -83,7 +87,7 @@ class VideoPlayer : public Group {
   bool ready_ = false;
   bool seeking_ = false;
   bool firstFrameDue_ = false;
-  bool wasShown_ = false;
+  bool redrawDue_ = false;
   double position_ = 0, duration_ = 0;
   double width_ = 320, height_ = 240;
   uint64_t framesDrawn_ = 0;

@@ -1,0 +1,140 @@
+// The real game at 1920 x 1080 through the renderer the window uses: the title animating, the clock's
+// tick on a room, and a tour of every view of the play screen with its slowest first frame and the
+// memory it leaves.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "app/AppRoot.h"
+#include "app/GameClasses.h"
+#include "app/ScreenFlow.h"
+#include "app/Settings.h"
+#include "headless_host.h"
+#include "play/PlayScreen.h"
+#include "raster_picture.h"
+
+namespace {
+
+// The game started headless at a size, drawn the way the window draws: one frame surface, black, the
+// stage composed on it only when something changed.
+struct Game {
+  lk::ClassRegistry classes;
+  std::unique_ptr<lk::AssetLibrary> assets;
+  std::unique_ptr<lk::HeadlessHost> host;
+  lk::Renderer renderer;
+  cairo_surface_t* frame = nullptr;
+  AppRoot* root = nullptr;
+  std::shared_ptr<lk::SvgPictureReader> reader = std::make_shared<lk::SvgPictureReader>();
+
+  Game(int w, int h) {
+    registerGameClasses(classes);
+    assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
+    assets->setPictureReader(reader);
+    host = std::make_unique<lk::HeadlessHost>(*assets, w, h);
+    host->runtime().provide(std::make_shared<Settings>());
+    root = dynamic_cast<AppRoot*>(host->runtime().start("AppRoot"));
+    frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  ~Game() { cairo_surface_destroy(frame); }
+  lk::Runtime& rt() { return host->runtime(); }
+  ScreenFlow& flow() { return *root->childAs<ScreenFlow>("gameAll"); }
+  PlayScreen* screen() { return flow().childAs<PlayScreen>("games"); }
+  // Draws a frame if anything changed; returns whether it did.
+  bool draw() {
+    if (!rt().dirty()) return false;
+    cairo_t* cr = cairo_create(frame);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    renderer.render(cr, rt().stage(), lk::Matrix{});
+    cairo_destroy(cr);
+    cairo_surface_flush(frame);
+    rt().clearDirty();
+    renderer.endFrame();
+    if (renderer.wantsAnotherFrame()) rt().invalidate();
+    return true;
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      host->advance(rt().msToNextTick());
+      draw();
+    }
+  }
+};
+
+double peakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+// One frame of the title screen: a tick of its swinging sign, then the frame composed.
+void BM_GameTitleAnimating1080(benchmark::State& state) {
+  Game g(1920, 1080);
+  g.settle();
+  int drawn = 0;
+  for (auto _ : state) {
+    g.host->advance(g.rt().msToNextTick());
+    drawn += g.draw();
+  }
+  state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_GameTitleAnimating1080)->Unit(benchmark::kMillisecond);
+
+// One second on a still room: every tick in it, and the frame the clock's new text draws.
+void BM_GameClockSecondOnARoom1080(benchmark::State& state) {
+  Game g(1920, 1080);
+  g.flow().skipFunc();
+  g.settle();
+  g.host->advance(1000);
+  g.draw();
+  int drawn = 0;
+  for (auto _ : state) {
+    g.host->advance(1000);
+    drawn += g.draw();
+  }
+  state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_GameClockSecondOnARoom1080)->Unit(benchmark::kMillisecond);
+
+// Every labelled view of the play screen in turn, each drawn for the first time; the slowest first
+// frame and the peak memory of the process after the tour are the counters.
+void BM_GameTourOfEveryView(benchmark::State& state) {
+  int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  double slowest = 0, rasterPeak = 0;
+  size_t views = 0;
+  for (auto _ : state) {
+    Game g(w, h);
+    g.flow().skipFunc();
+    g.settle();
+    PlayScreen* screen = g.screen();
+    if (!screen || !screen->definition()) {
+      state.SkipWithError("no play screen");
+      return;
+    }
+    std::vector<std::string> labels;
+    for (const auto& l : screen->definition()->frameLabels)
+      if (!l.empty()) labels.push_back(l);
+    views = labels.size();
+    for (const auto& label : labels) {
+      if (!g.screen()) break;
+      g.screen()->showFrame(label);
+      auto start = std::chrono::steady_clock::now();
+      g.draw();
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowest = std::max(slowest, ms);
+      g.settle();
+    }
+    rasterPeak = g.reader->budget()->peakBytes() / 1048576.0;
+  }
+  state.counters["views"] = static_cast<double>(views);
+  state.counters["slowest_first_frame_ms"] = slowest;
+  state.counters["raster_peak_MB"] = rasterPeak;
+  // Of the whole process: run one size alone (--benchmark_filter) for its own figure.
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_GameTourOfEveryView)->Args({1920, 1080})->Args({800, 480})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The memory the pictures' rasters may take together: a byte limit with least-recently-used eviction.
+// Rasters drawn in the current frame are never evicted, so a frame that needs more than the limit is
+// still drawn whole (and the limit is exceeded only by what that one frame shows).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <utility>
+
+namespace lk {
+
+class RasterPicture;
+
+class RasterBudget {
+ public:
+  using Key = std::pair<long long, long long>;
+  explicit RasterBudget(size_t limitBytes = kDefaultLimit) : limit_(limitBytes) {}
+  RasterBudget(const RasterBudget&) = delete;
+  RasterBudget& operator=(const RasterBudget&) = delete;
+
+  // Enough for the pictures of a view and its neighbours at 1920 x 1080.
+  static constexpr size_t kDefaultLimit = size_t(64) << 20;
+
+  void setLimit(size_t bytes);
+  size_t limit() const { return limit_; }
+  size_t bytes() const { return bytes_; }
+  size_t peakBytes() const { return peak_; }
+  size_t count() const { return lru_.size(); }
+
+  // Called by the pictures: a raster made (may evict others), used, or dropped by its picture.
+  void added(RasterPicture* owner, Key key, size_t bytes);
+  void used(RasterPicture* owner, Key key);
+  void removed(RasterPicture* owner, Key key);
+  // The frame is presented: what it drew may now be evicted.
+  void endFrame() { ++frame_; }
+
+ private:
+  struct Entry {
+    RasterPicture* owner;
+    Key key;
+    size_t bytes;
+    uint64_t frame;  // last frame that used it
+  };
+  void evict();
+  size_t limit_;
+  size_t bytes_ = 0, peak_ = 0;
+  uint64_t frame_ = 0;
+  std::list<Entry> lru_;  // most recently used first
+  std::map<std::pair<RasterPicture*, Key>, std::list<Entry>::iterator> index_;
+};
+
+}  // namespace lk

@@ -1,0 +1,40 @@
+#include "scene/ItemSlot.h"
+
+#include <string>
+
+#include "app/MyVar.h"
+#include "play/PlayScreenAccess.h"
+
+void ItemSlot::describe(lk::ClassSpec<ItemSlot>& c) {
+  c.frame(1, &ItemSlot::init);
+  c.frame(2, &ItemSlot::placing);
+  c.frame(kUnlockFrame, &ItemSlot::placed);
+  c.frame("a3", &ItemSlot::filled);
+}
+
+const bool* ItemSlot::flag() const {
+  for (int i = 0; i < childCount(); ++i) {
+    const std::string& key = childAt(i)->name();
+    if (key.empty()) continue;
+    if (const bool* f = myVar(*this).flag(key + "_hit")) return f;
+  }
+  return nullptr;
+}
+
+void ItemSlot::init() {
+  stop();
+  setChildrenTakeInput(false);
+  if (const bool* f = flag(); f && *f) showFrame("a3");
+}
+
+void ItemSlot::placing() {
+  playScreenAbove(*this).disableInput();
+}
+
+void ItemSlot::placed() {
+  playScreenAbove(*this).enableInput();
+}
+
+void ItemSlot::filled() {
+  stop();
+}

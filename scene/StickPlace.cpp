@@ -1,0 +1,50 @@
+#include "scene/StickPlace.h"
+
+#include "app/MyVar.h"
+#include "scene/PickupSequence.h"
+#include "play/PlayScreenAccess.h"
+
+void StickPlace::describe(lk::ClassSpec<StickPlace>& c) {
+  c.frame(1, &StickPlace::init);
+  c.frame("a2", &StickPlace::digging);
+  c.frame(kUnlockFrame, &StickPlace::dug);
+  c.frame("a3", &StickPlace::open);
+}
+
+void StickPlace::init() {
+  stop();
+  if (myVar(*this).stick_hit) showFrame("a3");
+}
+
+void StickPlace::digging() {
+  playScreenAbove(*this).disableInput();
+}
+
+void StickPlace::dug() {
+  playScreenAbove(*this).enableInput();
+}
+
+void StickPlace::open() {
+  stop();
+  if (lk::DisplayObject* soil = child("a")) soil->setVisible(false);
+  if (lk::DisplayObject* leaf = child("leaf2"))
+    if (const ItemRow* item = findItem("leaf2")) armPickup(*this, *leaf, *item);
+}
+
+void StickPlaceMirror::describe(lk::ClassSpec<StickPlaceMirror>& c) {
+  c.frame(1, &StickPlaceMirror::init);
+  c.frame("a3", &StickPlaceMirror::open);
+}
+
+void StickPlaceMirror::init() {
+  stop();
+  setTakesInput(false);
+  setChildrenTakeInput(false);
+  if (myVar(*this).stick_hit) showFrame("a3");
+}
+
+void StickPlaceMirror::open() {
+  stop();
+  if (lk::DisplayObject* soil = child("a")) soil->setVisible(false);
+  if (lk::DisplayObject* leaf = child("leaf2"); leaf && myVar(*this).leaf2_Taken) leaf->setVisible(false);
+}

@@ -1,0 +1,527 @@
+#!/usr/bin/env python3
+"""Draws the doors, cabinets, drawers, boards, slots, the stick place and the exit clips.
+
+Writes assets/pictures/door_*.svg and assets/clips/doors.clip. Each door is described once below (its
+place in its view, how it opens, its colours, where its item lies); its room copy reuses the same
+pictures at the copy's scale, so a copy always matches its door. Frame numbers come from the door
+table of the game (scene/Door.cpp) and the copy table (scene/DoorMirror.cpp); the asset test checks
+that they agree.
+
+Run from the repository root: python3 tools/draw_doors.py
+"""
+import os
+
+INK = "#2b2320"
+PIC = "assets/pictures"
+out_clip = []
+
+
+def svg(name, w, h, body):
+    with open(os.path.join(PIC, name + ".svg"), "w") as f:
+        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{w:g}" height="{h:g}" '
+                f'viewBox="0 0 {w:g} {h:g}">\n{body}</svg>\n')
+
+
+def rrect(x, y, w, h, r, fill, line=3, stroke=INK, extra=""):
+    s = f'<rect x="{x:g}" y="{y:g}" width="{w:g}" height="{h:g}" rx="{r:g}" fill="{fill}"'
+    if line:
+        s += f' stroke="{stroke}" stroke-width="{line:g}"'
+    return s + f' {extra}/>\n'
+
+
+def emit(line=""):
+    out_clip.append(line)
+
+
+# --- shared pictures --------------------------------------------------------------------------------
+
+def controls():
+    # The close and open controls: pills big enough for a finger (104 x 52), teal for closing, gold for
+    # opening, each with its arrow.
+    for name, fill, ink, arrow in (("close", "#2f7f7a", "#fbf3e0", "M14 26 h18 m-7 -8 l7 8 l-7 8 M37 15 v22"),
+                                   ("open", "#d9a441", "#2b2320", "M37 26 h-18 m7 -8 l-7 8 l7 8 M14 15 v22")):
+        body = rrect(2, 2, 100, 48, 24, fill, 3)
+        body += rrect(8, 6, 88, 14, 7, "#ffffff", 0, extra='fill-opacity="0.2"')
+        body += (f'<path d="{arrow}" fill="none" stroke="{ink}" stroke-width="4.5" '
+                 'stroke-linecap="round" stroke-linejoin="round"/>\n')
+        svg(f"door_ctl_{name}", 104, 52, body)
+    emit("# The door controls: a pill with its word, 104 x 52 (taller than a finger's 48).")
+    for name, word, colour in (("CtlClose", "Close", "#fbf3e0"), ("CtlOpen", "Open", "#2b2320")):
+        emit(f"clip {name}")
+        emit(f"child picture _ src=door_ctl_{'close' if name == 'CtlClose' else 'open'}")
+        emit(f'child text _ text="{word}" x=42 y=13 width=56 size=18 bold=true align=centre color={colour}')
+        emit()
+
+
+def panel_svg(name, w, h, face, trim, kind):
+    """A door's front: a rounded board with an inset field and, for cupboards, a knob."""
+    body = rrect(1.5, 1.5, w - 3, h - 3, 8, face, 3)
+    inset = 14 if min(w, h) > 80 else 8
+    body += rrect(inset, inset, w - 2 * inset, h - 2 * inset, 6, trim, 2.5, extra='fill-opacity="0.35"')
+    body += rrect(inset + 4, inset + 4, w - 2 * inset - 8, 6, 3, "#ffffff", 0, extra='fill-opacity="0.35"')
+    if kind == "knob":
+        body += f'<circle cx="{w - inset - 16:g}" cy="{h / 2:g}" r="9" fill="#d9a441" stroke="{INK}" stroke-width="3"/>\n'
+    elif kind == "handle":
+        body += rrect(w / 2 - 50, inset + 8, 100, 14, 7, "#d9a441", 3)
+    svg(name, w, h, body)
+
+
+def back_svg(name, w, h, face):
+    """The inner face of an open door seen edge-on: a narrow darker board."""
+    body = rrect(1.5, 1.5, w - 3, h - 3, 6, face, 3)
+    body += rrect(6, 8, w - 12, h - 16, 4, INK, 0, extra='fill-opacity="0.25"')
+    svg(name, w, h, body)
+
+
+def inside_svg(name, w, h, wall, shelf=True):
+    """What a door uncovers: a dark recess with a soft shadow and a shelf."""
+    body = rrect(1.5, 1.5, w - 3, h - 3, 6, wall, 3)
+    body += rrect(4, 4, w - 8, h * 0.22, 4, INK, 0, extra='fill-opacity="0.28"')
+    body += rrect(4, 4, 14, h - 8, 4, INK, 0, extra='fill-opacity="0.18"')
+    if shelf:
+        body += rrect(6, h * 0.78, w - 12, 8, 3, "#8a5a32", 2)
+    svg(name, w, h, body)
+
+
+# --- doors ------------------------------------------------------------------------------------------
+
+# N: number; view and place (x, y, w, h); how it opens; colours (face, trim, inside); item; frames from
+# the door table; its copy: (room, x, y, w) and the copy's frames ("a3", "a5"), or None.
+DOORS = [
+    dict(n=3, view="f10", place=(230, 48, 340, 276), how="swing", face="#f3ead6", trim="#2f7f7a",
+         inside="#c9b89a", knob="knob", item="paper3", frames=(2, 10, 11, 18, 19), own=True,
+         copy=("f3", 326, 42, 102, (11, 19))),
+    dict(n=7, view="f18", place=(206, 146, 388, 198), how="swing", face="#a8754a", trim="#6f8f72",
+         inside="#5e4630", knob="knob", item="leaf3", frames=(2, 10, 11, 21, 22), own=True,
+         copy=("f1", 512, 300, 86, (11, 22))),
+    dict(n=8, view="f22", place=(206, 130, 388, 224), how="oven", face="#2b2d30", trim="#9aa7ad",
+         inside="#3a3230", knob="handle", item="leaf5", frames=(2, 9, 10, 18, 19), own=True,
+         copy=("f3", 462, 240, 100, (10, 19))),
+    dict(n=13, view="f40", place=(180, 172, 440, 118), how="drawer", face="#b5715a", trim="#e8b7a8",
+         inside="#6b3f33", knob="handle", item="star", frames=(2, 12, 13, 23, 24), own=True,
+         copy=("f2", 656, 264, 72, (11, 19))),
+    dict(n=12, view="f36", place=(130, 30, 540, 190), how="lid", face="#b83a32", trim="#d9a441",
+         inside="#4a2a22", knob=None, item="heart", frames=(2, 12, 13, 26, 27), own=False,
+         copy=("f1", 510, 220, 92, (13, 27))),
+    dict(n=9, view="f26", place=(234, 64, 332, 272), how="swing", face="#d6e3ea", trim="#2f7f7a",
+         inside="#8fa3ad", knob="knob", item="icon3", frames=(2, 9, 10, 22, 23), own=False,
+         copy=("f3", 668, 76, 64, (10, 23))),
+    dict(n=6, view="f15", place=(232, 158, 336, 150), how="keydrawer", face="#f3ead6", trim="#2f7f7a",
+         inside="#5e4630", knob=None, item="leaf1", frames=(30, 29, 32, 40, 41), own=False,
+         copy=("f3", 214, 264, 96, (32, 41))),
+    # The puzzles' doors: the finished jigsaw's gilt frame swings open on paper 5 (in its holder at
+    # 0,0 of "f5"'s jigsaw); the linking board's cupboard in the middle of the card (its copy in the
+    # board's copy in "f1").
+    dict(n=16, view="f5", place=(220, 46, 364, 286), how="swing", face="#d9a441", trim="#b8862f",
+         inside="#6b4a2e", knob="knob", item="paper5", frames=(2, 11, 12, 23, 24), own=False, copy=None),
+    dict(n=17, view="f27", place=(240, 72, 240, 266), how="swing", face="#f3ead6", trim="#2f7f7a",
+         inside="#8a6a4a", knob="knob", item="icon5", frames=(2, 9, 10, 22, 23), own=False,
+         copy=("f1", 370, 96, 60, (10, 23))),
+    # The boards: the sockets stay on the board, a hatch under them opens.
+    dict(n=5, view="f13", place=(192, 52, 416, 274), how="board", face="#c98f5a", trim="#e9c48f",
+         inside="#4a3322", knob="knob", item="icon1", frames=(2, 12, 13, 24, 25), own=False,
+         slots=["paper1", "paper2", "paper3", "paper4", "paper5"], hit=True, copy=None),
+    dict(n=14, view="f41", place=(216, 66, 368, 266), how="board", face="#9fb8c4", trim="#e4eef2",
+         inside="#3c4a50", knob="knob", item="icon7", frames=(2, 8, 9, 16, 17), own=False,
+         slots=["heart", "diomand", "star"], copy=("f3", 224, 166, 80, (9, 17))),
+    dict(n=15, view="f42", place=(196, 88, 408, 252), how="board", face="#8a5a32", trim="#d9a441",
+         inside="#3a2618", knob="knob", item="mainkey", frames=(2, 10, 11, 23, 24), own=False,
+         slots=["icon1", "icon2", "icon6", "icon7"], copy=("f1", 626, 122, 96, (11, 24))),
+]
+
+
+def lerp_frames(a, b):
+    return max(a, b)
+
+
+def door_children(d, prefix, s, mirror):
+    """The child lines of a door (or, at scale s, of its copy). Returns nothing; emits lines."""
+    n = d["n"]
+    x0, y0, w, h = d["place"]
+    a2, e1, a3, e2, a5 = d["frames"]
+    if mirror:
+        a3, a5 = d["copy"][4]
+    a4 = a3 + 1
+    name = f"door{n}"
+    how = d["how"]
+    W, H = w * s, h * s
+    swing_end = a3 - 1  # the opening reaches its rest a frame before the still
+    close_start = a4
+    close_end = a5 - 1
+
+    def item_line(ix, iy, iscale, last):
+        item = d["item"]
+        emit(f"child clip {item} src=Item_{item} frames={a2 if not d.get('key') else 2}-{last} "
+             f"x={ix * s:g} y={iy * s:g} scale={iscale * s:g}")
+
+    if how in ("swing", "board"):
+        if how == "swing":
+            hx, hy, hw, hh = 0, 0, w, h
+        else:
+            # the hatch, low in the middle of the board
+            hw, hh = min(170, w * 0.45), min(120, h * 0.42)
+            hx, hy = (w - hw) / 2, h - hh - 22
+            board = f"door{n}_board"
+            emit(f"child picture _ src={board} scale={s:g}")
+            slot_lines(d, s)
+        emit(f"child picture _ src=door{n}_inside x={hx * s:g} y={hy * s:g} scale={s:g}")
+        isc = 1 if hh > 100 else 0.9
+        item_line(hx + hw / 2 - 40 * isc, hy + hh * (0.78 if how == "swing" else 0.9) - 80 * isc, isc, a5 - 1)
+        # the front swings on its left hinge: it narrows to nothing, then its inner face opens out to
+        # the left of the hinge
+        mid = a2 + max(1, (swing_end - a2) // 2)
+        cmid = close_start + max(1, (close_end - close_start) // 2)
+        emit(f"child picture front src=door{n}_front x={hx * s:g} y={hy * s:g} scale={s:g}")
+        emit(f"  key {a2} scaleX={s:g} scaleY={s:g} tween")
+        emit(f"  key {mid} scaleX={0.02 * s:g} scaleY={s:g} visible=false")
+        emit(f"  key {close_start} scaleX={0.02 * s:g} scaleY={s:g} visible=false")
+        emit(f"  key {cmid} scaleX={0.02 * s:g} scaleY={s:g} visible=true tween")
+        emit(f"  key {close_end} scaleX={s:g} scaleY={s:g}")
+        emit(f"child clip backFace src=Door{n}Back frames={mid}-{cmid} x={hx * s:g} y={hy * s:g} scale={s:g}")
+        emit(f"  key {mid} scaleX={0.02 * s:g} scaleY={s:g} tween")
+        emit(f"  key {swing_end} scaleX={s:g} scaleY={s:g}")
+        emit(f"  key {close_start} scaleX={s:g} scaleY={s:g} tween")
+        emit(f"  key {cmid} scaleX={0.02 * s:g} scaleY={s:g}")
+        ctl = (hx + hw - 104 - 6, hy + 8) if how == "swing" else (w - 110, 8)
+    elif how in ("drawer", "keydrawer"):
+        # the drawer slides out towards the player: its front drops and grows a little, the tray's
+        # inside shows above it
+        emit(f"child picture _ src=door{n}_inside scale={s:g}")
+        isc = 1
+        item_line(w / 2 - 40 * isc, h * 0.86 - 80 * isc, isc, a5 - 1)
+        start = a2
+        emit(f"child picture front src=door{n}_front scale={s:g}")
+        emit(f"  key {start} x=0 y=0 scale={s:g} tween")
+        emit(f"  key {swing_end} x={-w * 0.04 * s:g} y={h * 0.72 * s:g} scale={1.08 * s:g}")
+        emit(f"  key {close_start} x={-w * 0.04 * s:g} y={h * 0.72 * s:g} scale={1.08 * s:g} tween")
+        emit(f"  key {close_end} x=0 y=0 scale={s:g}")
+        ctl = (w - 110, 6)
+        if how == "keydrawer" and not mirror:
+            # the key goes into the keyhole and turns a quarter before the drawer moves (frames 2-29)
+            emit(f"child clip key src=Door{n}Key frames=2-29 x={w / 2:g} y={h / 2:g}")
+            emit("  key 2 scale=0.6 alpha=0 tween")
+            emit("  key 6 scale=0.9 alpha=1")
+            emit("  key 9 rotation=0 scale=0.9 tween")
+            emit("  key 20 rotation=90 scale=0.9")
+            emit("  key 28 rotation=90 scale=0.9 alpha=1 tween")
+            emit("  key 29 rotation=90 scale=0.9 alpha=0")
+    elif how == "oven":
+        # hinged at the bottom: the door folds down towards the player
+        emit(f"child picture _ src=door{n}_inside scale={s:g}")
+        isc = 1
+        item_line(w / 2 - 40 * isc, h * 0.78 - 80 * isc, isc, a5 - 1)
+        emit(f"child clip front src=Door{n}Fold y={h * s:g} scale={s:g}")
+        emit(f"  key {a2} scaleX={s:g} scaleY={s:g} tween")
+        emit(f"  key {swing_end} scaleX={s:g} scaleY={0.14 * s:g}")
+        emit(f"  key {close_start} scaleX={s:g} scaleY={0.14 * s:g} tween")
+        emit(f"  key {close_end} scaleX={s:g} scaleY={s:g}")
+        ctl = (w - 110, 8)
+    elif how == "lid":
+        # hinged at the back: the lid lifts; seen from the front it shortens upwards and its underside
+        # shows
+        emit(f"child picture _ src=door{n}_inside scale={s:g}")
+        isc = 1.2
+        item_line(w / 2 - 40 * isc, h - 80 * isc - 6, isc, a5 - 1)
+        emit(f"child picture front src=door{n}_front scale={s:g}")
+        emit(f"  key {a2} scaleX={s:g} scaleY={s:g} tween")
+        emit(f"  key {swing_end} scaleX={s:g} scaleY={0.16 * s:g}")
+        emit(f"  key {close_start} scaleX={s:g} scaleY={0.16 * s:g} tween")
+        emit(f"  key {close_end} scaleX={s:g} scaleY={s:g}")
+        ctl = (w - 110, h - 60)
+
+    if mirror:
+        return
+    cx, cy = ctl
+    emit(f"child clip d{n}close src=CtlClose frames={a2}-{a3} x={cx:g} y={cy:g} hand=true")
+    emit(f"child clip d{n}again src=CtlOpen frames={a5} x={cx:g} y={cy:g} hand=true")
+    if d["own"]:
+        emit(f"child clip d{n}open src=CtlOpen frames=1 x={cx:g} y={cy:g} hand=true")
+
+
+def slot_lines(d, s):
+    """The board's sockets, d1.. in a row along its top."""
+    x0, y0, w, h = d["place"]
+    keys = d.get("slots", [])
+    if not keys:
+        return
+    gap = w / len(keys)
+    size = min(80, gap - 12)
+    for i, key in enumerate(keys):
+        sx = gap * i + (gap - size) / 2
+        emit(f"child clip d{i + 1} src=Slot_{key} x={sx * s:g} y={24 * s:g} scale={size / 80 * s:g}")
+
+
+def draw_door(d):
+    n = d["n"]
+    x0, y0, w, h = d["place"]
+    how = d["how"]
+    if how == "board":
+        hw, hh = min(170, w * 0.45), min(120, h * 0.42)
+        body = rrect(1.5, 1.5, w - 3, h - 3, 12, d["face"], 3)
+        body += rrect(12, 12, w - 24, h - 24, 8, d["trim"], 2.5, extra='fill-opacity="0.45"')
+        for i in range(len(d["slots"])):
+            gap = w / len(d["slots"])
+            size = min(80, gap - 12)
+            sx = gap * i + (gap - size) / 2
+            body += rrect(sx - 4, 20, size + 8, size + 8, 12, INK, 0, extra='fill-opacity="0.22"')
+        body += (f'<text x="{w / 2:g}" y="{h - 142:g}" font-family="Quicksand, DejaVu Sans" font-size="14" '
+                 f'font-weight="bold" text-anchor="middle" fill="{INK}" fill-opacity="0.55">'
+                 f'{"PLACE THE SET" if n != 5 else "NOTES"}</text>\n')
+        svg(f"door{n}_board", w, h, body)
+        panel_svg(f"door{n}_front", hw, hh, d["face"], d["trim"], "knob")
+        back_svg(f"door{n}_back", hw * 0.3, hh, d["trim"])
+        inside_svg(f"door{n}_inside", hw, hh, d["inside"], shelf=False)
+    elif how == "oven":
+        body = rrect(1.5, 1.5, w - 3, h - 3, 10, "#e9e4da", 3)
+        body += rrect(30, 24, w - 60, h - 70, 10, d["face"], 3)
+        body += rrect(42, 34, w - 84, 14, 6, "#ffffff", 0, extra='fill-opacity="0.2"')
+        body += rrect(w / 2 - 90, h - 38, 180, 18, 9, "#9aa7ad", 3)
+        svg(f"door{n}_front", w, h, body)
+        inside_svg(f"door{n}_inside", w, h, d["inside"])
+    elif how == "lid":
+        body = rrect(1.5, 1.5, w - 3, h - 3, 14, d["face"], 3)
+        body += rrect(16, 16, w - 32, h - 32, 10, "#ffffff", 0, extra='fill-opacity="0.12"')
+        for bx in (40, w - 70):
+            body += rrect(bx, 0, 30, h, 4, d["trim"], 3)
+        body += rrect(w / 2 - 24, h - 36, 48, 30, 6, d["trim"], 3)
+        svg(f"door{n}_front", w, h, body)
+        inside_svg(f"door{n}_inside", w, h, d["inside"], shelf=False)
+    else:
+        panel_svg(f"door{n}_front", w, h, d["face"], d["trim"], d["knob"] if how != "keydrawer" else None)
+        if how == "keydrawer":
+            # the drawer front with its keyhole plate in the middle
+            body = rrect(1.5, 1.5, w - 3, h - 3, 8, d["face"], 3)
+            body += rrect(14, 14, w - 28, h - 28, 6, d["trim"], 2.5, extra='fill-opacity="0.3"')
+            body += rrect(w / 2 - 22, h / 2 - 34, 44, 68, 10, "#d9a441", 3)
+            body += (f'<circle cx="{w / 2:g}" cy="{h / 2 - 8:g}" r="8" fill="{INK}"/>'
+                     f'<rect x="{w / 2 - 4:g}" y="{h / 2 - 8:g}" width="8" height="26" rx="3" fill="{INK}"/>\n')
+            svg(f"door{n}_front", w, h, body)
+        if how == "swing":
+            back_svg(f"door{n}_back", w * 0.3, h, d["trim"])
+        inside_svg(f"door{n}_inside", w, h, d["inside"], shelf=how == "swing")
+
+    # helper clips: the inner face grows leftwards from the hinge; the oven door folds on its bottom
+    if how in ("swing", "board"):
+        bw = (min(170, w * 0.45) if how == "board" else w) * 0.3
+        emit(f"clip Door{n}Back")
+        emit(f"child picture _ src=door{n}_back x={-bw:g}")
+        emit()
+    if how == "oven":
+        emit(f"clip Door{n}Fold")
+        emit(f"child picture _ src=door{n}_front y={-h:g}")
+        emit()
+    if how == "keydrawer":
+        emit(f"clip Door{n}Key")
+        emit("child picture _ src=item_key1 x=-40 y=-40")
+        emit()
+
+    a2, e1, a3, e2, a5 = d["frames"]
+    emit(f"# Door {n} in \"{d['view']}\" at {x0},{y0} ({w} x {h}).")
+    emit(f"clip Door{n}")
+    emit("class Door")
+    emit(f"frames {a5}")
+    if n == 6:
+        emit("label 2 a6")
+    emit(f"label {a2} a2")
+    emit(f"label {a3} a3")
+    emit(f"label {a3 + 1} a4")
+    emit(f"label {a5} a5")
+    if d.get("hit"):
+        emit(f"child rect hit x=8 y=8 w={w - 16} h={h - 16} fill=#ffffff fillAlpha=0")
+    if n == 6:
+        emit(f"child rect hit x={w / 2 - 40:g} y={h / 2 - 50:g} w=80 h=100 fill=#ffffff fillAlpha=0")
+    door_children(d, "", 1, False)
+    emit()
+    if d["copy"]:
+        room, cx, cy, cw, (ca3, ca5) = d["copy"]
+        s = cw / w
+        emit(f"# Door {n}'s copy in \"{room}\" at {cx},{cy}.")
+        emit(f"clip Door{n}Copy")
+        emit("class DoorMirror")
+        emit(f"frames {ca5}")
+        emit(f"label 2 a2")
+        emit(f"label {ca3} a3")
+        emit(f"label {ca5} a5")
+        door_children(d, "", s, True)
+        emit()
+
+
+def slots():
+    # A slot: the socket stays; the item drops in from above and settles (frames 2-11).
+    emit("# The sockets of the boards: empty at 1, the item arriving 2-11, in place at 11 (\"a3\").")
+    body = rrect(2, 2, 76, 76, 14, "#fbf3e0", 3)
+    body += rrect(8, 8, 64, 64, 10, INK, 0, extra='fill-opacity="0.12"')
+    body += (f'<circle cx="40" cy="40" r="10" fill="none" stroke="{INK}" stroke-width="2" '
+             'stroke-dasharray="4 4" stroke-opacity="0.5"/>\n')
+    svg("door_socket", 80, 80, body)
+    glow = ('<circle cx="40" cy="40" r="36" fill="#fff6c8" fill-opacity="0.75"/>\n'
+            '<circle cx="40" cy="40" r="36" fill="none" stroke="#d9a441" stroke-width="3"/>\n')
+    svg("door_socket_glow", 80, 80, glow)
+    for key in ["paper1", "paper2", "paper3", "paper4", "paper5", "leaf1", "leaf2", "leaf3", "leaf4", "leaf5",
+                "icon3", "icon4", "icon5", "heart", "diomand", "star", "icon1", "icon2", "icon6", "icon7"]:
+        emit(f"clip Slot_{key}")
+        emit("class ItemSlot")
+        emit("frames 11")
+        emit("label 11 a3")
+        emit("child picture _ src=door_socket")
+        emit("child picture _ src=door_socket_glow frames=2-11 alpha=0")
+        emit("  key 2 alpha=0 tween")
+        emit("  key 8 alpha=1 tween")
+        emit("  key 11 alpha=0.35")
+        # the picture stands on every frame, unseen while the socket is empty: its name says the flag
+        emit(f"child picture {key} src=item_{key} x=16 y=-40 scale=0.6 alpha=0")
+        emit("  key 2 x=16 y=-40 scale=0.6 alpha=0 tween")
+        emit("  key 7 x=4 y=4 scale=0.9 alpha=1 tween")
+        emit("  key 9 x=10 y=10 scale=0.75 tween")
+        emit("  key 11 x=8 y=8 scale=0.8")
+        emit()
+
+
+def stick_place():
+    w, h = 256, 60
+    body = (f'<path d="M6 30 Q20 4 64 10 Q128 -2 192 10 Q236 4 250 30 Q240 56 128 58 Q16 56 6 30 Z" '
+            f'fill="#6b4a2f" stroke="{INK}" stroke-width="3"/>\n'
+            '<circle cx="60" cy="28" r="4" fill="#4a321f"/><circle cx="150" cy="20" r="5" fill="#4a321f"/>'
+            '<circle cx="200" cy="36" r="4" fill="#4a321f"/><circle cx="110" cy="40" r="3" fill="#4a321f"/>\n')
+    svg("door_soil", w, h, body)
+    hole = (f'<ellipse cx="128" cy="34" rx="120" ry="24" fill="#3a2618" stroke="{INK}" stroke-width="3"/>\n'
+            '<ellipse cx="128" cy="40" rx="100" ry="14" fill="#2b1c12"/>\n')
+    svg("door_soil_dug", w, h, hole)
+    for name, cls, mirror in (("StickPlace", "StickPlace", False), ("StickPlaceMirror", "StickPlaceMirror", True)):
+        emit(f"# The flower pot's soil in \"f17\" (and its copy in \"f3\"): the stick digs it away, leaf 2 shows.")
+        emit(f"clip {name}")
+        emit(f"class {cls}")
+        emit("frames 33")
+        emit("label 2 a2")
+        emit("label 33 a3")
+        if not mirror:
+            emit("child rect hit x=-10 y=-40 w=276 h=110 fill=#ffffff fillAlpha=0")
+        emit("child picture _ src=door_soil_dug")
+        emit("child clip leaf2 src=Item_leaf2 x=88 y=-34 scale=1.0")
+        emit("child picture a src=door_soil")
+        emit("  key 20 alpha=1 tween")
+        emit("  key 32 alpha=0")
+        if not mirror:
+            emit("child clip _ src=StickDig frames=2-32 x=150 y=-150")
+            emit("  key 2 y=-150 rotation=20 alpha=0 tween")
+            emit("  key 6 y=-120 rotation=20 alpha=1 tween")
+            emit("  key 12 y=-60 rotation=-10 tween")
+            emit("  key 16 y=-80 rotation=25 tween")
+            emit("  key 22 y=-60 rotation=-15 tween")
+            emit("  key 28 y=-140 rotation=10 alpha=1 tween")
+            emit("  key 32 y=-170 rotation=10 alpha=0")
+        emit()
+    emit("clip StickDig")
+    emit("child picture _ src=item_stick x=-40 y=0 scale=1.6")
+    emit()
+
+
+def exit_clips():
+    # The keyhole plate of the front door, close.
+    w, h = 208, 272
+    body = rrect(1.5, 1.5, w - 3, h - 3, 40, "#d9a441", 3)
+    body += rrect(16, 16, w - 32, h - 32, 30, "#f0c76a", 2.5)
+    body += (f'<circle cx="104" cy="112" r="30" fill="{INK}"/>'
+             f'<path d="M88 120 L80 196 L128 196 L120 120 Z" fill="{INK}"/>\n'
+             '<circle cx="104" cy="40" r="8" fill="#8a5a32"/><circle cx="104" cy="232" r="8" fill="#8a5a32"/>\n')
+    svg("exit_plate_lock", w, h, body)
+    emit("# The keyhole of the front door in \"f43\": the main key goes in and turns (\"key\" at frame 8).")
+    emit("clip ExitLock")
+    emit("class ExitLock")
+    emit("frames 17")
+    emit("label 2 a2")
+    emit("child picture _ src=exit_plate_lock")
+    emit("child rect hit x=44 y=60 w=120 h=160 fill=#ffffff fillAlpha=0")
+    emit("child clip key src=ExitKey frames=2-17 x=104 y=140")
+    emit("  key 2 scale=2.2 alpha=0 tween")
+    emit("  key 6 scale=1.6 alpha=1")
+    emit("  key 8 rotation=0 tween")
+    emit("  key 15 rotation=90")
+    emit()
+    emit("clip ExitKey")
+    emit("child picture _ src=item_mainkey x=-40 y=-40")
+    emit()
+
+    # The front door of the hall and the light behind it.
+    w, h = 124, 194
+    body = (f'<rect x="0" y="0" width="{w}" height="{h}" fill="#bfe6f2"/>'
+            f'<circle cx="88" cy="46" r="18" fill="#ffe28a"/>'
+            f'<path d="M0 140 Q40 116 80 132 T124 126 V194 H0 Z" fill="#8cc084"/>'
+            f'<path d="M0 160 Q60 146 124 164 V194 H0 Z" fill="#6fa86a"/>'
+            f'<path d="M52 194 L60 150 L66 150 L76 194 Z" fill="#e2cfa0"/>'
+            f'<rect x="1.5" y="1.5" width="{w - 3}" height="{h - 3}" fill="none" stroke="{INK}" stroke-width="3"/>\n')
+    svg("exit_outside", w, h, body)
+    body = rrect(1.5, 1.5, w - 3, h - 3, 6, "#2f7f7a", 3)
+    for (x, y, ww, hh) in ((14, 14, 96, 52), (14, 86, 42, 94), (68, 86, 42, 94)):
+        body += rrect(x, y, ww, hh, 6, "#276c67", 2.5)
+    body += (f'<path d="M50 32 a12 12 0 1 0 24 0" fill="none" stroke="#d9a441" stroke-width="5"/>'
+             f'<rect x="40" y="52" width="44" height="8" rx="4" fill="#d9a441" stroke="{INK}" stroke-width="2"/>\n')
+    body += rrect(92, 84, 22, 42, 8, "#d9a441", 2.5)
+    body += f'<circle cx="103" cy="98" r="4" fill="{INK}"/><rect x="101" y="98" width="4" height="14" fill="{INK}"/>\n'
+    svg("exit_door_front", w, h, body)
+    back_svg("exit_door_back", w * 0.32, h, "#1f5955")
+    emit("# The front door of the hall: opens slowly into the garden's light (frames 2-119).")
+    emit("clip ExitDoor")
+    emit("class ExitDoor")
+    emit("frames 119")
+    emit("label 2 a2")
+    emit("child picture _ src=exit_outside")
+    emit("child picture front src=exit_door_front")
+    emit("  key 2 scaleX=1 tween")
+    emit("  key 60 scaleX=0.02 visible=false")
+    emit("child clip _ src=ExitDoorBack frames=60-119")
+    emit("  key 60 scaleX=0.02 tween")
+    emit("  key 100 scaleX=1")
+    emit("child rect _ frames=100-119 w=124 h=194 fill=#fff6c8 fillAlpha=0")
+    emit("  key 100 alpha=0 tween")
+    emit("  key 119 alpha=0.5")
+    emit()
+    emit("clip ExitDoorBack")
+    emit(f"child picture _ src=exit_door_back x={-w * 0.32:g}")
+    emit()
+    emit("# A plain holder: the exit door stands in it, so the play screen is two levels up.")
+    emit("clip ExitHolder")
+    emit("child clip exitDoor src=ExitDoor")
+    emit()
+    emit("# The hatch of \"f26\": a plain holder of door 9.")
+    emit("clip HatchHolder")
+    emit("child clip door src=Door9")
+    emit()
+
+
+def merge_first_keys(lines):
+    """A key at a child's first frame belongs on the child's own line (the format's first keyframe)."""
+    import re
+    result = []
+    for line in lines:
+        m = re.match(r"  key (\d+) (.*)$", line)
+        if m and result and result[-1].startswith("child "):
+            span = re.search(r" frames=(\d+)", result[-1])
+            first = int(span.group(1)) if span else 1
+            if int(m.group(1)) == first:
+                words = result[-1].split(" ")
+                for prop in m.group(2).split(" "):
+                    key = prop.split("=")[0]
+                    words = [w for w in words if w.split("=")[0] != key]
+                    words.append(prop)
+                result[-1] = " ".join(words)
+                continue
+        result.append(line)
+    return result
+
+
+def main():
+    emit("# Generated by tools/draw_doors.py: the doors and their copies, the boards' sockets, the stick")
+    emit("# place and the exit. Edit the script and run it again rather than this file.")
+    emit()
+    controls()
+    for d in DOORS:
+        draw_door(d)
+    slots()
+    stick_place()
+    exit_clips()
+    with open("assets/clips/doors.clip", "w") as f:
+        f.write("\n".join(merge_first_keys(out_clip)).rstrip() + "\n")
+
+
+main()
