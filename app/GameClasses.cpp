@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "app/AppRoot.h"
 #include "app/MyVar.h"
@@ -15,7 +16,10 @@
 #include "puzzles/Jigsaw.h"
 #include "puzzles/LinkBoard.h"
 #include "puzzles/ShelfBook.h"
+#include "online/MoreGamesPanel.h"
 #include "online/RatingPrompt.h"
+#include "online/WalkthroughPlayer.h"
+#include "video_player.h"
 #include "runtime.h"
 #include "scene/Door.h"
 #include "scene/DoorMirror.h"
@@ -104,6 +108,8 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<StickPlaceMirror>("StickPlaceMirror");
   registry.add<ExitLock>("ExitLock");
   registry.add<ExitDoor>("ExitDoor");
+  registry.add<MoreGamesPanel>("MoreGamesPanel");
+  registry.add<WalkthroughPlayer>("WalkthroughPlayer");
 }
 
 lk::GameSetup gameSetup(const std::string& assetsDir) {
@@ -121,6 +127,11 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
                            ? (std::filesystem::path(options.assets) / "settings.txt").string()
                            : options.settings;
     auto settings = std::make_shared<Settings>(Settings::load(file));
+    if (Settings::isPlainFileName(settings->walkthroughVideo))
+      settings->walkthroughVideo = (std::filesystem::path(options.assets) / "video" / settings->walkthroughVideo).string();
+    // Headless there is no sound, and a tick may wait a moment for the decoder, as for transfers.
+    rt.provide(std::make_shared<lk::VideoConfig>(
+        options.headless ? lk::VideoConfig{.audio = false, .waitPerTickMs = 20} : lk::VideoConfig{}));
     rt.provide(settings);
     std::string memory =
         options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();

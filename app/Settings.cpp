@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -20,6 +21,13 @@ constexpr size_t kMaxFileBytes = 64 * 1024;
 constexpr size_t kMaxLineBytes = 4096;
 
 }  // namespace
+
+bool Settings::isPlainFileName(const std::string& name) {
+  if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_')) return false;
+  return true;
+}
 
 Settings Settings::parse(const std::string& text, const std::string& file) {
   Settings s;
@@ -47,8 +55,18 @@ Settings Settings::parse(const std::string& text, const std::string& file) {
     std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
     auto it = keys.find(key);
     if (it == keys.end()) fault("unknown setting '" + key + "'");
-    // Addresses only ever go to the browser or to a web request: nothing else may hide here.
-    if (!lk::Application::isWebAddress(value)) fault("'" + key + "' must be an http or https address");
+    // Addresses only ever go to the browser or to a web request: nothing else may hide here. The
+    // walkthrough may also name a file of the assets' video folder, by its bare name.
+    bool fileName = it->second == &Settings::walkthroughVideo && isPlainFileName(value);
+    if (!fileName && !lk::Application::isWebAddress(value)) {
+      if (it->second == &Settings::walkthroughVideo)
+        fault("'" + key + "' must be an http or https address or the name of a file in assets/video");
+      fault("'" + key + "' must be an http or https address");
+    }
+    if (fileName) {
+      s.*(it->second) = value;
+      continue;
+    }
     while (!value.empty() && value.back() == '/' && it->second != &Settings::featuredStorePage)
       value.pop_back();
     s.*(it->second) = value;

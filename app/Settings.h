@@ -2,7 +2,8 @@
 // --settings FILE). The shipped file uses the reserved .invalid domain, so a build without the real
 // addresses simply finds nothing and leaves its online features inert.
 //
-// Format: `key = value` a line, `#` starts a comment. Every value is an http or https address.
+// Format: `key = value` a line, `#` starts a comment. Every value is an http or https address, except
+// that the walkthrough video may be the bare name of a file in assets/video.
 #pragma once
 
 #include <string>
@@ -12,7 +13,11 @@ struct Settings {
   std::string catalogServer;      // the catalog and its counter link
   std::string featuredStorePage;  // the congratulations screen's featured game
   std::string ratingPage;         // this app's rating page in the store
-  std::string walkthroughVideo;   // the walkthrough's embeddable video
+  // The walkthrough video: an http(s) address, or after loading the full path of a file of the assets
+  // (the settings file names it by its bare name in assets/video).
+  std::string walkthroughVideo;
+  // A bare file name: letters, digits, '.', '-', '_', not starting with '.'.
+  static bool isPlainFileName(const std::string& name);
 
   std::string probeAddress() const { return webServer + "/amfphp/gateway.php"; }
 

@@ -6,9 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -70,5 +75,101 @@ inline int closedPort() {
   close(fd);
   return port;
 }
+
+
+// Serves any number of requests until destroyed, each on its own thread, by path: the answer set for
+// that path (after its delay), or 404. Remembers every request path in arrival order.
+class RouteServer {
+ public:
+  struct Answer {
+    std::string body;
+    int delayMs = 0;
+    int status = 200;
+  };
+  RouteServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    port_ = bindLoopback(fd_);
+    listen(fd_, 16);
+    acceptor_ = std::thread([this] {
+      for (;;) {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers_.emplace_back([this, c] { serve(c); });
+      }
+    });
+  }
+  ~RouteServer() {
+    stopping_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    acceptor_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& w : workers_) w.join();
+  }
+  void set(const std::string& path, Answer a) { sequence(path, {std::move(a)}); }
+  // The n-th request for the path gets the n-th answer; the last one repeats.
+  void sequence(const std::string& path, std::vector<Answer> answers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_[path] = std::move(answers);
+    served_[path] = 0;
+  }
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::string> paths() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paths_;
+  }
+  int count(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (auto& p : paths_) n += p == path;
+    return n;
+  }
+
+ private:
+  void serve(int c) {
+    std::string request;
+    char buf[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = read(c, buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, static_cast<size_t>(n));
+    }
+    std::string line = request.substr(0, request.find("\r\n"));
+    size_t a = line.find(' '), b = line.rfind(' ');
+    std::string path = a != std::string::npos && b > a ? line.substr(a + 1, b - a - 1) : std::string();
+    Answer answer{"not here", 0, 404};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      paths_.push_back(path);
+      if (auto it = routes_.find(path); it != routes_.end() && !it->second.empty()) {
+        size_t n = served_[path]++;
+        answer = it->second[std::min(n, it->second.size() - 1)];
+      }
+    }
+    // A slow answer still ends early when the server goes away.
+    for (int waited = 0; waited < answer.delayMs && !stopping_; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string text = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
+                       std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+    // The client may hang up early (an answer over its size limit): no SIGPIPE for that.
+    for (size_t sent = 0; sent < text.size();) {
+      ssize_t n = send(c, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    close(c);
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::map<std::string, std::vector<Answer>> routes_;
+  std::map<std::string, size_t> served_;
+  std::vector<std::string> paths_;
+};
 
 }  // namespace

@@ -728,9 +728,12 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
          std::string list = joinWords(fresh, ", ");
          if (c.args[0] == "none") {
            if (!fresh.empty()) r.fail("expected no address opened, but the browser got: " + list);
-         } else if (std::find(fresh.begin(), fresh.end(), c.args[0]) == fresh.end()) {
+         } else if (auto it = std::find(fresh.begin(), fresh.end(), c.args[0]); it == fresh.end()) {
            r.fail("expected the browser to open " + c.args[0] + ", " +
                   (fresh.empty() ? "but it opened nothing" : "but it opened: " + list));
+         } else {
+           // The addresses after the match stay for the next expectation, so that lines check an order.
+           r.unseeUrls(static_cast<size_t>(fresh.end() - it - 1));
          }
        }},
   };

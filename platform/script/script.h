@@ -153,6 +153,7 @@ class ScriptRunner {
   // Sounds started and addresses opened since the last expectation of each.
   std::vector<std::string> freshSounds();
   std::vector<std::string> freshUrls();
+  void unseeUrls(size_t n) { urlsSeen_ -= std::min(n, urlsSeen_); }
   [[noreturn]] void fail(std::string message);
 
   ScriptTarget& target_;

@@ -1,0 +1,137 @@
+#include "online/WalkthroughPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/ScreenFlow.h"
+#include "app/Settings.h"
+#include "runtime.h"
+
+using lk::DisplayObject;
+using lk::EventType;
+
+namespace {
+
+constexpr double kVideoW = 650, kVideoH = 450;
+// The seek bar's track, in its own units.
+constexpr double kTrack = 440;
+
+std::string clock(double seconds) {
+  int s = std::isfinite(seconds) && seconds > 0 ? static_cast<int>(seconds) : 0;
+  std::string ss = std::to_string(s % 60);
+  return std::to_string(s / 60) + ":" + (ss.size() < 2 ? "0" + ss : ss);
+}
+
+}  // namespace
+
+void WalkthroughPlayer::describe(lk::ClassSpec<WalkthroughPlayer>& c) {
+  c.frame(1, &WalkthroughPlayer::init);
+  c.call("delVideoFun", &WalkthroughPlayer::delVideoFun);
+  c.call("playPauseFun", &WalkthroughPlayer::playPauseFun);
+  c.field("ready", &WalkthroughPlayer::ready);
+  c.field("playing", &WalkthroughPlayer::playing);
+  c.field("position", &WalkthroughPlayer::position);
+  c.field("framesDrawn", &WalkthroughPlayer::framesDrawn);
+}
+
+std::string WalkthroughPlayer::source() const {
+  const Settings* s = runtime()->service<Settings>();
+  return s ? s->walkthroughVideo : std::string();
+}
+
+void WalkthroughPlayer::init() {
+  stop();
+  if (DisplayObject* controls = child("controls")) controls->setVisible(false);
+  const lk::VideoConfig* config = runtime()->service<lk::VideoConfig>();
+  my_player = std::make_shared<lk::VideoPlayer>(config ? *config : lk::VideoConfig{});
+  onLoaderInit();
+  // Cued at second 1, paused: the player shows its first picture and waits for the player's tap.
+  my_player->cue(source(), kCueSeconds);
+  runtime()->app().on(EventType::Deactivate, this, &WalkthroughPlayer::pauseFun);
+}
+
+void WalkthroughPlayer::onLoaderInit() {
+  if (DisplayObject* place = child("vLoad")) place->adopt(my_player);
+  my_player->on(EventType::Complete, this, &WalkthroughPlayer::onPlayerReady);
+  my_player->on(EventType::Change, this, &WalkthroughPlayer::onPlayerStateChange);
+  my_player->on(EventType::Tap, this, &WalkthroughPlayer::playPauseFun);
+  my_player->setHandCursor(true);
+  if (DisplayObject* button = descendant("controls.playBtn"))
+    button->on(EventType::Tap, this, &WalkthroughPlayer::playPauseFun);
+  if (DisplayObject* bar = descendant("controls.seekBar"))
+    bar->on(EventType::Press, this, &WalkthroughPlayer::seekPressFun);
+}
+
+void WalkthroughPlayer::onPlayerReady() {
+  // The play screen is the parent, the screen flow the one above it.
+  if (auto* screens = parent() ? dynamic_cast<ScreenFlow*>(parent()->parent()) : nullptr)
+    screens->walkLoaded = true;
+  if (DisplayObject* close = child("wclsBtn")) close->setVisible(true);
+  my_player->setSize(kVideoW, kVideoH);
+  if (DisplayObject* controls = child("controls")) controls->setVisible(true);
+  updateControls();
+}
+
+// The controls follow the player (while hidden it is paused, and this is rare).
+void WalkthroughPlayer::onPlayerStateChange() { updateControls(); }
+
+void WalkthroughPlayer::delVideoFun() {
+  if (!my_player || !my_player->ready()) return;
+  // Playback ends and the video is cued again, so that the next opening shows second 1, paused.
+  my_player->pause();
+  my_player->seek(kCueSeconds);
+}
+
+void WalkthroughPlayer::playPauseFun() {
+  if (!my_player || !my_player->ready()) return;
+  if (my_player->state() == lk::VideoPlayer::State::Playing)
+    my_player->pause();
+  else
+    my_player->play();
+}
+
+void WalkthroughPlayer::pauseFun() {
+  if (my_player) my_player->pause();
+}
+
+void WalkthroughPlayer::seekPressFun(lk::Event& press) {
+  if (!ready()) return;
+  scrubbing_ = true;
+  seekTo(press.where.x);
+  lk::Stage& stage = runtime()->stage();
+  stage.on(EventType::PointerMove, this, &WalkthroughPlayer::seekMoveFun);
+  stage.on(EventType::Release, this, &WalkthroughPlayer::seekReleaseFun);
+  stage.on(EventType::TouchEnd, this, &WalkthroughPlayer::seekReleaseFun);
+}
+
+void WalkthroughPlayer::seekMoveFun(lk::Event& move) {
+  if (scrubbing_) seekTo(move.where.x);
+}
+
+void WalkthroughPlayer::seekReleaseFun() {
+  scrubbing_ = false;
+  lk::Stage& stage = runtime()->stage();
+  stage.off(EventType::PointerMove, this, &WalkthroughPlayer::seekMoveFun);
+  stage.off(EventType::Release, this, &WalkthroughPlayer::seekReleaseFun);
+  stage.off(EventType::TouchEnd, this, &WalkthroughPlayer::seekReleaseFun);
+}
+
+void WalkthroughPlayer::seekTo(double stageX) {
+  DisplayObject* bar = descendant("controls.seekBar");
+  if (!bar || !my_player || my_player->duration() <= 0) return;
+  double local = bar->fromStage({stageX, 0}).x;
+  my_player->seek(std::clamp(local / kTrack, 0.0, 1.0) * my_player->duration());
+  updateControls();
+}
+
+void WalkthroughPlayer::updateControls() {
+  if (!my_player) return;
+  if (auto* button = dynamic_cast<lk::Clip*>(descendant("controls.playBtn")))
+    button->showFrame(playing() ? "pause" : "play");
+  double duration = my_player->duration();
+  double fraction = duration > 0 ? std::clamp(my_player->position() / duration, 0.0, 1.0) : 0;
+  if (DisplayObject* fill = descendant("controls.seekBar.progress")) fill->setScaleX(std::max(fraction, 0.001));
+  if (DisplayObject* knob = descendant("controls.seekBar.knob")) knob->setX(fraction * kTrack - 12);
+  if (auto* time = dynamic_cast<lk::TextBox*>(descendant("controls.timeTxt")))
+    time->setText(clock(my_player->position()) + " / " + clock(duration));
+}

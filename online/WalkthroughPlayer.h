@@ -1,0 +1,46 @@
+// The walkthrough overlay `wthrough1`: the game's walkthrough video in `vLoad`, 650 x 450, with our
+// own controls over its lower edge (`controls`: play/pause, a seek bar with the time) and a tap on the
+// picture to pause or play on. The player is loaded as soon as the play screen is made, while the
+// overlay is still hidden, and cued at second 1, paused; the app never starts playback itself.
+//
+// The video is the settings' `walkthrough_video`: a file of the assets (assets/video/NAME) or an
+// http(s) address. Without it the overlay stays empty and without its close button.
+#pragma once
+
+#include <memory>
+
+#include "class_registry.h"
+#include "video_player.h"
+
+class WalkthroughPlayer : public lk::Clip {
+ public:
+  static void describe(lk::ClassSpec<WalkthroughPlayer>& c);
+  static constexpr double kCueSeconds = 1;
+
+  std::shared_ptr<lk::VideoPlayer> my_player;
+
+  void onLoaderInit();
+  void onPlayerReady();
+  void onPlayerStateChange();
+  void delVideoFun();
+
+  // Our controls.
+  void playPauseFun();
+  void seekPressFun(lk::Event& press);
+  void seekMoveFun(lk::Event& move);
+  void seekReleaseFun();
+  void pauseFun();
+
+  // For scripts.
+  bool ready() const { return my_player && my_player->ready(); }
+  bool playing() const { return my_player && my_player->state() == lk::VideoPlayer::State::Playing; }
+  double position() const { return my_player ? my_player->position() : 0; }
+  double framesDrawn() const { return my_player ? static_cast<double>(my_player->framesDrawn()) : 0; }
+
+ private:
+  void init();
+  void updateControls();
+  void seekTo(double stageX);
+  std::string source() const;
+  bool scrubbing_ = false;
+};

@@ -1,0 +1,99 @@
+// A video shown in the display tree, played by libmpv. Decoding and audio run in mpv's own threads;
+// each decoded frame is drawn once by mpv's software renderer into one picture of the player's pixel
+// size, which the player shows scaled to its size in design units. A redraw of the stage converts
+// nothing; while the player is not shown only the frame of a cue or a seek is drawn, none of a playing
+// video. The player ticks only while a load, a seek or playback is under way.
+//
+// Change is also sent as the position moves.
+//
+// Notifications, sent on the runtime's thread between frames: Complete once a video is cued and its
+// first frame can be shown (ready), Change whenever playing, pausing, seeking or the end changes the
+// state, IoError when a video cannot be opened.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "display_object.h"
+#include "picture.h"
+
+struct mpv_handle;
+struct mpv_render_context;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace lk {
+
+class RasterPicture;
+
+// How videos play on this host: with or without sound, and how long a tick may wait (real time) for
+// the decoder while a load or a seek is under way, so that a headless script's clock and the
+// decoder stay in step (0 in the window, which never waits).
+struct VideoConfig {
+  bool audio = true;
+  int waitPerTickMs = 0;
+};
+
+class VideoPlayer : public Group {
+ public:
+  enum class State { Idle, Loading, Paused, Playing, Ended, Failed };
+
+  explicit VideoPlayer(VideoConfig config = {});
+  ~VideoPlayer() override;
+
+  // Only a web address (http, https) or an existing local file is opened; anything else fails at once.
+  // The video is cued at `startSeconds`, paused.
+  void cue(const std::string& source, double startSeconds);
+  void play();
+  void pause();
+  void seek(double seconds);
+  // Size in design units; frames are drawn at this many pixels.
+  void setSize(double width, double height);
+
+  State state() const { return state_; }
+  bool ready() const { return ready_; }
+  bool seeking() const { return seeking_; }
+  double position() const { return position_; }
+  double duration() const { return duration_; }
+  // How many frames were drawn into the picture so far.
+  uint64_t framesDrawn() const { return framesDrawn_; }
+  double width() const { return width_; }
+  double height() const { return height_; }
+
+  // The size is the player's, whether a frame is there or not.
+  Rect contentBounds() const override;
+  bool contentContains(Point local) const override;
+
+ protected:
+  void onAddedToStage() override;
+  void onDestroy() override;
+
+ private:
+  void onTick();
+  void updateTicking();
+  void handleEvents(int waitMs);
+  void drawFrame();
+  void setState(State s);
+  void notify(EventType type);
+  bool shown() const;
+  void shutDown();
+
+  VideoConfig config_;
+  mpv_handle* mpv_ = nullptr;
+  mpv_render_context* render_ = nullptr;
+  // Set by mpv's threads, read on ours.
+  std::shared_ptr<std::atomic<bool>> frameWaiting_ = std::make_shared<std::atomic<bool>>(false);
+  State state_ = State::Idle;
+  bool ready_ = false;
+  bool seeking_ = false;
+  bool firstFrameDue_ = false;
+  bool redrawDue_ = false;
+  double position_ = 0, duration_ = 0;
+  double width_ = 320, height_ = 240;
+  uint64_t framesDrawn_ = 0;
+  cairo_surface_t* surface_ = nullptr;
+  std::shared_ptr<RasterPicture> frameAsset_;
+  std::shared_ptr<Picture> frame_;
+};
+
+}  // namespace lk

@@ -1,0 +1,207 @@
+// The walkthrough overlay and its libmpv player, with a two-second fixture video of one colour.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "app/AppRoot.h"
+#include "app/GameClasses.h"
+#include "app/ScreenFlow.h"
+#include "app/Settings.h"
+#include "headless_host.h"
+#include "online/WalkthroughPlayer.h"
+#include "play/PlayScreen.h"
+#include "video_player.h"
+
+namespace {
+
+struct Game {
+  lk::ClassRegistry classes;
+  std::unique_ptr<lk::AssetLibrary> assets;
+  std::unique_ptr<lk::HeadlessHost> host;
+  AppRoot* root = nullptr;
+
+  explicit Game(const std::string& video) {
+    registerGameClasses(classes);
+    assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
+    host = std::make_unique<lk::HeadlessHost>(*assets);
+    lk::Runtime& rt = host->runtime();
+    auto settings = std::make_shared<Settings>();
+    settings->walkthroughVideo = video;
+    rt.provide(settings);
+    rt.provide(std::make_shared<lk::VideoConfig>(lk::VideoConfig{.audio = false, .waitPerTickMs = 20}));
+    root = dynamic_cast<AppRoot*>(rt.start("AppRoot"));
+    host->advance(100);
+    flow().showFrame("game");
+    host->advance(50);
+  }
+  lk::Runtime& rt() { return host->runtime(); }
+  ScreenFlow& flow() { return *root->childAs<ScreenFlow>("gameAll"); }
+  PlayScreen& screen() { return *flow().childAs<PlayScreen>("games"); }
+  WalkthroughPlayer& overlay() { return *screen().childAs<WalkthroughPlayer>("wthrough1"); }
+  lk::VideoPlayer& player() { return *overlay().my_player; }
+  lk::DisplayObject* closeButton() { return overlay().child("wclsBtn"); }
+  void tap(lk::DisplayObject* o) {
+    ASSERT_NE(o, nullptr);
+    lk::Point p = o->stageBounds().centre();
+    tapAt(p.x, p.y);
+  }
+  void tapAt(double x, double y) {
+    rt().pointerDown(x, y);
+    rt().pointerUp(x, y);
+  }
+  void open() {
+    tap(screen().descendant("speedControl.helpBut"));
+    tap(screen().descendant("HelpMc.wthrwMc"));
+  }
+  bool waitFor(const std::function<bool()>& done, int seconds = 10) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) host->advance(34);
+    return done();
+  }
+  bool shown(lk::DisplayObject* o) {
+    for (; o; o = o->parent())
+      if (!o->visible()) return false;
+    return true;
+  }
+};
+
+TEST(WalkthroughTest, ReadyWhileHiddenCuesSecondOnePausedAndDrawsOneFrame) {
+  Game game(FIXTURE_VIDEO);
+  EXPECT_FALSE(game.flow().walkLoaded);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  EXPECT_TRUE(game.flow().walkLoaded);
+  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Paused);
+  EXPECT_NEAR(game.player().position(), 1.0, 0.15);
+  EXPECT_NEAR(game.player().duration(), 2.0, 0.15);
+  EXPECT_EQ(game.player().width(), 650);
+  EXPECT_EQ(game.player().height(), 450);
+  // Hidden, only the cued frame is drawn; then the idle player lets the game sleep.
+  game.host->advance(500);
+  EXPECT_EQ(game.player().framesDrawn(), 1u);
+  EXPECT_FALSE(game.rt().needsTicks());
+
+  game.open();
+  EXPECT_TRUE(game.shown(game.closeButton()));
+  ASSERT_TRUE(game.waitFor([&] { return game.player().framesDrawn() > 0; }));
+  // The video's own colour, #D04020, fills the picture.
+  uint32_t rgb = *game.host->pixel(400, 200, nullptr);
+  for (int shift : {16, 8, 0})
+    EXPECT_NEAR(static_cast<int>((rgb >> shift) & 255), (0xD04020 >> shift) & 255, 6) << std::hex << rgb;
+  // Once the paused picture has settled, redraws of the stage convert nothing again.
+  game.host->advance(300);
+  uint64_t drawn = game.player().framesDrawn();
+  for (int i = 0; i < 5; ++i) {
+    game.host->advance(34);
+    (void)game.host->pixel(10, 10, nullptr);
+  }
+  EXPECT_EQ(game.player().framesDrawn(), drawn);
+}
+
+TEST(WalkthroughTest, TheCloseButtonAppearsWhenThePlayerBecomesReadyWhileOpen) {
+  Game game(FIXTURE_VIDEO);
+  game.open();  // at once, before the player is ready
+  EXPECT_TRUE(game.overlay().visible());
+  EXPECT_FALSE(game.shown(game.closeButton()));
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  EXPECT_TRUE(game.shown(game.closeButton()));
+  EXPECT_TRUE(game.shown(game.overlay().child("controls")));
+}
+
+TEST(WalkthroughTest, PlayPauseSeekAndCloseThenReopenAtSecondOnePaused) {
+  Game game(FIXTURE_VIDEO);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.open();
+  EXPECT_TRUE(game.root->wthrw);
+  game.tap(game.overlay().descendant("controls.playBtn"));
+  EXPECT_TRUE(game.overlay().playing());
+  EXPECT_EQ(dynamic_cast<lk::Clip*>(game.overlay().descendant("controls.playBtn"))->shownLabel(), "pause");
+  ASSERT_TRUE(game.waitFor([&] { return game.player().position() > 1.3; }));
+  // A tap on the picture pauses.
+  game.tapAt(400, 200);
+  EXPECT_FALSE(game.overlay().playing());
+  double at = game.player().position();
+  game.host->advance(300);
+  EXPECT_NEAR(game.player().position(), at, 0.05);
+
+  // A press on the seek bar a quarter along seeks to a quarter of the video.
+  lk::DisplayObject* bar = game.overlay().descendant("controls.seekBar");
+  lk::Point quarter = bar->toStage({110, 6});
+  game.tapAt(quarter.x, quarter.y);
+  ASSERT_TRUE(game.waitFor([&] { return !game.player().seeking(); }));
+  EXPECT_NEAR(game.player().position(), 0.5, 0.12);
+  EXPECT_EQ(dynamic_cast<lk::TextBox*>(game.overlay().descendant("controls.timeTxt"))->text(), "0:00 / 0:02");
+
+  // Playing again, then closed: the music returns and the video waits at second 1, paused.
+  game.tap(game.overlay().descendant("controls.playBtn"));
+  EXPECT_TRUE(game.overlay().playing());
+  game.tap(game.closeButton());
+  EXPECT_FALSE(game.overlay().visible());
+  EXPECT_FALSE(game.root->wthrw);
+  EXPECT_FALSE(game.overlay().playing());
+  ASSERT_TRUE(game.waitFor([&] { return !game.player().seeking(); }));
+  game.open();
+  game.host->advance(200);
+  EXPECT_FALSE(game.overlay().playing());
+  EXPECT_NEAR(game.player().position(), 1.0, 0.12);
+}
+
+TEST(WalkthroughTest, APlayingVideoDrawsNoFramesWhileHidden) {
+  Game game(FIXTURE_VIDEO);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.host->advance(200);
+  uint64_t drawn = game.player().framesDrawn();
+  game.overlay().playPauseFun();  // no control can do this while hidden; the player still holds back
+  ASSERT_TRUE(game.waitFor([&] { return game.player().position() > 1.5; }));
+  EXPECT_EQ(game.player().framesDrawn(), drawn);
+}
+
+TEST(WalkthroughTest, PlayingToTheEndStopsAndPlayStartsOver) {
+  Game game(FIXTURE_VIDEO);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.open();
+  game.overlay().playPauseFun();
+  ASSERT_TRUE(game.waitFor([&] { return game.player().state() == lk::VideoPlayer::State::Ended; }));
+  EXPECT_FALSE(game.overlay().playing());
+  game.overlay().playPauseFun();
+  EXPECT_TRUE(game.overlay().playing());
+  ASSERT_TRUE(game.waitFor([&] { return !game.player().seeking(); }));
+  EXPECT_LT(game.player().position(), 1.0);
+}
+
+TEST(WalkthroughTest, WithoutTheVideoTheOverlayOpensEmptyAndTheBackKeyClosesIt) {
+  for (std::string video : {std::string(FIXTURE_VIDEO) + ".missing", std::string(""),
+                            std::string(GAME_ASSETS) + "/settings.txt"}) {
+    SCOPED_TRACE(video);
+    Game game(video);
+    game.host->advance(1000);
+    EXPECT_FALSE(game.overlay().ready());
+    EXPECT_FALSE(game.flow().walkLoaded);
+    game.open();
+    EXPECT_TRUE(game.overlay().visible());
+    EXPECT_FALSE(game.shown(game.closeButton()));
+    EXPECT_FALSE(game.shown(game.overlay().child("controls")));
+    game.overlay().delVideoFun();  // does nothing
+    game.rt().key(lk::EventType::BackKey);
+    EXPECT_FALSE(game.overlay().visible());
+    EXPECT_FALSE(game.root->wthrw);
+    EXPECT_FALSE(game.flow().Pause);
+    EXPECT_FALSE(game.flow().child("exitBg")->visible());
+  }
+}
+
+TEST(WalkthroughTest, TwoGamesInARowEachLoadTheirOwnPlayer) {
+  Game game(FIXTURE_VIDEO);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.screen().callCong();
+  game.flow().showFrame("start");
+  EXPECT_FALSE(game.flow().walkLoaded);
+  game.flow().showFrame("game");
+  game.host->advance(1);
+  EXPECT_FALSE(game.overlay().ready());  // a player of its own, still loading
+  EXPECT_FALSE(game.flow().walkLoaded);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  EXPECT_TRUE(game.flow().walkLoaded);
+}
+
+}  // namespace
