@@ -25,6 +25,8 @@ struct HostOptions {
   std::optional<uint64_t> seed;
   // In the window, a script's pointer input goes through SDL as a finger rather than as a mouse.
   bool touch = false;
+  // Headless with a script: every frame into this file (raw B G R A), the sounds started into the other.
+  std::string recordFrames, recordSounds;
   // Where platform services keep their own memory between runs (the window's preferences folder);
   // empty headless, where nothing is kept.
   std::string prefDir;

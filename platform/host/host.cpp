@@ -6,6 +6,7 @@
 
 #include "asset_library.h"
 #include "headless_host.h"
+#include "recorder.h"
 #include "raster_picture.h"
 #include "script.h"
 #include "sdl_host.h"
@@ -23,7 +24,9 @@ constexpr const char* kUsage =
     "  --assets DIR    the artwork, timelines and sounds (default: the game's own)\n"
     "  --settings FILE the game's settings file\n"
     "  --check-assets  reads every asset file, reports the faults and exits\n"
-    "  --touch         in the window, a script's taps and drags come as touches, not as a mouse\n";
+    "  --touch         in the window, a script's taps and drags come as touches, not as a mouse\n"
+    "  --record-frames FILE  headless: every frame as raw B G R A pixels into FILE (for a video)\n"
+    "  --record-sounds FILE  headless: the sounds started, with their times, into FILE\n";
 
 bool parseSize(const std::string& s, int* w, int* h) {
   size_t x = s.find('x');
@@ -76,6 +79,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
         return std::nullopt;
       }
       o.seed = seed;
+    } else if (a == "--record-frames") {
+      if (!value(i, &o.recordFrames)) return std::nullopt;
+    } else if (a == "--record-sounds") {
+      if (!value(i, &o.recordSounds)) return std::nullopt;
     } else if (a == "--touch") {
       o.touch = true;
     } else if (a == "--script") {
@@ -98,6 +105,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
   }
   if (o.headless && o.script.empty() && !o.checkAssets) {
     *error = "--headless needs --script";
+    return std::nullopt;
+  }
+  if ((!o.recordFrames.empty() || !o.recordSounds.empty()) && (!o.headless || o.script.empty())) {
+    *error = "recording needs --headless and --script";
     return std::nullopt;
   }
   return o;
@@ -148,7 +159,17 @@ int runHost(int argc, char** argv, const GameSetup& game) {
     std::cerr << "latchkey: at start-up: " << f << "\n";
     return 1;
   }
-  return runScriptFile(options->script, host, game, std::cerr);
+  Recorder recorder;
+  if (!options->recordFrames.empty() && !recorder.begin(host, options->recordFrames, &error)) {
+    std::cerr << "latchkey: " << error << "\n";
+    return 1;
+  }
+  int code = runScriptFile(options->script, host, game, std::cerr);
+  if (!recorder.writeSounds(host, options->recordSounds, &error)) {
+    std::cerr << "latchkey: " << error << "\n";
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace lk
