@@ -11,7 +11,9 @@
 #include "app/VolumePanel.h"
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
+#include "puzzles/ColourClue.h"
 #include "puzzles/Dial.h"
+#include "puzzles/DialLock.h"
 #include "puzzles/ExitLock.h"
 #include "puzzles/Jigsaw.h"
 #include "puzzles/LinkBoard.h"
@@ -95,6 +97,9 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<ItemMirror>("ItemMirror");
   registry.add<ShelfBook>("ShelfBook");
   registry.add<Dial>("Dial");
+  registry.add<DialLock>("DialLock");
+  registry.add<DialLockMirror>("DialLockMirror");
+  registry.add<ColourClue>("ColourClue");
   registry.add<JigsawHolder>("JigsawHolder");
   registry.add<JigsawBoard>("JigsawBoard");
   registry.add<SnapEffect>("SnapEffect");

@@ -13,9 +13,11 @@ namespace {
 constexpr DoorStart kHeld = DoorStart::Holder;
 constexpr DoorStart kFlag = DoorStart::Restore;
 
-const std::array<DoorMirrorRow, 13> kCopies{{
+const std::array<DoorMirrorRow, 14> kCopies{{
     {"Door1Copy", 1, 9, 23, kFlag, "coloropen"},
     {"Door3Copy", 3, 11, 19, kFlag, "door3_open"},
+    // In the number lock's room copy, which sends it to its open still.
+    {"Door4Copy", 4, 11, 22, kHeld},
     {"Door6Copy", 6, 32, 41, kFlag, "key1_hit"},
     {"Door7Copy", 7, 11, 22, kFlag, "door7_open"},
     {"Door8Copy", 8, 10, 19, kFlag, "door8_open"},

@@ -64,7 +64,7 @@ TEST_F(GameAssets, EveryDoorTimelineMatchesItsRow) {
     EXPECT_LT(row.a3 + 1, row.e2);
     EXPECT_LT(row.e2, row.a5);
   }
-  EXPECT_EQ(drawn, 12);
+  EXPECT_EQ(drawn, 15);
 }
 
 TEST_F(GameAssets, EveryCopyTimelineMatchesItsRow) {
@@ -83,7 +83,7 @@ TEST_F(GameAssets, EveryCopyTimelineMatchesItsRow) {
     EXPECT_EQ(def->frameOf("a3"), row.a3);
     EXPECT_EQ(def->frameOf("a5"), row.a5);
   }
-  EXPECT_EQ(drawn, 10);
+  EXPECT_EQ(drawn, 13);
 }
 
 TEST_F(GameAssets, EveryDoorAndCopyClassHasARow) {

@@ -10,6 +10,10 @@ that they agree.
 Run from the repository root: python3 tools/draw_doors.py
 """
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lock_faces  # noqa: E402
 
 INK = "#2b2320"
 PIC = "assets/pictures"
@@ -53,8 +57,9 @@ def controls():
         emit()
 
 
-def panel_svg(name, w, h, face, trim, kind):
-    """A door's front: a rounded board with an inset field and, for cupboards, a knob."""
+def panel_svg(name, w, h, face, trim, kind, extra=""):
+    """A door's front: a rounded board with an inset field and, for cupboards, a knob; `extra` is drawn
+    over it (a lock's plate and wheels)."""
     body = rrect(1.5, 1.5, w - 3, h - 3, 8, face, 3)
     inset = 14 if min(w, h) > 80 else 8
     body += rrect(inset, inset, w - 2 * inset, h - 2 * inset, 6, trim, 2.5, extra='fill-opacity="0.35"')
@@ -63,7 +68,7 @@ def panel_svg(name, w, h, face, trim, kind):
         body += f'<circle cx="{w - inset - 16:g}" cy="{h / 2:g}" r="9" fill="#d9a441" stroke="{INK}" stroke-width="3"/>\n'
     elif kind == "handle":
         body += rrect(w / 2 - 50, inset + 8, 100, 14, 7, "#d9a441", 3)
-    svg(name, w, h, body)
+    svg(name, w, h, body + extra)
 
 
 def back_svg(name, w, h, face):
@@ -117,6 +122,20 @@ DOORS = [
     dict(n=17, view="f27", place=(240, 72, 240, 266), how="swing", face="#f3ead6", trim="#2f7f7a",
          inside="#8a6a4a", knob="knob", item="icon5", frames=(2, 9, 10, 22, 23), own=False,
          copy=("f1", 370, 96, 60, (10, 23))),
+    # The dial locks' doors: the front carries the lock's plate with its wheels resting on the code, and
+    # the lock's own face (`door<N>_face`, the plate without wheels) stands where the door will be, so the
+    # lock turns into its door without a jump. The copies stand in the locks' room copies (door 1's alone
+    # in "main"). Door 1 in the colour cabinet of "f7", door 4 the safe of "f12", door 10 the symbol
+    # cabinet of "f30".
+    dict(n=1, view="f7", place=(228, 56, 344, 274), how="swing", face="#1f6f6b", trim="#2b8a84",
+         inside="#143f3d", knob=None, item="paper1", frames=(2, 8, 9, 19, 20), own=False, lock="colour",
+         copy=("main", 224, 117, 68, (9, 23))),
+    dict(n=4, view="f12", place=(232, 60, 336, 262), how="swing", face="#7d8a86", trim="#a4b0ac",
+         inside="#353b39", knob=None, item="paper4", frames=(2, 10, 11, 21, 22), own=False, lock="digit",
+         copy=("f1", 222, 112, 70, (11, 22))),
+    dict(n=10, view="f30", place=(222, 78, 356, 256), how="swing", face="#8b5a3c", trim="#c98f5a",
+         inside="#3c2617", knob=None, item="icon4", frames=(2, 11, 12, 24, 25), own=False, lock="symbol",
+         copy=("f2", 560, 216, 72, (12, 25))),
     # The boards: the sockets stay on the board, a hatch under them opens.
     dict(n=5, view="f13", place=(192, 52, 416, 274), how="board", face="#c98f5a", trim="#e9c48f",
          inside="#4a3322", knob="knob", item="icon1", frames=(2, 12, 13, 24, 25), own=False,
@@ -287,7 +306,11 @@ def draw_door(d):
         svg(f"door{n}_front", w, h, body)
         inside_svg(f"door{n}_inside", w, h, d["inside"], shelf=False)
     else:
-        panel_svg(f"door{n}_front", w, h, d["face"], d["trim"], d["knob"] if how != "keydrawer" else None)
+        lock = d.get("lock")
+        panel_svg(f"door{n}_front", w, h, d["face"], d["trim"], d["knob"] if how != "keydrawer" else None,
+                  lock_faces.still_wheels(lock, w, h) if lock else "")
+        if lock:
+            panel_svg(f"door{n}_face", w, h, d["face"], d["trim"], None, lock_faces.plate(w, h))
         if how == "keydrawer":
             # the drawer front with its keyhole plate in the middle
             body = rrect(1.5, 1.5, w - 3, h - 3, 8, d["face"], 3)
