@@ -2,6 +2,7 @@
 // supplies, and exits that nothing expected.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "fixture/fixture_classes.h"
 #include "headless_host.h"
 #include "script.h"
+#include "sketch.h"
 
 namespace {
 
@@ -223,3 +225,63 @@ TEST(GameScriptCommandsTest, SetFlagAndGiveReportWhatTheyCannotDo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host that delivers the finger at whole pixels, as the window's mouse does.
+class WholePixelHost : public lk::HeadlessHost {
+ public:
+  using lk::HeadlessHost::HeadlessHost;
+  void pointerDown(double x, double y) override { lk::HeadlessHost::pointerDown(std::round(x), std::round(y)); }
+  void pointerMove(double x, double y) override { lk::HeadlessHost::pointerMove(std::round(x), std::round(y)); }
+  void pointerUp(double x, double y) override { lk::HeadlessHost::pointerUp(std::round(x), std::round(y)); }
+};
+
+class TapCounter : public lk::Group {
+ public:
+  int taps = 0;
+  void tapped() { ++taps; }
+};
+
+}  // namespace
+
+// The runner picks the point of a tap where the finger will really land: a point a fraction of a pixel
+// inside an edge would, in a window, land on what lies beyond it. Here only a strip 1.3 pixels wide of a
+// target is uncovered, with its centre (150.5, 150.5) inside it and (151, 151) on the cover: the tap must
+// land on the target, or the runner must say it cannot reach it; never a press on the cover.
+TEST(ScriptRunTest, ATapIsAimedAtAWholePixel) {
+  lk::ClassRegistry classes;
+  lk::registerFixtureClasses(classes);
+  lk::AssetLibrary assets(FIXTURE_ASSETS, classes);
+  WholePixelHost host(assets);
+  ASSERT_TRUE(host.runtime().start("FixtureRoot"));
+  auto target = std::make_shared<TapCounter>();
+  target->setName("target");
+  target->sketch().fillColour(0x336699);
+  target->sketch().addRect(0, 0, 301, 301);
+  target->sketch().closeFill();
+  auto cover = std::make_shared<TapCounter>();
+  cover->setName("cover");
+  cover->sketch().fillColour(0x993366);
+  cover->sketch().addRect(0, 0, 149.6, 301);
+  cover->sketch().addRect(150.9, 0, 150.1, 301);
+  cover->sketch().closeFill();
+  host.runtime().stage().adopt(target);
+  host.runtime().stage().adopt(cover);
+  target->on(lk::EventType::Tap, target.get(), &TapCounter::tapped);
+  cover->on(lk::EventType::Tap, cover.get(), &TapCounter::tapped);
+
+  lk::GameSetup game;
+  std::ostringstream err;
+  lk::ScriptRunner runner(host, game, err);
+  std::string error;
+  auto script = lk::parseScript("tap stage.target", "t.script", runner.language(), &error);
+  ASSERT_TRUE(script) << error;
+  int code = runner.run(*script);
+  EXPECT_EQ(cover->taps, 0);
+  if (code == 0) {
+    EXPECT_EQ(target->taps, 1);
+  } else {
+    EXPECT_NE(err.str().find("cannot reach stage.target"), std::string::npos) << err.str();
+  }
+}

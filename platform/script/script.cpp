@@ -430,6 +430,9 @@ Point ScriptRunner::tapPoint(const std::string& path) {
   // interactive ancestor.
   DisplayObject* receiver = obj;
   while (receiver && !receiver->interactive()) receiver = receiver->parent();
+  // A window delivers the finger at a whole pixel, so the point chosen is one: a point a fraction inside
+  // an edge would land outside it there.
+  auto whole = [](Point p) { return Point{std::round(p.x), std::round(p.y)}; };
   auto hits = [&](Point p, DisplayObject** got) {
     DisplayObject* leaf = nullptr;
     DisplayObject* target = rt.objectUnder(p, &leaf);
@@ -438,13 +441,13 @@ Point ScriptRunner::tapPoint(const std::string& path) {
     return obj->contains(target) || target == receiver;
   };
   DisplayObject* atCentre = nullptr;
-  Point centre{area.x + area.width / 2, area.y + area.height / 2};
+  Point centre = whole({area.x + area.width / 2, area.y + area.height / 2});
   if (hits(centre, &atCentre)) return centre;
   // Search the object's area, coarse to fine, for a point where the finger meets it.
   for (int n : {5, 17, 49}) {
     for (int j = 0; j < n; ++j) {
       for (int i = 0; i < n; ++i) {
-        Point p{area.x + area.width * (i + 0.5) / n, area.y + area.height * (j + 0.5) / n};
+        Point p = whole({area.x + area.width * (i + 0.5) / n, area.y + area.height * (j + 0.5) / n});
         DisplayObject* got = nullptr;
         if (hits(p, &got)) return p;
       }
