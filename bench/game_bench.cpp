@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <set>
+#include <string>
 #include <memory>
 
 #include "app/AppRoot.h"
@@ -136,5 +139,59 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_GameTourOfEveryView)->Args({1920, 1080})->Args({800, 480})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The house walked as a player walks it: from the hall, every view one step away is entered and left
+// again (depth first), with a pause on each view long enough for the pictures made ahead; the slowest
+// first frame of a step is the counter. The title's first frame is not a step.
+void BM_GameWalkOfTheHouse(benchmark::State& state) {
+  int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  double slowest = 0, total = 0;
+  int steps = 0;
+  size_t views = 0;
+  std::string slowestView;
+  for (auto _ : state) {
+    Game g(w, h);
+    g.flow().skipFunc();
+    g.settle();
+    if (!g.screen()) {
+      state.SkipWithError("no play screen");
+      return;
+    }
+    auto pause = [&] {
+      g.settle();
+      g.reader->ahead().waitIdle();
+      g.settle();
+    };
+    auto step = [&](const std::string& view) {
+      g.screen()->showFrame(view);
+      auto start = std::chrono::steady_clock::now();
+      g.draw();
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      total += ms;
+      ++steps;
+      if (ms > slowest) slowest = ms, slowestView = view;
+      pause();
+    };
+    pause();
+    std::set<std::string> seen{"main"};
+    std::function<void(const std::string&)> walk = [&](const std::string& here) {
+      for (const std::string& next : g.screen()->viewsOneStepFrom(here)) {
+        if (!seen.insert(next).second) continue;
+        step(next);
+        walk(next);
+        step(here);
+      }
+    };
+    walk("main");
+    views = seen.size();
+  }
+  state.counters["views"] = static_cast<double>(views);
+  state.counters["steps"] = steps;
+  state.counters["slowest_step_ms"] = slowest;
+  state.counters["mean_step_ms"] = steps ? total / steps : 0;
+  state.counters["peak_rss_MB"] = peakRssMb();
+  state.SetLabel("slowest: " + slowestView);
+}
+BENCHMARK(BM_GameWalkOfTheHouse)->Args({1920, 1080})->Args({800, 480})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "play/PlayScreen.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -248,7 +249,42 @@ void PlayScreen::onViewFrame() {
 
   if (row->clueFlag) setFlag(myVar(*this), row->clueFlag);
   if (row->extra == Extra::DialLock) setUpDials();
+  // The pictures of this view and of those one step away are made off the frame path, so that a
+  // step never waits for them.
+  std::vector<std::string> ahead{row->label};
+  for (std::string& v : viewsOneStepFrom(row->label)) ahead.push_back(std::move(v));
+  runtime()->prepareFramesAhead(*this, ahead);
   resumeTimedMove();
+}
+
+std::vector<std::string> PlayScreen::viewsOneStepFrom(std::string_view view) const {
+  std::vector<std::string> out;
+  const ViewRow* row = viewRow(view);
+  if (!row) return out;
+  auto add = [&](std::string_view v) {
+    if (!v.empty() && v != view && std::find(out.begin(), out.end(), v) == out.end()) out.emplace_back(v);
+  };
+  if (row->left) add(row->left);
+  if (row->right) add(row->right);
+  if (row->kind == ViewKind::Room) {
+    const MyVar& state = myVar(*this);
+    for (const HotspotRow& spot : kHotspots)
+      if (view == spot.room && !flagIsSet(state, spot.gate)) add(spot.target);
+  }
+  if (row->back) add(row->back);
+  if (row->kind == ViewKind::CloseButtonOnly) add("f1");
+  if (row->kind == ViewKind::ItemCloseUp) {
+    if (const std::optional<int>& saved = myVar(*this).cframe; saved && definition())
+      add(definition()->labelAt(*saved));
+    else
+      add("f1");
+  } else {
+    for (const ItemCloseUp& c : kItemCloseUps) {
+      const DisplayObject* icon = barIcon(c.icon);
+      if (icon && icon->visible()) add(c.view);
+    }
+  }
+  return out;
 }
 
 // --- swipes and arrows ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Wiring.h"
 #include "class_registry.h"
@@ -39,6 +40,9 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   std::string pendingView;
 
   // Navigation.
+  // The views a player can reach from `view` in one step, most likely first: the arrows' rooms, the
+  // close-ups its hotspots still open, the way back, then the item close-ups the bar can open.
+  std::vector<std::string> viewsOneStepFrom(std::string_view view) const;
   void SwipeAndTap();
   void onTouchBegin(lk::Event& touch);
   void onTouchEnd(lk::Event& touch);

@@ -59,7 +59,8 @@ int runOnlineScript(const std::string& name, std::string* report) {
   server.set("/admin/new_xmlview.php", {withServer(readFile(kScripts / "catalog.xml"), server.base())});
   for (int k = 1; k <= 13; ++k) server.set("/icon/g" + std::to_string(k) + ".png", {pngIcon(1 + k / 13.0)});
 
-  fs::path work = fs::current_path() / "online_scripts";
+  // A folder a script: the tests run side by side, each with its own server and settings.
+  fs::path work = fs::current_path() / "online_scripts" / fs::path(name).stem();
   fs::create_directories(work);
   fs::path settings = work / "settings.txt";
   std::ofstream(settings) << "catalog_server = " << server.base() << "\n";

@@ -386,3 +386,41 @@ TEST(BitmapTest, PixelsAndColourBounds) {
 }
 
 }  // namespace
+
+// Pictures made ahead are made on the worker, in order, as many as the budget holds beside what the
+// last frame showed; a frame that shows one then copies its pixels and rasterises nothing.
+TEST_F(PictureTest, PicturesPreparedAheadAreDrawnWithoutRasterisingWithinTheBudget) {
+  // Each 20 x 10 picture at scale 4 is 80 x 40 pixels: 12800 bytes.
+  auto budget = std::make_shared<RasterBudget>(3 * 12800);
+  SvgPictureReader reader(budget);
+  std::vector<std::shared_ptr<PictureAsset>> pictures;
+  for (int i = 0; i < 5; ++i) pictures.push_back(reader.open("bar" + std::to_string(i), (dir / "bar.svg").string()));
+  std::vector<PictureAhead> ahead;
+  for (auto& p : pictures) ahead.push_back({p, 4, 4});
+  reader.prepareAhead(ahead);
+  reader.ahead().waitIdle();
+  EXPECT_EQ(reader.ahead().made(), 3u);  // the first three fit
+  auto* first = dynamic_cast<RasterPicture*>(pictures[0].get());
+  auto* last = dynamic_cast<RasterPicture*>(pictures[4].get());
+  EXPECT_TRUE(first->hasRasterAt(4, 4));
+  EXPECT_FALSE(last->hasRasterAt(4, 4));
+
+  Group root;
+  auto* pic = root.adopt(std::make_shared<Picture>(pictures[0]));
+  pic->setScale(4);
+  Canvas canvas;
+  Renderer r;
+  canvas.render(r, root);
+  EXPECT_EQ(r.stats().rasterised, 0);
+  EXPECT_EQ(r.stats().pictures, 1);
+  EXPECT_EQ(canvas.at(0, 0), kRed);
+  EXPECT_EQ(canvas.at(79, 39), kRed);
+  EXPECT_NE(canvas.at(80, 40), kRed);
+  r.endFrame();
+
+  // Asked again, those made stay and the frame's picture is held; only what fits beside them is made.
+  reader.prepareAhead(ahead);
+  reader.ahead().waitIdle();
+  EXPECT_EQ(reader.ahead().made(), 3u);
+  EXPECT_LE(budget->bytes(), budget->limit());
+}

@@ -64,6 +64,7 @@ class AssetLibrary {
   // with nullptr) every picture fails to load with a fault that says so. Pictures opened before
   // keep their old reader.
   void setPictureReader(std::shared_ptr<PictureReader> reader);
+  PictureReader& pictureReader() const { return *reader_; }
   bool readsPictures() const { return !dynamic_cast<const NoPictureReader*>(reader_.get()); }
   const SoundAssetInfo* sound(std::string_view name) const;
   std::vector<std::string> soundNames() const;

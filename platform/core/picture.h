@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display_object.h"
 
@@ -54,11 +55,20 @@ class PictureAsset {
   double width_ = 0, height_ = 0;
 };
 
+// A picture that a coming frame may show, at the device scale it would be shown at.
+struct PictureAhead {
+  std::shared_ptr<PictureAsset> asset;
+  double sx = 1, sy = 1;
+};
+
 // Opens picture files for the asset library. The drawing library provides the real one.
 class PictureReader {
  public:
   virtual ~PictureReader() = default;
   virtual std::shared_ptr<PictureAsset> open(std::string name, std::string path) = 0;
+  // Pictures that coming frames may show, most likely first: a reader may make them ready away from
+  // the frame path, so that the frame that shows them does not wait. Each call replaces the last.
+  virtual void prepareAhead(std::vector<PictureAhead> pictures) { (void)pictures; }
 };
 
 // The stand-in when no reader is installed: every picture fails to load with a fault that says so.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 
 #include "sketch.h"
 
@@ -78,6 +80,48 @@ Runtime::~Runtime() {
   // Tear the tree down while the runtime still exists for the objects' clean-up.
   auto s = stage_;
   while (s->childCount() > 0) s->childAt(s->childCount() - 1)->destroy();
+}
+
+namespace {
+
+// The pictures a frame of a definition stands, under m; nested clips with their first frame, a few
+// levels deep (deeper ones are small and made on the frame path soon enough).
+// Children that stand on the frame shown now (`shown`, 0 for none) are skipped: they stay, and are on
+// screen already or hidden.
+void collectPictures(AssetLibrary& assets, const ClipDefinition& def, int frame, int shown, const Matrix& m,
+                     int depth, std::vector<PictureAhead>& out,
+                     std::set<std::tuple<const PictureAsset*, long long, long long>>& seen) {
+  for (const ChildSpec& spec : def.children) {
+    if (!spec.covers(frame) || (shown && spec.covers(shown))) continue;
+    FrameProps p = spec.propsAt(frame);
+    if (!p.visible || p.alpha <= 0) continue;
+    Matrix cm = m * Matrix::compose(p.x, p.y, p.scaleX, p.scaleY, p.rotation);
+    if (spec.kind == ChildKind::Picture) {
+      auto asset = assets.picture(spec.source);
+      if (!asset) continue;
+      double sx = std::hypot(cm.a, cm.b), sy = std::hypot(cm.c, cm.d);
+      if (!(sx > 0 && sy > 0)) continue;
+      auto key = std::make_tuple(asset.get(), std::llround(sx * 1000), std::llround(sy * 1000));
+      if (seen.insert(key).second) out.push_back({std::move(asset), sx, sy});
+    } else if (spec.kind == ChildKind::Clip && depth < 4) {
+      if (const ClipDefinition* inner = assets.definition(spec.source))
+        collectPictures(assets, *inner, 1, 0, cm, depth + 1, out, seen);
+    }
+  }
+}
+
+}  // namespace
+
+void Runtime::prepareFramesAhead(const Clip& clip, const std::vector<std::string>& labels) {
+  const ClipDefinition* def = clip.definition();
+  if (!def || !assets_.readsPictures()) return;
+  int shown = clip.shownFrame();
+  std::vector<PictureAhead> pictures;
+  std::set<std::tuple<const PictureAsset*, long long, long long>> seen;
+  Matrix m = clip.fullMatrix();
+  for (const std::string& label : labels)
+    if (int frame = def->frameOf(label)) collectPictures(assets_, *def, frame, shown, m, 0, pictures, seen);
+  assets_.pictureReader().prepareAhead(std::move(pictures));
 }
 
 Clip* Runtime::start(std::string_view rootDefinition) {

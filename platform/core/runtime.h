@@ -142,6 +142,11 @@ class Runtime {
   void endDrag(DisplayObject* obj);
   DisplayObject* dragged() const;
 
+  // The frames of `clip` named by `labels` (most likely first) may be shown soon: their pictures, at
+  // the scales they would be drawn at, go to the picture reader to be made ready ahead. Each call
+  // replaces the last; nested clips count with their first frame.
+  void prepareFramesAhead(const Clip& clip, const std::vector<std::string>& labels);
+
   // Redraw bookkeeping.
   void invalidate() { dirty_ = true; }
   bool dirty() const { return dirty_; }

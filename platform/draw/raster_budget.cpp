@@ -54,6 +54,15 @@ void RasterBudget::endFrame() {
   ++frame_;
 }
 
+size_t RasterBudget::bytesUsedSince(uint64_t frame) const {
+  size_t n = 0;
+  for (const Entry& e : lru_) {
+    if (e.frame < frame) break;  // most recently used first
+    n += e.bytes;
+  }
+  return n;
+}
+
 void RasterBudget::evict() {
   while (bytes_ > limit_ && !lru_.empty()) {
     Entry victim = lru_.back();

@@ -36,6 +36,10 @@ class RasterBudget {
   // The frame is presented: what it drew may now be evicted, and the pictures it drew drop the
   // rasters of the scales it did not draw them at.
   void endFrame();
+  // The frame being drawn (frames are counted by endFrame), and the bytes of the rasters used since
+  // a frame.
+  uint64_t frame() const { return frame_; }
+  size_t bytesUsedSince(uint64_t frame) const;
 
  private:
   struct Entry {

@@ -19,8 +19,11 @@ int pixelsFor(double units, double scale) {
 }  // namespace
 
 std::shared_ptr<RasterPicture> RasterPicture::fromSvgFile(std::string name, std::string path,
-                                                          std::shared_ptr<RasterBudget> budget) {
+                                                          std::shared_ptr<RasterBudget> budget,
+                                                          std::shared_ptr<RasterAhead> ahead) {
   std::shared_ptr<RasterPicture> a(new RasterPicture(std::move(name), std::move(path)));
+  a->ahead_ = std::move(ahead);
+  a->self_ = a;
   // A picture read on its own keeps a budget of its own, so that it too drops the scales it is no
   // longer drawn at.
   a->budget_ = budget ? std::move(budget) : std::make_shared<RasterBudget>();
@@ -87,31 +90,45 @@ void RasterPicture::paint(cairo_t* cr) {
 
 cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (!readable() || !(sx > 0 && sy > 0)) return nullptr;
+  if (ahead_) ahead_->deliver();
   auto k = std::make_pair(key(sx), key(sy));
-  if (auto it = rasters_.find(k); it != rasters_.end()) {
+  auto found = rasters_.find(k);
+  // The worker may be making this one now: it is done sooner than a second drawing of it here.
+  if (found == rasters_.end() && svg_ && ahead_ && ahead_->claim(this, k)) {
+    ahead_->deliver();
+    found = rasters_.find(k);
+  }
+  if (found != rasters_.end()) {
     if (budget_) budget_->used(this, k);
-    return it->second;
+    return found->second;
   }
   // Drawn at the cache key's own scale, so every user of this raster sees the same pixels.
   double ksx = k.first / 1000.0, ksy = k.second / 1000.0;
   int pw = pixelsFor(width(), ksx), ph = pixelsFor(height(), ksy);
   if (pw == 0 || ph == 0) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
+  cairo_surface_t* s = nullptr;
+  if (svg_) {
+    s = RasterAhead::draw(svg_, width(), height(), k, pw, ph);
+  } else {
+    s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, ksx, ksy);
+    paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
   }
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, ksx, ksy);
-  paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
+  if (!s) return nullptr;
   rasters_[k] = s;
   if (budget_) budget_->added(this, k, static_cast<size_t>(cairo_image_surface_get_stride(s)) * ph);
   return s;
 }
 
-cairo_surface_t* RasterPicture::nearestRaster(double sx, double sy, double* rsx, double* rsy) const {
+cairo_surface_t* RasterPicture::nearestRaster(double sx, double sy, double* rsx, double* rsy) {
+  if (ahead_) ahead_->deliver();
   cairo_surface_t* best = nullptr;
   double bestDist = std::numeric_limits<double>::infinity();
   if (!(sx > 0 && sy > 0)) return nullptr;
@@ -127,11 +144,74 @@ cairo_surface_t* RasterPicture::nearestRaster(double sx, double sy, double* rsx,
       if (rsy) *rsy = k.second / 1000.0;
     }
   }
-  if (best && budget_) budget_->used(const_cast<RasterPicture*>(this), bestKey);
+  if (best && budget_) budget_->used(this, bestKey);
   return best;
 }
 
-bool RasterPicture::hasRasterAt(double sx, double sy) const { return rasters_.count({key(sx), key(sy)}) > 0; }
+bool RasterPicture::hasRasterAt(double sx, double sy) {
+  if (ahead_) ahead_->deliver();
+  return rasters_.count({key(sx), key(sy)}) > 0;
+}
+
+void RasterPicture::adoptRaster(RasterBudget::Key k, cairo_surface_t* surface) {
+  if (!surface) return;
+  if (rasters_.count(k)) {
+    cairo_surface_destroy(surface);
+    return;
+  }
+  rasters_[k] = surface;
+  if (budget_)
+    budget_->added(this, k,
+                   static_cast<size_t>(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface));
+}
+
+bool RasterPicture::aheadJob(double sx, double sy, RasterAhead::Job* job, size_t* bytes, bool* made) {
+  *made = false;
+  if (!readable() || !svg_ || !(sx > 0 && sy > 0)) return false;
+  auto k = std::make_pair(key(sx), key(sy));
+  int pw = pixelsFor(width(), k.first / 1000.0), ph = pixelsFor(height(), k.second / 1000.0);
+  if (pw == 0 || ph == 0) return false;
+  *bytes = static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw)) * ph;
+  if (rasters_.count(k)) {
+    *made = true;
+    if (budget_) budget_->used(this, k);
+    return false;
+  }
+  *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph};
+  return true;
+}
+
+void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {
+  ahead_->deliver();
+  std::vector<RasterAhead::Job> jobs;
+  std::vector<size_t> sizes;
+  // Those already made are marked used first, so that rasters made ahead push out older ones only.
+  for (const PictureAhead& p : pictures) {
+    auto* pic = dynamic_cast<RasterPicture*>(p.asset.get());
+    if (!pic) continue;
+    RasterAhead::Job job;
+    size_t bytes = 0;
+    bool made = false;
+    // The scale as the renderer asks for it: kept to the raster cache's grain of 1/1000.
+    double sx = std::round(p.sx * 1000) / 1000, sy = std::round(p.sy * 1000) / 1000;
+    if (pic->aheadJob(sx, sy, &job, &bytes, &made)) {
+      jobs.push_back(std::move(job));
+      sizes.push_back(bytes);
+    }
+  }
+  // What the last frame showed and what is kept stays; the rest of the budget is for the new ones.
+  size_t held = budget_->bytesUsedSince(budget_->frame() > 0 ? budget_->frame() - 1 : 0);
+  size_t room = budget_->limit() > held ? budget_->limit() - held : 0;
+  size_t taken = 0;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (taken + sizes[i] > room) {
+      jobs.resize(i);
+      break;
+    }
+    taken += sizes[i];
+  }
+  ahead_->replace(std::move(jobs));
+}
 
 namespace {
 constexpr int kHitTileSide = 32;  // pixels

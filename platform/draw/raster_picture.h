@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture.h"
+#include "raster_ahead.h"
 #include "raster_budget.h"
 
 typedef struct _RsvgHandle RsvgHandle;
@@ -19,8 +20,10 @@ namespace lk {
 class RasterPicture : public PictureAsset {
  public:
   // An SVG file, parsed on first use; its rasters count against `budget` (one of its own if none).
+  // Rasters may also be made ahead by `ahead`.
   static std::shared_ptr<RasterPicture> fromSvgFile(std::string name, std::string path,
-                                                    std::shared_ptr<RasterBudget> budget = nullptr);
+                                                    std::shared_ptr<RasterBudget> budget = nullptr,
+                                                    std::shared_ptr<RasterAhead> ahead = nullptr);
   // A decoded image or a code-made surface (takes a reference to it).
   static std::shared_ptr<RasterPicture> fromSurface(std::string name, cairo_surface_t* surface);
   ~RasterPicture() override;
@@ -29,8 +32,8 @@ class RasterPicture : public PictureAsset {
   // Cached per scale; the caller does not own it.
   cairo_surface_t* rasterAt(double sx, double sy);
   // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
-  cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy) const;
-  bool hasRasterAt(double sx, double sy) const;
+  cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy);
+  bool hasRasterAt(double sx, double sy);
   // Read from the nearest raster already made, else from a small tile around the point drawn at that
   // scale (a few are kept), never from a whole new raster.
   int alphaAt(Point p, double sx, double sy) override;
@@ -41,6 +44,11 @@ class RasterPicture : public PictureAsset {
   const std::shared_ptr<RasterBudget>& budget() const { return budget_; }
   // The budget takes a raster back (it is made again when next asked for).
   void evictRaster(RasterBudget::Key key);
+  // A raster made ahead for `key` (taken over; dropped when the picture already has one).
+  void adoptRaster(RasterBudget::Key key, cairo_surface_t* surface);
+  // The job that makes the raster at (sx, sy) ahead, and its size in bytes; false when there is
+  // nothing to make (not an SVG file, unreadable, already made: `made` then tells which).
+  bool aheadJob(double sx, double sy, RasterAhead::Job* job, size_t* bytes, bool* made);
 
  protected:
   std::string read() override;
@@ -49,6 +57,8 @@ class RasterPicture : public PictureAsset {
   RasterPicture(std::string name, std::string path) : PictureAsset(std::move(name), std::move(path)) {}
   static long long key(double s) { return static_cast<long long>(s * 1000 + 0.5); }
   std::shared_ptr<RasterBudget> budget_;
+  std::shared_ptr<RasterAhead> ahead_;
+  std::weak_ptr<RasterPicture> self_;
   RsvgHandle* svg_ = nullptr;
   cairo_surface_t* image_ = nullptr;  // for non-SVG pictures
   std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
@@ -71,12 +81,17 @@ class SvgPictureReader : public PictureReader {
   explicit SvgPictureReader(std::shared_ptr<RasterBudget> budget = std::make_shared<RasterBudget>())
       : budget_(std::move(budget)) {}
   std::shared_ptr<PictureAsset> open(std::string name, std::string path) override {
-    return RasterPicture::fromSvgFile(std::move(name), std::move(path), budget_);
+    return RasterPicture::fromSvgFile(std::move(name), std::move(path), budget_, ahead_);
   }
+  // The pictures already made are kept from eviction first; the others are made on the worker in
+  // order, as many as the budget holds beside what the last frame showed.
+  void prepareAhead(std::vector<PictureAhead> pictures) override;
   const std::shared_ptr<RasterBudget>& budget() const { return budget_; }
+  RasterAhead& ahead() { return *ahead_; }
 
  private:
   std::shared_ptr<RasterBudget> budget_;
+  std::shared_ptr<RasterAhead> ahead_ = std::make_shared<RasterAhead>();
 };
 
 }  // namespace lk

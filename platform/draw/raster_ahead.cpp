@@ -1,0 +1,117 @@
+#include "raster_ahead.h"
+
+#include <librsvg/rsvg.h>
+
+#include "raster_picture.h"
+
+namespace lk {
+
+RasterAhead::RasterAhead() : worker_([this] { run(); }) {}
+
+RasterAhead::~RasterAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  worker_.join();
+  for (Done& d : done_) cairo_surface_destroy(d.surface);
+}
+
+cairo_surface_t* RasterAhead::draw(void* svg, double width, double height, RasterBudget::Key key, int pw, int ph) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, key.first / 1000.0, key.second / 1000.0);
+  RsvgRectangle viewport{0, 0, width, height};
+  GError* err = nullptr;
+  if (!rsvg_handle_render_document(static_cast<RsvgHandle*>(svg), cr, &viewport, &err) && err) g_error_free(err);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
+}
+
+void RasterAhead::replace(std::vector<Job> jobs) {
+  std::vector<Done> stale;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.assign(jobs.begin(), jobs.end());
+    stale.swap(done_);
+  }
+  for (Done& d : stale) cairo_surface_destroy(d.surface);
+  wake_.notify_all();
+}
+
+void RasterAhead::deliver() {
+  std::vector<Done> ready;
+  {
+    std::lock_guard lock(mutex_);
+    if (done_.empty()) return;
+    ready.swap(done_);
+  }
+  for (Done& d : ready) {
+    if (auto pic = d.job.picture.lock())
+      pic->adoptRaster(d.job.key, d.surface);
+    else
+      cairo_surface_destroy(d.surface);
+  }
+}
+
+bool RasterAhead::claim(const RasterPicture* owner, RasterBudget::Key key) {
+  std::unique_lock lock(mutex_);
+  auto same = [&](const Job& j) { return j.owner == owner && j.key == key; };
+  std::erase_if(queue_, same);
+  finished_.wait(lock, [&] { return !(busy_ && same(current_)); });
+  for (const Done& d : done_)
+    if (same(d.job)) return true;
+  return false;
+}
+
+void RasterAhead::waitIdle() {
+  {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return queue_.empty() && !busy_; });
+  }
+  deliver();
+}
+
+size_t RasterAhead::made() const {
+  std::lock_guard lock(mutex_);
+  return made_;
+}
+
+void RasterAhead::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+    if (quit_) return;
+    current_ = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    Job job = current_;
+    lock.unlock();
+    cairo_surface_t* s = nullptr;
+    GError* err = nullptr;
+    if (RsvgHandle* svg = rsvg_handle_new_from_file(job.path.c_str(), &err)) {
+      rsvg_handle_set_dpi(svg, 96);
+      s = draw(svg, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight);
+      g_object_unref(svg);
+    } else if (err) {
+      g_error_free(err);
+    }
+    lock.lock();
+    busy_ = false;
+    current_ = {};
+    if (s) {
+      ++made_;
+      done_.push_back({std::move(job), s});
+    }
+    finished_.notify_all();
+  }
+}
+
+}  // namespace lk

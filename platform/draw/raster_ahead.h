@@ -1,0 +1,74 @@
+// SVG rasters made ahead on a worker thread: the pictures of the views one step away are ready
+// before the player steps there, so the frame that shows them only copies pixels.
+//
+// The worker reads each file into a parsed picture of its own (a parsed SVG may not be shared between
+// threads) and draws into a surface of its own; finished rasters are handed to their pictures on the
+// drawing thread only, when a picture next looks for a raster.
+#pragma once
+
+#include <cairo.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "raster_budget.h"
+
+namespace lk {
+
+class RasterPicture;
+
+class RasterAhead {
+ public:
+  struct Job {
+    std::weak_ptr<RasterPicture> picture;
+    const RasterPicture* owner = nullptr;  // identifies the job; never dereferenced off the drawing thread
+    std::string path;
+    double width = 0, height = 0;  // design units
+    RasterBudget::Key key;         // scale keys (1/1000)
+    int pixelWidth = 0, pixelHeight = 0;
+  };
+
+  RasterAhead();
+  ~RasterAhead();
+  RasterAhead(const RasterAhead&) = delete;
+  RasterAhead& operator=(const RasterAhead&) = delete;
+
+  // The work to do, most urgent first; jobs of the last list not yet started are dropped, and so
+  // are its finished rasters that no picture took.
+  void replace(std::vector<Job> jobs);
+  // Hands every finished raster to its picture (on the drawing thread). Cheap when there is none.
+  void deliver();
+  // Before the drawing thread draws a raster itself: true when the worker has it (waiting for it if
+  // the worker is drawing it now; deliver() then hands it over); a queued job for it is dropped.
+  bool claim(const RasterPicture* owner, RasterBudget::Key key);
+  // Until the worker has nothing left to do (for benchmarks and tests), then delivers.
+  void waitIdle();
+  // Rasters made by the worker so far.
+  size_t made() const;
+
+  // The same drawing the pictures do on the drawing thread: `svg` (an RsvgHandle) at the key's scale.
+  static cairo_surface_t* draw(void* svg, double width, double height, RasterBudget::Key key, int pw, int ph);
+
+ private:
+  struct Done {
+    Job job;
+    cairo_surface_t* surface;
+  };
+  void run();
+  mutable std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  std::deque<Job> queue_;
+  std::vector<Done> done_;
+  bool busy_ = false;  // the worker is drawing `current_`
+  Job current_;
+  bool quit_ = false;
+  size_t made_ = 0;
+  std::thread worker_;
+};
+
+}  // namespace lk
