@@ -22,5 +22,6 @@ PlayScreenAccess playScreenAbove(const lk::DisplayObject& from) {
   access.playSound = with([](PlayScreen& s, const std::string& name) { s.playSound(name); });
   access.barIcon = with([](PlayScreen& s, const std::string& icon) { return s.barIcon(icon); });
   access.addToBar = with([](PlayScreen& s, lk::DisplayObject* icon) { s.andInvFunc(icon); });
+  access.moveWhenUnlocked = with([](PlayScreen& s, const std::string& view) { s.moveWhenUnlocked(view); });
   return access;
 }
