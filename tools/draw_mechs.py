@@ -106,11 +106,11 @@ def book():
     emit("frames 60")
     emit("label 60 a3")
     emit("child picture _ src=mech_book_page x=230 frames=1-60")
-    # the symbols: drop, moon, star (the wheels' positions 4, 2, 3)
-    emit("child picture _ src=mech_book_page frames=30-60")
+    # the symbols on the right-hand page, uncovered by the cover: drop, moon, star (the wheels'
+    # positions 4, 2, 3)
     for i, sym in enumerate((4, 2, 3)):
-        emit(f"child picture _ src=dial_symbol_{sym} frames=30-60 x={26 + i * 66} y=110 scale=1.3")
-        emit(f'child text _ text="{i + 1}" frames=30-60 x={26 + i * 66} y=190 width=62 size=22 bold=true align=centre')
+        emit(f"child picture _ src=dial_symbol_{sym} frames=30-60 x={256 + i * 66} y=110 scale=1.3")
+        emit(f'child text _ text="{i + 1}" frames=30-60 x={256 + i * 66} y=190 width=62 size=22 bold=true align=centre')
     # the cover narrows onto the spine, then its inside opens out to the left
     emit("child picture _ src=mech_book_cover x=230 frames=1-29")
     emit("  key 2 scaleX=1 tween")
