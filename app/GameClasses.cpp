@@ -11,9 +11,15 @@
 #include "app/VolumePanel.h"
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
+#include "puzzles/BalloonToy.h"
+#include "puzzles/ButtonPanel.h"
 #include "puzzles/ColourClue.h"
 #include "puzzles/Dial.h"
 #include "puzzles/DialLock.h"
+#include "puzzles/GreenBox.h"
+#include "puzzles/LetterLockDoor.h"
+#include "puzzles/OpenedBox.h"
+#include "puzzles/OpeningBook.h"
 #include "puzzles/ExitLock.h"
 #include "puzzles/Jigsaw.h"
 #include "puzzles/LinkBoard.h"
@@ -115,6 +121,15 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<ExitDoor>("ExitDoor");
   registry.add<MoreGamesPanel>("MoreGamesPanel");
   registry.add<WalkthroughPlayer>("WalkthroughPlayer");
+  registry.add<LetterLockDoor>("LetterLockDoor");
+  registry.add<OpeningBook>("OpeningBook");
+  registry.add<ButtonPanel>("ButtonPanel");
+  registry.add<ButtonPanelMirror>("ButtonPanelMirror");
+  registry.add<BalloonToy>("BalloonToy");
+  registry.add<LeafReveal>("LeafReveal");
+  registry.add<GreenBox>("GreenBox");
+  registry.add<LeafBox>("LeafBox");
+  registry.add<IconPanel>("IconPanel");
 }
 
 lk::GameSetup gameSetup(const std::string& assetsDir) {

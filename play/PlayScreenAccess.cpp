@@ -23,5 +23,6 @@ PlayScreenAccess playScreenAbove(const lk::DisplayObject& from) {
   access.barIcon = with([](PlayScreen& s, const std::string& icon) { return s.barIcon(icon); });
   access.addToBar = with([](PlayScreen& s, lk::DisplayObject* icon) { s.andInvFunc(icon); });
   access.removeFromBar = with([](PlayScreen& s, lk::DisplayObject* icon) { s.invSpliceFun(icon); });
+  access.moveWhenUnlocked = with([](PlayScreen& s, const std::string& view) { s.moveWhenUnlocked(view); });
   return access;
 }

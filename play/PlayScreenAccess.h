@@ -14,6 +14,7 @@ struct PlayScreenAccess {
   std::function<lk::DisplayObject*(const std::string&)> barIcon{};  // a child of the bar `speedControl`
   std::function<void(lk::DisplayObject*)> addToBar{};               // andInvFunc
   std::function<void(lk::DisplayObject*)> removeFromBar{};          // invSpliceFun
+  std::function<void(const std::string&)> moveWhenUnlocked{};       // a timed move to a view
 };
 
 // The first PlayScreen among the ancestors of `from`; calls do nothing when there is none, or once it

@@ -70,7 +70,7 @@ lk::DisplayObject* Door::itemPicture() const {
 }
 
 void Door::onFrame() {
-  if (!row_ && definition()) row_ = findDoorRow(definition()->name);
+  if (!row_ && definition()) row_ = findDoorRow(rowDefinition_.empty() ? definition()->name : rowDefinition_);
   const int frame = shownFrame();
   if (!row_) {
     // A door the table does not know would swing for ever: say so and keep it shut.

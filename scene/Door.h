@@ -47,6 +47,7 @@ const DoorRow* findDoorRow(std::string_view definition);
 class Door : public lk::Clip {
  public:
   static void describe(lk::ClassSpec<Door>& c);
+  Door() = default;
 
   const DoorRow* row() const { return row_; }
 
@@ -55,8 +56,12 @@ class Door : public lk::Clip {
   void againFun();
   void openFun();
 
- private:
+ protected:
+  // A clip of its own class that is also a door (the letter lock's) names its row's definition.
+  explicit Door(std::string_view rowDefinition) : rowDefinition_(rowDefinition) {}
   void onFrame();
+
+ private:
   void startRule();
   void openStill();
   void closedStill();
@@ -64,4 +69,5 @@ class Door : public lk::Clip {
   lk::DisplayObject* control(std::string_view ending) const;
   lk::DisplayObject* itemPicture() const;
   const DoorRow* row_ = nullptr;
+  std::string_view rowDefinition_;
 };

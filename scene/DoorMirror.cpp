@@ -13,8 +13,10 @@ namespace {
 constexpr DoorStart kHeld = DoorStart::Holder;
 constexpr DoorStart kFlag = DoorStart::Restore;
 
-const std::array<DoorMirrorRow, 14> kCopies{{
+const std::array<DoorMirrorRow, 15> kCopies{{
     {"Door1Copy", 1, 9, 23, kFlag, "coloropen"},
+    // The wardrobe in the hall: the letter lock's face until the word opened it.
+    {"LetterLockDoorMirror", 2, 11, 23, kFlag, "successopen"},
     {"Door3Copy", 3, 11, 19, kFlag, "door3_open"},
     // In the number lock's room copy, which sends it to its open still.
     {"Door4Copy", 4, 11, 22, kHeld},

@@ -37,6 +37,8 @@ TEST_F(GameAssets, EveryDoorTimelineMatchesItsRow) {
   int drawn = 0;
   for (const DoorRow& row : doorTable()) {
     const lk::ClipDefinition* def = assets->definition(std::string(row.definition));
+    // A lock that is its door's own clip (the letter lock) carries the door's timeline.
+    if (!def && row.inside == "LetterLockDoor") def = assets->definition("LetterLockDoor");
     // The doors that stand inside a lock or puzzle are drawn with their holder.
     if (!def) {
       EXPECT_EQ(row.start, DoorStart::Holder) << row.definition;
@@ -44,7 +46,7 @@ TEST_F(GameAssets, EveryDoorTimelineMatchesItsRow) {
     }
     ++drawn;
     SCOPED_TRACE(std::string(row.definition));
-    EXPECT_EQ(def->className, "Door");
+    EXPECT_EQ(def->className, row.inside == "LetterLockDoor" ? "LetterLockDoor" : "Door");
     EXPECT_EQ(def->frameCount, row.a5);
     EXPECT_EQ(def->frameOf("a2"), row.a2);
     EXPECT_EQ(def->frameOf("a3"), row.a3);
@@ -64,7 +66,7 @@ TEST_F(GameAssets, EveryDoorTimelineMatchesItsRow) {
     EXPECT_LT(row.a3 + 1, row.e2);
     EXPECT_LT(row.e2, row.a5);
   }
-  EXPECT_EQ(drawn, 15);
+  EXPECT_EQ(drawn, 17);
 }
 
 TEST_F(GameAssets, EveryCopyTimelineMatchesItsRow) {
@@ -83,7 +85,7 @@ TEST_F(GameAssets, EveryCopyTimelineMatchesItsRow) {
     EXPECT_EQ(def->frameOf("a3"), row.a3);
     EXPECT_EQ(def->frameOf("a5"), row.a5);
   }
-  EXPECT_EQ(drawn, 13);
+  EXPECT_EQ(drawn, 15);
 }
 
 TEST_F(GameAssets, EveryDoorAndCopyClassHasARow) {

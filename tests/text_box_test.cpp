@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "class_registry.h"
 #include "renderer.h"
 #include "runtime.h"
@@ -223,3 +225,51 @@ TEST_F(FieldOnStage, AFocusedInputFieldShowsItsCaret) {
 }
 
 }  // namespace
+
+// A phone's soft keyboard follows the focus: up when a field takes it, once, and down when no field
+// holds it any more, also when the focused field goes away with its view.
+TEST_F(FieldOnStage, KeyboardIsWantedWhileAFieldHasTheFocus) {
+  std::vector<bool> told;
+  rt.setKeyboardWanted([&told](bool wanted) { told.push_back(wanted); });
+  auto* first = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(TextStyle{}, true)));
+  auto* second = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(TextStyle{}, true)));
+  rt.setFocus(first);
+  rt.setFocus(second);
+  EXPECT_EQ(told, (std::vector<bool>{true}));
+  rt.setFocus(nullptr);
+  rt.setFocus(first);
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+  first->destroy();
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
+  EXPECT_FALSE(rt.keyboardShown());
+}
+
+// Text typed at once goes in one character at a time, each to the field that has the focus then: a
+// field that hands the focus on after a letter passes the rest to the next.
+TEST_F(FieldOnStage, TypedTextFollowsTheFocusCharacterByCharacter) {
+  auto* first = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(TextStyle{}, true)));
+  auto* second = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(TextStyle{}, true)));
+  first->setMaxChars(1);
+  second->setMaxChars(1);
+  auto life = std::make_shared<int>(0);
+  first->add(EventType::Change, life, {}, HandlerKey{this}, [this, second](Event&) { rt.setFocus(second); });
+  second->add(EventType::Change, life, {}, HandlerKey{this}, [this](Event&) { rt.setFocus(nullptr); });
+  rt.setFocus(first);
+  rt.typeText("ab\xC3\xA9z");
+  EXPECT_EQ(first->text(), "a");
+  EXPECT_EQ(second->text(), "b");
+  EXPECT_EQ(rt.focus(), nullptr);
+}
+
+// Backspace in an empty field tells the field, so that a row of letter boxes can step back.
+TEST(TextFieldTest, DeletingInAnEmptyFieldSaysSo) {
+  auto field = std::make_shared<TextBox>(TextStyle{}, true);
+  auto life = std::make_shared<int>(0);
+  int empty = 0;
+  field->add(EventType::DeleteWhenEmpty, life, {}, HandlerKey{&empty}, [&empty](Event&) { ++empty; });
+  field->setText("a");
+  field->deleteBackward();
+  EXPECT_EQ(empty, 0);
+  field->deleteBackward();
+  EXPECT_EQ(empty, 1);
+}

@@ -93,6 +93,17 @@ def inside_svg(name, w, h, wall, shelf=True):
 # N: number; view and place (x, y, w, h); how it opens; colours (face, trim, inside); item; frames from
 # the door table; its copy: (room, x, y, w) and the copy's frames ("a3", "a5"), or None.
 DOORS = [
+    # Door 2, the hall wardrobe's door with the letter lock on its face (the lock and the door are one
+    # clip; its copy stands in the hall's wardrobe, stretched to its tall recess there).
+    dict(n=2, view="f9", place=(182, 30, 436, 334), how="swing", face="#9a6440", trim="#d9a441",
+         inside="#4d2e1f", knob="knob", item="paper2", frames=(2, 10, 11, 22, 23), own=False,
+         clip="LetterLockDoor", cls="LetterLockDoor", copy_clip="LetterLockDoorMirror",
+         lock_face="letters", copy=("main", 80, 90, 100, (11, 23))),
+    # Door 11, the small door under the hall panel's three sockets (in the panel at 134,122; its copy in
+    # the hall's panel).
+    dict(n=11, view="f31", place=(134, 122, 120, 116), how="swing", face="#a8754a", trim="#d9a441",
+         inside="#4a3322", knob="knob", item="icon6", frames=(2, 9, 10, 22, 23), own=False,
+         copy=("main", 544, 288, 38, (10, 23))),
     dict(n=3, view="f10", place=(230, 48, 340, 276), how="swing", face="#f3ead6", trim="#2f7f7a",
          inside="#c9b89a", knob="knob", item="paper3", frames=(2, 10, 11, 18, 19), own=True,
          copy=("f3", 326, 42, 102, (11, 19))),
@@ -340,8 +351,8 @@ def draw_door(d):
 
     a2, e1, a3, e2, a5 = d["frames"]
     emit(f"# Door {n} in \"{d['view']}\" at {x0},{y0} ({w} x {h}).")
-    emit(f"clip Door{n}")
-    emit("class Door")
+    emit(f"clip {d.get('clip', f'Door{n}')}")
+    emit(f"class {d.get('cls', 'Door')}")
     emit(f"frames {a5}")
     if n == 6:
         emit("label 2 a6")
@@ -354,19 +365,35 @@ def draw_door(d):
     if n == 6:
         emit(f"child rect hit x={w / 2 - 40:g} y={h / 2 - 50:g} w=80 h=100 fill=#ffffff fillAlpha=0")
     door_children(d, "", 1, False)
+    lock_face(d, 1, False)
     emit()
     if d["copy"]:
         room, cx, cy, cw, (ca3, ca5) = d["copy"]
         s = cw / w
         emit(f"# Door {n}'s copy in \"{room}\" at {cx},{cy}.")
-        emit(f"clip Door{n}Copy")
+        emit(f"clip {d.get('copy_clip', f'Door{n}Copy')}")
         emit("class DoorMirror")
         emit(f"frames {ca5}")
         emit(f"label 2 a2")
         emit(f"label {ca3} a3")
         emit(f"label {ca5} a5")
         door_children(d, "", s, True)
+        lock_face(d, s, True)
         emit()
+
+
+def lock_face(d, s, mirror):
+    """The lock on a door's closed face (frame 1): door 2's seven letter boxes on their brass plate."""
+    if d.get("lock_face") != "letters":
+        return
+    w, h = d["place"][2], d["place"][3]
+    px, py = (w - 380) / 2, (h - 92) / 2
+    emit(f"child picture _ src=mech_letter_plate frames=1 x={px * s:g} y={py * s:g} scale={s:g}")
+    if mirror:
+        return
+    for i in range(7):
+        emit(f"child input txt{i + 1} frames=1 x={px + 14 + i * 51:g} y={py + 20:g} width=44 size=40 bold=true "
+             f"align=centre color=#2b2320 allow=A-Z maxChars=1 tabOrder={i + 1}")
 
 
 def slots():

@@ -132,7 +132,7 @@ void DisplayObject::destroy() {
   if (runtime_) {
     if (runtime_->dragged() == this) runtime_->endDrag(this);
     if (runtime_->tweens().isTweening(this)) runtime_->tweens().killTweensOf(this);
-    if (runtime_->focus() == static_cast<const void*>(this)) runtime_->setFocus(nullptr);
+    runtime_->forgetFocus(this);
   }
   if (parent_) parent_->disown(this);
 }

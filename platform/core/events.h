@@ -38,6 +38,7 @@ enum class EventType {
   Change,          // an input field's text changed by typing (the field)
   FocusIn,
   FocusOut,
+  DeleteWhenEmpty,  // backspace in an input field that is already empty (the field)
   Complete,  // a load finished with an answer (the loader)
   IoError,   // a load failed without an answer (the loader)
 };

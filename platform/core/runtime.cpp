@@ -387,10 +387,32 @@ void Runtime::setFocus(TextBox* field) {
     e.target = e.handledBy = field;
     field->dispatch(e);
   }
+  noteKeyboard();
 }
 
 void Runtime::typeText(const std::string& utf8) {
-  if (TextBox* f = focus()) f->typeText(utf8);
+  for (size_t at = 0; at < utf8.size();) {
+    size_t next = at + 1;
+    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    TextBox* f = focus();
+    if (!f) return;
+    f->typeText(utf8.substr(at, next - at));
+    at = next;
+  }
+}
+
+void Runtime::forgetFocus(const DisplayObject* gone) {
+  if (focus_.lock().get() != gone) return;
+  focus_.reset();
+  invalidate();
+  noteKeyboard();
+}
+
+void Runtime::noteKeyboard() {
+  bool wanted = focus() != nullptr;
+  if (wanted == keyboardShown_) return;
+  keyboardShown_ = wanted;
+  if (keyboardWanted_) keyboardWanted_(wanted);
 }
 
 void Runtime::backspace() {

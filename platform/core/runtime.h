@@ -2,6 +2,7 @@
 // owns and passes down. Nothing here is global.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -129,13 +130,21 @@ class Runtime {
   bool handCursorAt(Point p);
 
   // Keyboard.
-  void typeText(const std::string& utf8);  // into the focused input field
+  // Into the focused input field, one character at a time: a field that moves the focus on after a
+  // character (a letter box) hands the rest of the text to the next field, as separate key presses would.
+  void typeText(const std::string& utf8);
   // Backspace: deletes in a focused input field, else it is the back key.
   void backspace();
   void tab();  // focus moves to the next input field by tab order
   void key(EventType deviceKey);  // BackKey, MenuKey, SearchKey
   TextBox* focus() const;
   void setFocus(TextBox* field);
+  // Told true when an input field gains the focus while none had it, false when none has it any more
+  // (taken away, or the field left the stage): a phone's host raises and dismisses its soft keyboard.
+  void setKeyboardWanted(std::function<void(bool)> wanted) { keyboardWanted_ = std::move(wanted); }
+  bool keyboardShown() const { return keyboardShown_; }
+  // A display object going away: if it held the focus, nothing holds it now.
+  void forgetFocus(const DisplayObject* gone);
 
   // Dragging (DisplayObject::beginDrag calls these).
   void beginDrag(DisplayObject* obj, bool lockCentre, std::optional<Rect> bounds);
@@ -161,6 +170,7 @@ class Runtime {
   void tick();
   void updateDrag();
   void noteTravel();
+  void noteKeyboard();
   std::shared_ptr<Stage> stage_;
   AssetLibrary& assets_;
   Timers timers_;
@@ -184,6 +194,8 @@ class Runtime {
   double density_ = 1;
   std::weak_ptr<DisplayObject> pressed_;
   std::weak_ptr<DisplayObject> focus_;
+  std::function<void(bool)> keyboardWanted_;
+  bool keyboardShown_ = false;
   struct Drag {
     std::weak_ptr<DisplayObject> obj;
     bool lockCentre = false;

@@ -146,7 +146,14 @@ void TextBox::typeText(const std::string& utf8) {
 }
 
 void TextBox::deleteBackward() {
-  if (text_.empty()) return;
+  if (text_.empty()) {
+    // Nothing to delete here: a row of one-letter boxes steps back to the box before.
+    auto keep = weak_from_this().lock();
+    Event e{EventType::DeleteWhenEmpty};
+    e.target = e.handledBy = this;
+    dispatch(e);
+    return;
+  }
   size_t end = text_.size() - 1;
   while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
   text_.erase(end);

@@ -43,6 +43,7 @@ class TextBox : public DisplayObject {
   bool allows(char32_t ch) const;
   // Typing: appends what the field allows (up to its length) and sends Change when the text changed.
   void typeText(const std::string& utf8);
+  // Deletes the last character and sends Change; in an empty field sends DeleteWhenEmpty instead.
   void deleteBackward();
   bool focused() const;
 

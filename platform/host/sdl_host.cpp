@@ -285,6 +285,14 @@ class WindowHost : public ScriptTarget {
                                                                : SDL_SCANCODE_AC_SEARCH;
     send(ev);
   }
+  void backspace() override {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.windowID = kScriptWindowId;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+    send(ev);
+  }
   void typeText(const std::string& utf8) override {
     // SDL carries text in pieces of at most 31 bytes; cut between characters.
     size_t at = 0;
@@ -598,7 +606,12 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
     std::cerr << "latchkey: cannot start " << game.rootDefinition << "\n";
     return 1;
   }
-  SDL_StartTextInput();
+  // A desktop keyboard types into the fields at any time; a phone's soft keyboard comes up only while a
+  // field has the focus, and goes once none has.
+  if (SDL_HasScreenKeyboardSupport())
+    rt.setKeyboardWanted([](bool wanted) { wanted ? SDL_StartTextInput() : SDL_StopTextInput(); });
+  else
+    SDL_StartTextInput();
   int code;
   if (scripted) {
     code = runScriptFile(options.script, host, game, std::cerr);

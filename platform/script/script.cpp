@@ -568,10 +568,11 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
            r.fail("cannot type " + quoteText(c.rest) + ": no input field has the focus");
          r.target_.typeText(c.rest);
        }},
-      {"key", "back, menu or search", 1, 1, ScriptVerb::kNoText,
-       [](Args a) { return oneOf("key", a[0], {"back", "menu", "search"}); },
+      {"key", "back, menu, search or backspace", 1, 1, ScriptVerb::kNoText,
+       [](Args a) { return oneOf("key", a[0], {"back", "menu", "search", "backspace"}); },
        [](R r, C c) {
          const std::string& k = c.args[0];
+         if (k == "backspace") return r.target_.backspace();
          r.target_.key(k == "back" ? EventType::BackKey : k == "menu" ? EventType::MenuKey : EventType::SearchKey);
        }},
       {"app", "activate or deactivate", 1, 1, ScriptVerb::kNoText,

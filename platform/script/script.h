@@ -38,6 +38,7 @@ class ScriptTarget {
   virtual void pointerUp(double x, double y) { runtime().pointerUp(x, y); }
   virtual void key(EventType deviceKey) { runtime().key(deviceKey); }
   virtual void typeText(const std::string& utf8) { runtime().typeText(utf8); }
+  virtual void backspace() { runtime().backspace(); }
   // Names of every sound started so far, oldest first; nullopt when this host does not record them.
   // By default, read from the runtime's backend when it is a RecordingSound or a SoundRecorder.
   virtual std::optional<std::vector<std::string>> soundsStarted();

@@ -1,0 +1,49 @@
+#include "puzzles/GreenBox.h"
+
+#include "app/MyVar.h"
+#include "play/PlayScreenAccess.h"
+#include "scene/PickupSequence.h"
+
+void GreenBox::describe(lk::ClassSpec<GreenBox>& c) {
+  c.frame(1, &GreenBox::shown);
+  c.frame(kTurnLock, &GreenBox::turnStarts);
+  c.frame(kTurnUnlock, &GreenBox::unlock);
+  c.frame("a2", &GreenBox::facing);
+  c.frame("a5", &GreenBox::cutStarts);
+  c.frame(kCutUnlock, &GreenBox::unlock);
+  c.frame("a3", &GreenBox::open);
+}
+
+void GreenBox::shown() {
+  MyVar& vars = myVar(*this);
+  if (vars.boxreach) {
+    showFrame("a2");
+    return;
+  }
+  // The first showing turns the box round; flagged now, so that it turns only once.
+  vars.boxreach = true;
+  play();
+}
+
+void GreenBox::turnStarts() {
+  playScreenAbove(*this).disableInput();
+}
+
+void GreenBox::unlock() {
+  playScreenAbove(*this).enableInput();
+}
+
+void GreenBox::facing() {
+  stop();
+  if (myVar(*this).knife_hit) showFrame("a3");
+}
+
+void GreenBox::cutStarts() {
+  playScreenAbove(*this).disableInput();
+}
+
+void GreenBox::open() {
+  stop();
+  if (lk::DisplayObject* diamond = child("diomand"))
+    if (const ItemRow* item = findItem("diomand")) armPickup(*this, *diamond, *item);
+}

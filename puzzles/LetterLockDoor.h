@@ -1,0 +1,40 @@
+// Door 2, the hall wardrobe: its closed face carries seven letter boxes. The word SUCCESS, once the
+// blackboard of "f8" was seen, opens it; from then on it is an ordinary door (the door state machine
+// with door 2's row), restored open or closed.
+//
+// Frame 1: the lock face, boxes `txt1`..`txt7`. Frames 2-23: door 2 ("a2", "a3", "a4", "a5"), the paper
+// `paper2`, the controls `d2close` and `d2again`. The room copy `LetterLockDoorMirror` is a DoorMirror.
+#pragma once
+
+#include <string_view>
+
+#include "scene/Door.h"
+
+namespace lk {
+class TextBox;
+struct Event;
+}  // namespace lk
+
+class LetterLockDoor : public Door {
+ public:
+  static void describe(lk::ClassSpec<LetterLockDoor>& c);
+  static constexpr std::string_view kWord = "SUCCESS";
+  static constexpr int kBoxes = 7;
+  static constexpr double kOpenDelayMs = 500;
+
+  LetterLockDoor() : Door("Door2") {}
+
+  // The letters typed so far, one per box, a space for an empty box.
+  std::string typed() const;
+
+ private:
+  void onLockFrame();
+  void armFace();
+  void boxFocused(lk::Event& e);
+  void boxChanged(lk::Event& e);
+  void stepBack(lk::Event& e);
+  void checkWord();
+  lk::TextBox* box(int n) const;
+  int boxNumber(const lk::DisplayObject* o) const;
+  bool armed_ = false;
+};
