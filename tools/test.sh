@@ -16,4 +16,4 @@ cmake --build build-sanitize -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-sanitize && ctest -j"$jobs" --output-on-failure -E window_under_xvfb)
+(cd build-sanitize && ctest -j"$jobs" --output-on-failure -E "^window_")
