@@ -60,6 +60,7 @@ class RasterPicture : public PictureAsset {
   std::shared_ptr<RasterAhead> ahead_;
   std::weak_ptr<RasterPicture> self_;
   RsvgHandle* svg_ = nullptr;
+  PatternGrain grain_;  // of its pattern tiles, so that they are drawn on whole pixels
   cairo_surface_t* image_ = nullptr;  // for non-SVG pictures
   std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
   // Hit-test tiles, most recently used first.
