@@ -87,6 +87,9 @@ class SvgPictureReader : public PictureReader {
   // The pictures already made are kept from eviction first; the others are made on the worker in
   // order, as many as the budget holds beside what the last frame showed.
   void prepareAhead(std::vector<PictureAhead> pictures) override;
+  void screenResized(double width, double height) override {
+    budget_->setLimit(RasterBudget::limitForScreen(width, height));
+  }
   const std::shared_ptr<RasterBudget>& budget() const { return budget_; }
   RasterAhead& ahead() { return *ahead_; }
 
