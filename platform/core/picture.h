@@ -69,6 +69,8 @@ class PictureReader {
   // Pictures that coming frames may show, most likely first: a reader may make them ready away from
   // the frame path, so that the frame that shows them does not wait. Each call replaces the last.
   virtual void prepareAhead(std::vector<PictureAhead> pictures) { (void)pictures; }
+  // The screen's size in pixels, so that a reader keeps about as many pixels as a few screens hold.
+  virtual void screenResized(double width, double height) { (void)width, (void)height; }
 };
 
 // The stand-in when no reader is installed: every picture fails to load with a fault that says so.

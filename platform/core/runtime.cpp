@@ -155,6 +155,8 @@ std::shared_ptr<Picture> Runtime::createPicture(const std::string& name) {
 }
 
 void Runtime::resizeStage(double width, double height) {
+  // Told even when the size is the stage's first one, which a new reader has not heard yet.
+  assets().pictureReader().screenResized(width, height);
   if (width == stage_->width_ && height == stage_->height_) return;
   stage_->width_ = width;
   stage_->height_ = height;

@@ -19,20 +19,9 @@ RasterAhead::~RasterAhead() {
   for (Done& d : done_) cairo_surface_destroy(d.surface);
 }
 
-cairo_surface_t* RasterAhead::draw(void* svg, double width, double height, RasterBudget::Key key, int pw, int ph) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, key.first / 1000.0, key.second / 1000.0);
-  RsvgRectangle viewport{0, 0, width, height};
-  GError* err = nullptr;
-  if (!rsvg_handle_render_document(static_cast<RsvgHandle*>(svg), cr, &viewport, &err) && err) g_error_free(err);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  return s;
+cairo_surface_t* RasterAhead::draw(RsvgHandle* svg, const std::string& path, double width, double height,
+                                   RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands) {
+  return drawSvgRaster(svg, path, width, height, key.first / 1000.0, key.second / 1000.0, pw, ph, grain, bands);
 }
 
 void RasterAhead::replace(std::vector<Job> jobs) {
@@ -98,7 +87,7 @@ void RasterAhead::run() {
     GError* err = nullptr;
     if (RsvgHandle* svg = rsvg_handle_new_from_file(job.path.c_str(), &err)) {
       rsvg_handle_set_dpi(svg, 96);
-      s = draw(svg, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight);
+      s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain);
       g_object_unref(svg);
     } else if (err) {
       g_error_free(err);

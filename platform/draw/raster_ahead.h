@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "raster_budget.h"
+#include "svg_raster.h"
 
 namespace lk {
 
@@ -31,6 +32,7 @@ class RasterAhead {
     double width = 0, height = 0;  // design units
     RasterBudget::Key key;         // scale keys (1/1000)
     int pixelWidth = 0, pixelHeight = 0;
+    PatternGrain grain;
   };
 
   RasterAhead();
@@ -51,8 +53,10 @@ class RasterAhead {
   // Rasters made by the worker so far.
   size_t made() const;
 
-  // The same drawing the pictures do on the drawing thread: `svg` (an RsvgHandle) at the key's scale.
-  static cairo_surface_t* draw(void* svg, double width, double height, RasterBudget::Key key, int pw, int ph);
+  // The same drawing the pictures do on the drawing thread: `svg` (read from `path`) at the key's
+  // scale, its rows shared among `bands` threads.
+  static cairo_surface_t* draw(RsvgHandle* svg, const std::string& path, double width, double height,
+                               RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands = 1);
 
  private:
   struct Done {

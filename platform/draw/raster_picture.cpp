@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace lk {
 
 namespace {
 
 // Pixels needed for `units` at a scale; the epsilon keeps 100 * 1.0000001 from taking 101 pixels.
+constexpr long long kBandedPixels = 512 * 512;
+constexpr int kBands = 4;
+
 int pixelsFor(double units, double scale) {
   double px = std::ceil(units * scale - 1e-6);
   return px < 1 ? 0 : static_cast<int>(std::min(px, 32767.0));
@@ -73,6 +78,11 @@ std::string RasterPicture::read() {
     return "the picture has no size (no width and height, nor a view box)";
   }
   setSize(w, h);
+  if (std::ifstream in{path(), std::ios::binary}) {
+    std::stringstream text;
+    text << in.rdbuf();
+    grain_ = patternGrainOf(text.str());
+  }
   return "";
 }
 
@@ -108,7 +118,9 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (pw == 0 || ph == 0) return nullptr;
   cairo_surface_t* s = nullptr;
   if (svg_) {
-    s = RasterAhead::draw(svg_, width(), height(), k, pw, ph);
+    // The frame waits for this one: a large raster is shared among a few threads.
+    int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? kBands : 1;
+    s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands);
   } else {
     s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -177,7 +189,7 @@ bool RasterPicture::aheadJob(double sx, double sy, RasterAhead::Job* job, size_t
     if (budget_) budget_->used(this, k);
     return false;
   }
-  *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph};
+  *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph, grain_};
   return true;
 }
 

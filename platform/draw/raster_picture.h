@@ -60,6 +60,7 @@ class RasterPicture : public PictureAsset {
   std::shared_ptr<RasterAhead> ahead_;
   std::weak_ptr<RasterPicture> self_;
   RsvgHandle* svg_ = nullptr;
+  PatternGrain grain_;  // of its pattern tiles, so that they are drawn on whole pixels
   cairo_surface_t* image_ = nullptr;  // for non-SVG pictures
   std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
   // Hit-test tiles, most recently used first.
@@ -86,6 +87,9 @@ class SvgPictureReader : public PictureReader {
   // The pictures already made are kept from eviction first; the others are made on the worker in
   // order, as many as the budget holds beside what the last frame showed.
   void prepareAhead(std::vector<PictureAhead> pictures) override;
+  void screenResized(double width, double height) override {
+    budget_->setLimit(RasterBudget::limitForScreen(width, height));
+  }
   const std::shared_ptr<RasterBudget>& budget() const { return budget_; }
   RasterAhead& ahead() { return *ahead_; }
 

@@ -1,0 +1,221 @@
+#include "svg_raster.h"
+
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <regex>
+#include <thread>
+#include <vector>
+
+namespace lk {
+
+namespace {
+
+// The value of attribute `name` in the tag text, if it is there.
+std::optional<std::string> attribute(const std::string& tag, const char* name) {
+  std::regex re(std::string("\\s") + name + "\\s*=\\s*(\"([^\"]*)\"|'([^']*)')");
+  std::smatch m;
+  if (!std::regex_search(tag, m, re)) return std::nullopt;
+  return m[2].matched ? m[2].str() : m[3].str();
+}
+
+// A length in user units: a plain number or one in px; nothing else (percentages, mm) is read.
+std::optional<double> userLength(const std::optional<std::string>& text) {
+  if (!text) return 0.0;  // absent: the attribute's default of 0
+  const char* s = text->c_str();
+  char* end = nullptr;
+  double v = std::strtod(s, &end);
+  if (end == s || !std::isfinite(v)) return std::nullopt;
+  std::string rest(end);
+  rest.erase(std::remove_if(rest.begin(), rest.end(), [](unsigned char c) { return std::isspace(c); }), rest.end());
+  if (!rest.empty() && rest != "px") return std::nullopt;
+  return v;
+}
+
+std::vector<double> numbers(const std::string& text) {
+  std::vector<double> out;
+  const char* s = text.c_str();
+  for (;;) {
+    while (*s && (std::isspace(static_cast<unsigned char>(*s)) || *s == ',')) ++s;
+    if (!*s) break;
+    char* end = nullptr;
+    double v = std::strtod(s, &end);
+    if (end == s) return {};
+    out.push_back(v);
+    s = end;
+  }
+  return out;
+}
+
+// The greatest common length of `lengths` on a grain of 1/1000 unit; 0 when there are none.
+double commonGrain(const std::vector<double>& lengths) {
+  long long g = 0;
+  for (double l : lengths) {
+    long long milli = std::llround(std::abs(l) * 1000);
+    if (milli != 0) g = std::gcd(g, milli);
+  }
+  return g / 1000.0;
+}
+
+}  // namespace
+
+PatternGrain patternGrainOf(const std::string& text) {
+  std::vector<double> xs, ys;
+  // The outer view box scales user units to the picture's units.
+  double rx = 1, ry = 1;
+  std::smatch m;
+  static const std::regex svgTag("<svg\\b[^>]*>"), patternTag("<pattern\\b[^>]*>"),
+      translate("^\\s*translate\\s*\\(([^)]*)\\)\\s*$");
+  if (std::regex_search(text, m, svgTag)) {
+    std::string tag = m.str();
+    if (auto vb = attribute(tag, "viewBox")) {
+      std::vector<double> v = numbers(*vb);
+      auto w = attribute(tag, "width"), h = attribute(tag, "height");
+      if (v.size() == 4 && v[2] > 0 && v[3] > 0) {
+        auto uw = userLength(w), uh = userLength(h);
+        if (!uw || !uh) return {};
+        if (w) rx = *uw / v[2];
+        if (h) ry = *uh / v[3];
+        if (!w && h) rx = ry;
+        if (w && !h) ry = rx;
+        // The picture's own edges too, so that its last pixels are not partly covered.
+        xs.insert(xs.end(), {v[0], v[2]});
+        ys.insert(ys.end(), {v[1], v[3]});
+      }
+    } else {
+      auto uw = userLength(attribute(tag, "width")), uh = userLength(attribute(tag, "height"));
+      if (!uw || !uh) return {};
+      xs.push_back(*uw);
+      ys.push_back(*uh);
+    }
+  }
+  bool any = false;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), patternTag); it != std::sregex_iterator(); ++it) {
+    std::string tag = it->str();
+    if (attribute(tag, "patternUnits").value_or("") != "userSpaceOnUse") return {};
+    auto w = userLength(attribute(tag, "width")), h = userLength(attribute(tag, "height"));
+    auto x = userLength(attribute(tag, "x")), y = userLength(attribute(tag, "y"));
+    if (!w || !h || !x || !y || *w <= 0 || *h <= 0) return {};
+    xs.insert(xs.end(), {*w, *x});
+    ys.insert(ys.end(), {*h, *y});
+    if (auto t = attribute(tag, "patternTransform")) {
+      std::smatch tm;
+      if (!std::regex_match(*t, tm, translate)) return {};
+      std::vector<double> v = numbers(tm[1].str());
+      if (v.empty() || v.size() > 2) return {};
+      xs.push_back(v[0]);
+      ys.push_back(v.size() == 2 ? v[1] : 0);
+    }
+    any = true;
+  }
+  if (!any) return {};
+  for (double& v : xs) v *= rx;
+  for (double& v : ys) v *= ry;
+  return {commonGrain(xs), commonGrain(ys)};
+}
+
+double snappedScale(double scale, double grain) {
+  if (!(grain > 0) || !(scale > 0)) return scale;
+  double s = std::ceil(scale * grain - 1e-9) / grain;
+  // Beyond this the extra pixels cost more than the whole tiles save.
+  return s <= scale * 1.12 ? s : scale;
+}
+
+namespace {
+
+// Rows [y0, y1) of a raster at (sx, sy) drawn into `target`.
+void drawRows(RsvgHandle* svg, cairo_surface_t* target, double width, double height, double sx, double sy, int y0,
+              int y1) {
+  unsigned char* data = cairo_image_surface_get_data(target);
+  int stride = cairo_image_surface_get_stride(target);
+  cairo_surface_t* band = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
+                                                              CAIRO_FORMAT_ARGB32,
+                                                              cairo_image_surface_get_width(target), y1 - y0, stride);
+  cairo_t* cr = cairo_create(band);
+  cairo_translate(cr, 0, -y0);
+  cairo_scale(cr, sx, sy);
+  RsvgRectangle viewport{0, 0, width, height};
+  GError* err = nullptr;
+  if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
+  cairo_destroy(cr);
+  cairo_surface_finish(band);
+  cairo_surface_destroy(band);
+}
+
+cairo_surface_t* newSurface(int pw, int ph) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+  cairo_surface_destroy(s);
+  return nullptr;
+}
+
+// The whole picture at (sx, sy) into `target`, its rows shared among `bands` threads.
+void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target, double width, double height,
+               double sx, double sy, int bands) {
+  cairo_surface_flush(target);
+  int ph = cairo_image_surface_get_height(target);
+  bands = std::clamp(bands, 1, std::max(1, ph / 64));
+  std::vector<std::thread> threads;
+  std::vector<char> missed(bands, 0);
+  auto rows = [&](int i) { return std::make_pair(ph * i / bands, ph * (i + 1) / bands); };
+  for (int i = 1; i < bands; ++i) {
+    threads.emplace_back([&, i] {
+      GError* err = nullptr;
+      RsvgHandle* own = rsvg_handle_new_from_file(path.c_str(), &err);
+      if (!own) {
+        if (err) g_error_free(err);
+        missed[i] = 1;
+        return;
+      }
+      rsvg_handle_set_dpi(own, 96);
+      auto [y0, y1] = rows(i);
+      drawRows(own, target, width, height, sx, sy, y0, y1);
+      g_object_unref(own);
+    });
+  }
+  auto [y0, y1] = rows(0);
+  drawRows(svg, target, width, height, sx, sy, y0, y1);
+  for (auto& t : threads) t.join();
+  // A band whose thread could not read the file is drawn here.
+  for (int i = 1; i < bands; ++i)
+    if (missed[i]) drawRows(svg, target, width, height, sx, sy, rows(i).first, rows(i).second);
+  cairo_surface_mark_dirty(target);
+}
+
+}  // namespace
+
+cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
+                               double sy, int pw, int ph, PatternGrain grain, int bands) {
+  cairo_surface_t* out = newSurface(pw, ph);
+  if (!out) return nullptr;
+  double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
+  if (tx == sx && ty == sy) {
+    drawBands(svg, path, out, width, height, sx, sy, bands);
+    return out;
+  }
+  // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
+  int tw = static_cast<int>(std::ceil(width * tx - 1e-6)), th = static_cast<int>(std::ceil(height * ty - 1e-6));
+  cairo_surface_t* snapped = newSurface(std::max(tw, pw), std::max(th, ph));
+  if (!snapped) {
+    drawBands(svg, path, out, width, height, sx, sy, bands);
+    return out;
+  }
+  drawBands(svg, path, snapped, width, height, tx, ty, bands);
+  cairo_t* cr = cairo_create(out);
+  cairo_scale(cr, sx / tx, sy / ty);
+  cairo_set_source_surface(cr, snapped, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(snapped);
+  cairo_surface_flush(out);
+  return out;
+}
+
+}  // namespace lk

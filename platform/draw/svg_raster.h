@@ -1,0 +1,37 @@
+// How an SVG picture becomes a raster, on whichever thread draws it.
+//
+// Pattern fills are cheap to rasterise only when their tiles land on whole device pixels: at other
+// scales every filled pixel is resampled from the tile (a picture of 800 x 480 units with a patterned
+// wall takes 150 ms at 2.4 x 2.25, 10 ms at 2.5 x 2.25). So a picture with patterns is drawn at the
+// nearest larger scale where its tiles land on whole pixels and resampled once to the asked scale.
+// A large raster may also be drawn in bands on several threads at once, so that the frame that needs
+// it waits for a fraction of the whole.
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+
+typedef struct _RsvgHandle RsvgHandle;
+
+namespace lk {
+
+// The largest length, in the picture's own units, that every pattern tile's size and offset is a
+// whole multiple of, per axis; 0 when the picture has no patterns (or patterns this cannot snap:
+// tiles sized by the filled shape, rotated or scaled tiles).
+struct PatternGrain {
+  double x = 0, y = 0;
+};
+PatternGrain patternGrainOf(const std::string& svgText);
+
+// The scale at or a little above `scale` at which lengths that are multiples of `grain` take whole
+// pixels; `scale` itself when there is no grain or the nearest such scale is too far above.
+double snappedScale(double scale, double grain);
+
+// `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
+// there is no memory for it. With bands > 1 the rows are shared among that many threads, each with a
+// picture of its own read from `path` (a parsed picture may not be shared between threads).
+cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height,
+                               double sx, double sy, int pw, int ph, PatternGrain grain, int bands = 1);
+
+}  // namespace lk

@@ -1,0 +1,140 @@
+// Pattern tiles drawn on whole pixels, and rasters drawn in bands.
+#include <gtest/gtest.h>
+#include <librsvg/rsvg.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "svg_raster.h"
+
+using namespace lk;
+
+namespace {
+
+struct GrainCase {
+  const char* what;
+  std::string svg;
+  double x, y;
+};
+
+std::string pictureWith(const std::string& root, const std::string& pattern) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + root + "><defs>" + pattern +
+         "<rect width=\"4\" height=\"4\"/></pattern></defs><rect width=\"80\" height=\"48\" fill=\"url(#p)\"/></svg>";
+}
+
+}  // namespace
+
+TEST(SvgRasterTest, PatternGrainIsTheCommonLengthOfTilesAndOffsets) {
+  const std::string root = "width=\"80\" height=\"48\" viewBox=\"0 0 80 48\"";
+  const GrainCase cases[] = {
+      {"one square tile", pictureWith(root, "<pattern id=\"p\" width=\"44\" height=\"44\" patternUnits=\"userSpaceOnUse\">"), 4, 4},
+      {"offset by a translation",
+       pictureWith(root, "<pattern id=\"p\" width=\"80\" height=\"40\" patternUnits=\"userSpaceOnUse\" "
+                         "patternTransform=\"translate(0,444)\">"),
+       80, 4},
+      {"x and y of the tile", pictureWith(root, "<pattern id=\"p\" x=\"6\" y=\"0.5\" width=\"48\" height=\"48\" patternUnits=\"userSpaceOnUse\">"), 2, 0.5},
+      {"view box half the size doubles lengths",
+       pictureWith("width=\"160\" height=\"96\" viewBox=\"0 0 80 48\"",
+                   "<pattern id=\"p\" width=\"10\" height=\"12\" patternUnits=\"userSpaceOnUse\">"),
+       20, 24},
+      {"tiles sized by the shape are not snapped", pictureWith(root, "<pattern id=\"p\" width=\"0.5\" height=\"0.5\">"), 0, 0},
+      {"a rotated tile is not snapped",
+       pictureWith(root, "<pattern id=\"p\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\">"),
+       0, 0},
+      {"percentages are not read", pictureWith(root, "<pattern id=\"p\" width=\"10%\" height=\"8\" patternUnits=\"userSpaceOnUse\">"), 0, 0},
+      {"no patterns", "<svg width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\"/></svg>", 0, 0},
+  };
+  for (const auto& c : cases) {
+    PatternGrain g = patternGrainOf(c.svg);
+    EXPECT_DOUBLE_EQ(g.x, c.x) << c.what;
+    EXPECT_DOUBLE_EQ(g.y, c.y) << c.what;
+  }
+}
+
+TEST(SvgRasterTest, SnappedScaleLandsGrainOnWholePixelsOrKeepsTheScale) {
+  struct {
+    double scale, grain, snapped;
+  } cases[] = {
+      {2.4, 44, 106.0 / 44},  // 105.6 pixels a tile become 106
+      {2.25, 44, 2.25},       // already whole
+      {2.4, 2, 2.5},
+      {2.4, 0, 2.4},          // no patterns
+      {2.4, 0.001, 1000},     // a grain finer than a pixel: far too many pixels, the scale is kept
+      {1.0, 0.75, 4 / 3.0},   // a third more pixels each way: kept
+  };
+  for (const auto& c : cases) {
+    double s = snappedScale(c.scale, c.grain);
+    // Snapped scales are only ever a little larger.
+    if (c.snapped > c.scale * 1.12) {
+      EXPECT_DOUBLE_EQ(s, c.scale) << c.scale << " " << c.grain;
+    } else {
+      EXPECT_NEAR(s, c.snapped, 1e-9) << c.scale << " " << c.grain;
+      if (c.grain > 0) EXPECT_NEAR(s * c.grain, std::round(s * c.grain), 1e-6);
+    }
+  }
+}
+
+namespace {
+
+struct Drawn {
+  cairo_surface_t* s;
+  ~Drawn() { cairo_surface_destroy(s); }
+};
+
+double meanDifference(cairo_surface_t* a, cairo_surface_t* b, int* worst) {
+  int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+  int stride = cairo_image_surface_get_stride(a);
+  const unsigned char *pa = cairo_image_surface_get_data(a), *pb = cairo_image_surface_get_data(b);
+  long long sum = 0;
+  *worst = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 4; ++x) {
+      int d = std::abs(pa[y * stride + x] - pb[y * stride + x]);
+      sum += d;
+      *worst = std::max(*worst, d);
+    }
+  return sum / double(w * h * 4);
+}
+
+}  // namespace
+
+TEST(SvgRasterTest, BandsAndSnappedTilesDrawTheSamePicture) {
+  auto dir = std::filesystem::temp_directory_path() / ("svg_raster_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "wall.svg").string();
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\" viewBox=\"0 0 200 120\"><defs>"
+      "<pattern id=\"p\" width=\"22\" height=\"22\" patternUnits=\"userSpaceOnUse\">"
+      "<rect width=\"22\" height=\"22\" fill=\"#cfdcc4\"/><rect width=\"9\" height=\"22\" fill=\"#8a6\"/>"
+      "<circle cx=\"15\" cy=\"11\" r=\"3\" fill=\"#246\"/></pattern></defs>"
+      "<rect width=\"200\" height=\"120\" fill=\"url(#p)\"/>"
+      "<g opacity=\"0.5\"><circle cx=\"100\" cy=\"60\" r=\"50\" fill=\"#c33\"/></g></svg>";
+  std::ofstream(path) << text;
+  RsvgHandle* svg = rsvg_handle_new_from_file(path.c_str(), nullptr);
+  ASSERT_NE(svg, nullptr);
+  rsvg_handle_set_dpi(svg, 96);
+  PatternGrain grain = patternGrainOf(text);
+  ASSERT_EQ(grain.x, 2);  // the tile of 22 and the width of 200
+  const double sx = 2.4, sy = 2.25;
+  const int pw = 480, ph = 270;
+  Drawn plain{drawSvgRaster(svg, path, 200, 120, sx, sy, pw, ph, PatternGrain{}, 1)};
+  Drawn banded{drawSvgRaster(svg, path, 200, 120, sx, sy, pw, ph, PatternGrain{}, 4)};
+  Drawn snapped{drawSvgRaster(svg, path, 200, 120, sx, sy, pw, ph, grain, 4)};
+  ASSERT_TRUE(plain.s && banded.s && snapped.s);
+  EXPECT_EQ(cairo_image_surface_get_width(snapped.s), pw);
+  EXPECT_EQ(cairo_image_surface_get_height(snapped.s), ph);
+  int worst = 0;
+  // Bands are the whole drawing, up to a step of rounding where a translucent group meets a band's edge.
+  EXPECT_LT(meanDifference(plain.s, banded.s, &worst), 0.001);
+  EXPECT_LE(worst, 1);
+  // Resampled from whole tiles: the same picture, up to smoothing along edges.
+  EXPECT_LT(meanDifference(plain.s, snapped.s, &worst), 1.5);
+  // The last row and column are not faded by the resampling.
+  const unsigned char* px = cairo_image_surface_get_data(snapped.s);
+  int stride = cairo_image_surface_get_stride(snapped.s);
+  EXPECT_EQ(px[(ph - 1) * stride + (pw - 1) * 4 + 3], 255);
+  g_object_unref(svg);
+  std::filesystem::remove_all(dir);
+}
