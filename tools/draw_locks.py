@@ -12,19 +12,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lock_faces  # noqa: E402
-from lock_faces import INK, PIC, WHEEL_SCALE  # noqa: E402
+from artwork import Timelines, svg  # noqa: E402
+from lock_faces import INK, WHEEL_SCALE  # noqa: E402
 
-out = []
-
-
-def emit(line=""):
-    out.append(line)
-
-
-def svg(name, w, h, body):
-    with open(os.path.join(PIC, name + ".svg"), "w") as f:
-        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{w:g}" height="{h:g}" '
-                f'viewBox="0 0 {w:g} {h:g}">\n{body}</svg>\n')
+out = Timelines()
+emit = out.emit
 
 
 # name, class, door number (its front's size), wheel clips, door child and its clip, scale
@@ -136,8 +128,7 @@ def main():
     emit()
     locks()
     clue()
-    with open("assets/clips/locks.clip", "w") as f:
-        f.write("\n".join(out).rstrip() + "\n")
+    out.write("assets/clips/locks.clip", merge_keys=False)
 
 
 main()

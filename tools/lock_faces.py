@@ -6,8 +6,7 @@ pictures themselves, so the swinging front shows exactly what the live wheels sh
 import os
 import re
 
-PIC = "assets/pictures"
-INK = "#2b2320"
+from artwork import INK, PIC  # noqa: F401
 WHEEL_SCALE = 0.8
 WHEEL_W, WHEEL_H, WHEEL_GAP = 90 * WHEEL_SCALE, 110 * WHEEL_SCALE, 16
 
