@@ -143,9 +143,6 @@ DOORS = [
 ]
 
 
-def lerp_frames(a, b):
-    return max(a, b)
-
 
 def door_children(d, prefix, s, mirror):
     """The child lines of a door (or, at scale s, of its copy). Returns nothing; emits lines."""
