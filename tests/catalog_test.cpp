@@ -1,8 +1,7 @@
 // The more-games catalog against a small HTTP server on loopback: the picks, the icons one after
 // another, the names, the indicator, the links, and what untrusted or late answers may not do.
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -17,29 +16,11 @@
 #include "loopback_server.h"
 #include "online/MoreGamesPanel.h"
 #include "play/PlayScreen.h"
+#include "png_bytes.h"
 
 namespace {
 
 const std::string kCatalogPath = "/admin/new_xmlview.php";
-
-// A small PNG icon, made here.
-std::string pngIcon(uint32_t rgb) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  std::string bytes;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* out, const unsigned char* data, unsigned int n) {
-        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  cairo_surface_destroy(s);
-  return bytes;
-}
 
 // `count` games of one category: names "<prefix> k", icons /icon/<prefix>k.png, ids 100 + k.
 std::string games(const std::string& category, const std::string& prefix, int count) {
@@ -127,7 +108,8 @@ void serveCatalog(RouteServer& server, const std::string& body, int delayMs = 0)
   server.set(kCatalogPath, {doc, delayMs});
   for (const char* prefix : {"Esc", "Dress", "Old", "New"})
     for (int k = 1; k <= 20; ++k)
-      server.set("/icon/" + std::string(prefix) + std::to_string(k) + ".png", {pngIcon(0x1f6f6b + k)});
+      server.set("/icon/" + std::string(prefix) + std::to_string(k) + ".png",
+                 {pngBytes(8, 8, 0xFF000000u | (0x1f6f6b + k))});
 }
 
 TEST(CatalogTest, TenGamesShowEachOnceAndASeedRepeatsTheOrder) {
@@ -142,7 +124,7 @@ TEST(CatalogTest, TenGamesShowEachOnceAndASeedRepeatsTheOrder) {
     std::set<std::string> distinct(picks.begin(), picks.end());
     EXPECT_EQ(distinct.size(), 10u);
     EXPECT_EQ(*distinct.begin(), "Esc 1");  // only the chosen category
-    EXPECT_EQ(game.names(), picks);  // each name under its own icon, slot by slot
+    EXPECT_EQ(game.names(), picks);         // each name under its own icon, slot by slot
     EXPECT_EQ(game.panel().iconsShown(), 10);
     EXPECT_FALSE(game.loadingShown());
     if (first.empty())
@@ -158,7 +140,8 @@ TEST(CatalogTest, TenGamesShowEachOnceAndASeedRepeatsTheOrder) {
 TEST(CatalogTest, IconsLoadOneAfterAnotherAndTheIndicatorGoesAtTheFifth) {
   RouteServer server;
   serveCatalog(server, games("Escape_Game", "Esc", 12));
-  for (int k = 1; k <= 12; ++k) server.set("/icon/Esc" + std::to_string(k) + ".png", {pngIcon(0x336699), 150});
+  for (int k = 1; k <= 12; ++k)
+    server.set("/icon/Esc" + std::to_string(k) + ".png", {pngBytes(8, 8, 0xFF000000u | 0x336699), 150});
   Game game(server);
   game.openCategory(1);
   ASSERT_TRUE(game.waitFor([&] { return game.panel().FimgInd == 3; }));
@@ -206,8 +189,7 @@ TEST(CatalogTest, RepeatedEntriesAndRepeatedCategoriesAreAllTaken) {
   Game game(server);
   game.openCategory(1);
   ASSERT_TRUE(game.waitFor([&] { return game.panel().FimgInd == 5; }));
-  EXPECT_EQ(game.panel().catalog.title,
-            (std::vector<std::string>{"", "Esc 1", "Esc 1", "New 1", "New 2"}));
+  EXPECT_EQ(game.panel().catalog.title, (std::vector<std::string>{"", "Esc 1", "Esc 1", "New 1", "New 2"}));
   std::vector<std::string> picks = game.picked();
   EXPECT_EQ(std::count(picks.begin(), picks.end(), "Esc 1"), 2);
 }
@@ -238,8 +220,8 @@ TEST(CatalogTest, ASlowCatalogOvertakenByCloseOrByAnotherCategoryIsDropped) {
     return d;
   };
   // The first opening's answer is slow and names other games than the second's.
-  server.sequence(kCatalogPath, {{doc(games("Escape_Game", "Old", 10)), 600},
-                                 {doc(games("Dress_up_Game", "New", 3)), 0}});
+  server.sequence(kCatalogPath,
+                  {{doc(games("Escape_Game", "Old", 10)), 600}, {doc(games("Dress_up_Game", "New", 3)), 0}});
   Game game(server);
   game.openCategory(1);
   game.host->advance(100);
@@ -267,8 +249,8 @@ TEST(CatalogTest, ASlowCatalogOvertakenByCloseOrByAnotherCategoryIsDropped) {
 TEST(CatalogTest, ASlowIconOvertakenByCloseNeverLandsInTheNextList) {
   RouteServer server;
   serveCatalog(server, games("Escape_Game", "Esc", 2));
-  server.set("/icon/Esc1.png", {pngIcon(0xff0000), 500});
-  server.set("/icon/Esc2.png", {pngIcon(0xff0000), 500});
+  server.set("/icon/Esc1.png", {pngBytes(8, 8, 0xFF000000u | 0xff0000), 500});
+  server.set("/icon/Esc2.png", {pngBytes(8, 8, 0xFF000000u | 0xff0000), 500});
   Game game(server);
   game.openCategory(1);
   ASSERT_TRUE(game.waitFor([&] { return game.iconRequests() == 1; }));
@@ -283,21 +265,23 @@ TEST(CatalogTest, ASlowIconOvertakenByCloseNeverLandsInTheNextList) {
 
 TEST(CatalogTest, ATapOpensTheStorePageAndThenTheCounterLink) {
   RouteServer server;
-  serveCatalog(server,
-               "<Escape_Game><data><game_name>One</game_name><icon>ICON/icon/Esc1.png</icon>"
-               "<goole_play_link>https://store.example/one</goole_play_link><id>42</id></data></Escape_Game>");
+  serveCatalog(
+      server,
+      "<Escape_Game><data><game_name>One</game_name><icon>ICON/icon/Esc1.png</icon>"
+      "<goole_play_link>https://store.example/one</goole_play_link><id>42</id></data></Escape_Game>");
   Game game(server);
   game.openCategory(1);
   ASSERT_TRUE(game.waitFor([&] { return game.panel().FimgInd == 2; }));
   game.tap(game.panel().child("refMc1"));
-  EXPECT_EQ(game.rt().app().openedUrls(),
-            (std::vector<std::string>{"https://store.example/one", server.base() + "/admin/?page=counter&id=42"}));
+  EXPECT_EQ(
+      game.rt().app().openedUrls(),
+      (std::vector<std::string>{"https://store.example/one", server.base() + "/admin/?page=counter&id=42"}));
 }
 
 TEST(CatalogTest, ASlotAnswersTapsWhileItsIconIsStillLoading) {
   RouteServer server;
   serveCatalog(server, games("Escape_Game", "Esc", 1));
-  server.set("/icon/Esc1.png", {pngIcon(0), 400});
+  server.set("/icon/Esc1.png", {pngBytes(8, 8, 0xFF000000u), 400});
   Game game(server);
   game.openCategory(1);
   ASSERT_TRUE(game.waitFor([&] { return game.iconRequests() == 1; }));
@@ -324,9 +308,10 @@ TEST(CatalogTest, UntrustedFieldsAreCheckedBeforeUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link + std::string(" / ") + c.id);
     RouteServer server;
-    serveCatalog(server, std::string("<Escape_Game><data><game_name>A</game_name><icon>ICON/icon/Esc1.png</icon>"
-                                     "<goole_play_link>") +
-                             c.link + "</goole_play_link><id>" + c.id + "</id></data></Escape_Game>");
+    serveCatalog(server,
+                 std::string("<Escape_Game><data><game_name>A</game_name><icon>ICON/icon/Esc1.png</icon>"
+                             "<goole_play_link>") +
+                     c.link + "</goole_play_link><id>" + c.id + "</id></data></Escape_Game>");
     Game game(server);
     game.openCategory(1);
     ASSERT_TRUE(game.waitFor([&] { return game.panel().FimgInd == 2; }));
@@ -348,7 +333,8 @@ TEST(CatalogTest, HostileDocumentsChangeNothingButThePanel) {
       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><catalog><Escape_Game><data><game_name>&c;</game_name>"
       "</data></Escape_Game></catalog>";
   std::string huge = "<catalog><Escape_Game><data><game_name>" + std::string(1 << 20, 'x') +
-                     "</game_name><icon>" + std::string(1 << 16, 'y') + "</icon></data></Escape_Game></catalog>";
+                     "</game_name><icon>" + std::string(1 << 16, 'y') +
+                     "</icon></data></Escape_Game></catalog>";
   std::string oversize = "<catalog>" + std::string(MoreGamesPanel::kMaxDocumentBytes, ' ') + "</catalog>";
   struct Case {
     const char* what;

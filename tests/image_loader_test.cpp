@@ -7,30 +7,12 @@
 
 #include "curl_net.h"
 #include "loopback_server.h"
+#include "png_bytes.h"
 #include "renderer.h"
 #include "runtime.h"
 
 namespace {
 
-// A PNG of w x h pixels of one colour, as a server would send it.
-std::string pngBytes(int w, int h, uint32_t argb) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgba(cr, ((argb >> 16) & 255) / 255.0, ((argb >> 8) & 255) / 255.0, (argb & 255) / 255.0,
-                        (argb >> 24) / 255.0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  std::string out;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* closure, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &out);
-  cairo_surface_destroy(s);
-  return out;
-}
 
 TEST(ImageLoaderTest, DecodesPicturesAndRefusesWhatIsNotOne) {
   cairo_surface_t* s = lk::ImageLoader::decode(pngBytes(3, 2, 0x80FF0000));

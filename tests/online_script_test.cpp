@@ -1,9 +1,8 @@
 // The online play scripts (tests/scripts/online): each runs headless against a loopback server that
-// serves the fixture catalog and its icons, with the random picks seeded and the fixture walkthrough. `$SERVER` in a script or in
-// the catalog stands for the server's address.
-#include <gtest/gtest.h>
-
+// serves the fixture catalog and its icons, with the random picks seeded and the fixture walkthrough.
+// `$SERVER` in a script or in the catalog stands for the server's address.
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "headless_host.h"
 #include "host.h"
 #include "loopback_server.h"
+#include "png_bytes.h"
 #include "script.h"
 
 namespace {
@@ -33,31 +33,11 @@ std::string withServer(std::string text, const std::string& base) {
   return text;
 }
 
-std::string pngIcon(double shade) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, 0.12, 0.44 * shade, 0.42);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0.85, 0.64, 0.25);
-  cairo_arc(cr, 32, 32, 18, 0, 6.3);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  std::string bytes;
-  cairo_surface_write_to_png_stream(
-      s,
-      [](void* out, const unsigned char* data, unsigned int n) {
-        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), n);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &bytes);
-  cairo_surface_destroy(s);
-  return bytes;
-}
-
 int runOnlineScript(const std::string& name, std::string* report) {
   RouteServer server;
   server.set("/admin/new_xmlview.php", {withServer(readFile(kScripts / "catalog.xml"), server.base())});
-  for (int k = 1; k <= 13; ++k) server.set("/icon/g" + std::to_string(k) + ".png", {pngIcon(1 + k / 13.0)});
+  for (int k = 1; k <= 13; ++k)
+    server.set("/icon/g" + std::to_string(k) + ".png", {pngBytes(64, 64, 0xFF1f7060u + 0x000a00u * k)});
 
   // A folder a script: the tests run side by side, each with its own server and settings.
   fs::path work = fs::current_path() / "online_scripts" / fs::path(name).stem();
