@@ -18,6 +18,7 @@
 #include "headless_host.h"
 #include "play/PlayScreen.h"
 #include "raster_picture.h"
+#include "texture_compositor.h"
 
 namespace {
 
@@ -101,6 +102,100 @@ void BM_GameClockSecondOnARoom1080(benchmark::State& state) {
   state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameClockSecondOnARoom1080)->Unit(benchmark::kMillisecond);
+
+// The same frames composed as the window composes them: the draw list, drawn from textures by SDL's
+// software renderer into a surface, or (the Window ones, under a display) by the window's own
+// renderer and presented.
+struct Composed {
+  SDL_Surface* surface = nullptr;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<lk::TextureCompositor> compositor;
+  lk::DrawList list;
+  Composed(bool inWindow, int w, int h) {
+    if (inWindow) {
+      SDL_Init(SDL_INIT_VIDEO);
+      window = SDL_CreateWindow("bench", 0, 0, w, h, 0);
+      if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    } else {
+      surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (surface) renderer = SDL_CreateSoftwareRenderer(surface);
+    }
+    if (renderer) compositor = std::make_unique<lk::TextureCompositor>(renderer);
+  }
+  ~Composed() {
+    list.clear();
+    compositor.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (window) {
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+    }
+  }
+  bool draw(Game& g) {
+    if (!g.rt().dirty()) return false;
+    g.renderer.build(list, g.rt().stage(), lk::Matrix{}, 1920, 1080);
+    compositor->draw(list);
+    if (window) SDL_RenderPresent(renderer);
+    else SDL_RenderFlush(renderer);
+    g.rt().clearDirty();
+    g.renderer.endFrame();
+    if (g.renderer.wantsAnotherFrame()) g.rt().invalidate();
+    return true;
+  }
+};
+
+void composedTitle(benchmark::State& state, bool inWindow) {
+  Game g(1920, 1080);
+  Composed c(inWindow, 1920, 1080);
+  if (!c.compositor) {
+    state.SkipWithError("no SDL renderer");
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
+    g.host->advance(g.rt().msToNextTick());
+    c.draw(g);
+  }
+  int drawn = 0, uploads = 0;
+  for (auto _ : state) {
+    g.host->advance(g.rt().msToNextTick());
+    drawn += c.draw(g);
+    uploads += c.compositor->stats().uploads;
+  }
+  state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  state.counters["uploads"] = benchmark::Counter(uploads, benchmark::Counter::kAvgIterations);
+}
+void BM_GameTitleComposed1080(benchmark::State& state) { composedTitle(state, false); }
+BENCHMARK(BM_GameTitleComposed1080)->Unit(benchmark::kMillisecond);
+void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) { composedTitle(state, true); }
+BENCHMARK(BM_WindowTitleComposedAndPresented1080)->Unit(benchmark::kMillisecond);
+
+void composedClock(benchmark::State& state, bool inWindow) {
+  Game g(1920, 1080);
+  Composed c(inWindow, 1920, 1080);
+  if (!c.compositor) {
+    state.SkipWithError("no SDL renderer");
+    return;
+  }
+  g.flow().skipFunc();
+  for (int i = 0; i < 4; ++i) {
+    g.host->advance(g.rt().msToNextTick());
+    c.draw(g);
+  }
+  g.host->advance(1000);
+  c.draw(g);
+  int drawn = 0;
+  for (auto _ : state) {
+    g.host->advance(1000);
+    drawn += c.draw(g);
+  }
+  state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+}
+void BM_GameClockSecondComposed1080(benchmark::State& state) { composedClock(state, false); }
+BENCHMARK(BM_GameClockSecondComposed1080)->Unit(benchmark::kMillisecond);
+void BM_WindowClockSecondComposedAndPresented1080(benchmark::State& state) { composedClock(state, true); }
+BENCHMARK(BM_WindowClockSecondComposedAndPresented1080)->Unit(benchmark::kMillisecond);
 
 // Every labelled view of the play screen in turn, each drawn for the first time; the slowest first
 // frame and the peak memory of the process after the tour are the counters.

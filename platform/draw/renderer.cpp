@@ -65,6 +65,20 @@ struct Renderer::TextLayout {
   bool used = false;
 };
 
+struct Renderer::Shape {
+  ~Shape() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  std::weak_ptr<const DisplayObject> owner;
+  uint64_t revision = 0;
+  bool focused = false;
+  Matrix matrix;   // the transform it was rasterised under
+  bool whole = true;  // all of it; otherwise only the part that was visible, at that very place
+  cairo_surface_t* surface = nullptr;
+  int x = 0, y = 0;  // its device position under matrix
+  bool used = false;
+};
+
 void Renderer::render(cairo_t* cr, const DisplayObject& root, const Matrix& base) {
   if (!root.visible() || root.alpha() <= 0) return;
   beginFrameIfNew();
@@ -95,6 +109,8 @@ void Renderer::endFrame() {
   thisScale_.clear();
   std::erase_if(textLayouts_, [](const auto& entry) { return !entry.second->used; });
   for (auto& [key, entry] : textLayouts_) entry->used = false;
+  std::erase_if(shapes_, [](const auto& entry) { return !entry.second || !entry.second->used; });
+  for (auto& [key, entry] : shapes_) entry->used = false;
   frameEnded_ = true;
 }
 
@@ -141,42 +157,62 @@ void Renderer::drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& 
     drawText(cr, *field, m, alpha, o);
 }
 
-void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, double alpha, RenderOptions o) {
+cairo_surface_t* Renderer::pictureRaster(const Picture& pic, const Matrix& m, const Rect& visible, double* rsx,
+                                         double* rsy) {
   // Only the drawing library's own pictures have rasters to draw.
   auto* asset = dynamic_cast<RasterPicture*>(pic.asset());
-  if (!asset || asset->failed()) return;
+  if (!asset || asset->failed()) return nullptr;
   if (const auto& b = asset->budget(); b && std::find(budgets_.begin(), budgets_.end(), b) == budgets_.end())
     budgets_.push_back(b);
   double sx = roundedScale(m.a, m.b), sy = roundedScale(m.c, m.d);
-  if (!(sx > 0 && sy > 0)) return;
+  if (!(sx > 0 && sy > 0)) return nullptr;
   // A picture outside the visible area costs no raster.
-  double cx1, cy1, cx2, cy2;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
-  cairo_restore(cr);
-  if (!m.mapRect(pic.contentBounds()).intersects(Rect{cx1, cy1, cx2 - cx1, cy2 - cy1})) return;
+  if (!m.mapRect(pic.contentBounds()).intersects(visible)) return nullptr;
   std::pair<double, double> scale{sx, sy};
   thisScale_[&pic] = scale;
   auto last = lastScale_.find(&pic);
   bool settled = last == lastScale_.end() || last->second == scale;
 
-  double rsx = sx, rsy = sy;
+  *rsx = sx, *rsy = sy;
   cairo_surface_t* raster = nullptr;
-  if (!settled && !asset->hasRasterAt(sx, sy)) raster = asset->nearestRaster(sx, sy, &rsx, &rsy);
+  if (!settled && !asset->hasRasterAt(sx, sy)) raster = asset->nearestRaster(sx, sy, rsx, rsy);
   if (!raster) {
-    rsx = sx, rsy = sy;
+    *rsx = sx, *rsy = sy;
     bool cached = asset->hasRasterAt(sx, sy);
     raster = asset->rasterAt(sx, sy);
     if (raster && !cached) ++stats_.rasterised;
   }
-  if (!raster) return;
+  if (!raster) return nullptr;
   ++stats_.pictures;
-  if (rsx != sx || rsy != sy) ++stats_.standIns;
+  if (*rsx != sx || *rsy != sy) ++stats_.standIns;
+  return raster;
+}
 
+namespace {
+
+Rect clipExtents(cairo_t* cr) {
+  double cx1, cy1, cx2, cy2;
   cairo_save(cr);
-  bool exact = rsx == sx && rsy == sy;
-  if (exact && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+  cairo_identity_matrix(cr);
+  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+  cairo_restore(cr);
+  return {cx1, cy1, cx2 - cx1, cy2 - cy1};
+}
+
+// Whether a raster made at (rsx, rsy) lands on the device's pixels as they are under m.
+bool copiesPixels(const Matrix& m, double rsx, double rsy) {
+  double sx = roundedScale(m.a, m.b), sy = roundedScale(m.c, m.d);
+  return rsx == sx && rsy == sy && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0;
+}
+
+}  // namespace
+
+void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, double alpha, RenderOptions o) {
+  double rsx, rsy;
+  cairo_surface_t* raster = pictureRaster(pic, m, clipExtents(cr), &rsx, &rsy);
+  if (!raster) return;
+  cairo_save(cr);
+  if (copiesPixels(m, rsx, rsy)) {
     // The raster's pixels are the device's: place it on whole pixels and copy it as it is.
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, raster, std::round(m.tx), std::round(m.ty));
@@ -191,7 +227,7 @@ void Renderer::drawPicture(cairo_t* cr, const Picture& pic, const Matrix& m, dou
   cairo_restore(cr);
 }
 
-void Renderer::drawText(cairo_t* cr, const TextBox& field, const Matrix& m, double alpha, RenderOptions o) {
+Renderer::TextLayout& Renderer::layoutFor(const TextBox& field) {
   auto& entry = textLayouts_[&field];
   auto self = field.weak_from_this().lock();
   if (!entry || entry->revision != field.revision() || !self || entry->owner.lock() != self) {
@@ -201,6 +237,11 @@ void Renderer::drawText(cairo_t* cr, const TextBox& field, const Matrix& m, doub
     entry->layout = createTextLayout(field.style(), field.text(), &entry->offsetX);
   }
   entry->used = true;
+  return *entry;
+}
+
+void Renderer::drawText(cairo_t* cr, const TextBox& field, const Matrix& m, double alpha, RenderOptions o) {
+  TextLayout* entry = &layoutFor(field);
 
   const Color& c = field.style().color;
   cairo_save(cr);
@@ -222,8 +263,8 @@ void Renderer::drawText(cairo_t* cr, const TextBox& field, const Matrix& m, doub
   cairo_restore(cr);
 }
 
-void Renderer::drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha,
-                        RenderOptions o) {
+Renderer::Glow Renderer::makeGlow(const DisplayObject& obj, const Matrix& m, RenderOptions o,
+                                  const Rect& visible) {
   const GlowFilter& glow = *obj.glow();
   // The blur is measured in the units of the object's parent, so it does not grow with the object.
   Matrix local = obj.localMatrix();
@@ -236,25 +277,21 @@ void Renderer::drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, 
   radiusY = std::min(radiusY, 255);
 
   Rect shape = obj.boundsUnder(m);
-  if (shape.isEmpty()) return;
+  if (shape.isEmpty()) return {};
   int padX = radiusX * passes + 1, padY = radiusY * passes + 1;
   // Only what can reach the visible area is worth blurring.
-  double cx1, cy1, cx2, cy2;
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
-  cairo_restore(cr);
+  double cx1 = visible.x, cy1 = visible.y, cx2 = visible.right(), cy2 = visible.bottom();
   int x0 = static_cast<int>(std::floor(std::max(shape.x, cx1 - padX))) - padX;
   int y0 = static_cast<int>(std::floor(std::max(shape.y, cy1 - padY))) - padY;
   int x1 = static_cast<int>(std::ceil(std::min(shape.right(), cx2 + padX))) + padX;
   int y1 = static_cast<int>(std::ceil(std::min(shape.bottom(), cy2 + padY))) + padY;
   int w = x1 - x0, h = y1 - y0;
-  if (w <= 0 || h <= 0 || w > kMaxGlowSide || h > kMaxGlowSide) return;
+  if (w <= 0 || h <= 0 || w > kMaxGlowSide || h > kMaxGlowSide) return {};
 
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(mask);
-    return;
+    return {};
   }
   cairo_t* off = cairo_create(mask);
   drawTree(off, obj, Matrix::translation(-x0, -y0) * m, 1, o, false);
@@ -272,14 +309,176 @@ void Renderer::drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, 
     for (unsigned char* p = data + y * stride; p < data + y * stride + w; ++p)
       *p = static_cast<unsigned char>(std::min(255.0, std::round(*p * strength)));
   cairo_surface_mark_dirty(mask);
+  return {mask, x0, y0};
+}
 
+void Renderer::drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha,
+                        RenderOptions o) {
+  Glow g = makeGlow(obj, m, o, clipExtents(cr));
+  if (!g.mask) return;
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  const Color& c = glow.color;
+  const Color& c = obj.glow()->color;
   cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), o.opaquePaint ? 1 : alpha * std::clamp(c.alpha, 0.0, 1.0));
-  cairo_mask_surface(cr, mask, x0, y0);
+  cairo_mask_surface(cr, g.mask, g.x, g.y);
   cairo_restore(cr);
-  cairo_surface_destroy(mask);
+  cairo_surface_destroy(g.mask);
+}
+
+// --- Draw lists ---
+
+
+namespace {
+
+enum ShapeKind { kSketchShape = 0, kTextShape = 1 };
+
+// Largest side of a shape rasterised whole; a larger one is rasterised where it shows.
+constexpr int kMaxShapeSide = 4096;
+
+bool nearWhole(double v) {
+  return std::abs(v - std::round(v)) < 1e-3;
+}
+
+PixelRect pixelsOf(const Rect& r) {
+  int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+  int x1 = static_cast<int>(std::lround(r.right())), y1 = static_cast<int>(std::lround(r.bottom()));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+}  // namespace
+
+void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& base, int width, int height) {
+  out.clear();
+  out.setSize(width, height);
+  if (!root.visible() || root.alpha() <= 0) return;
+  beginFrameIfNew();
+  bool isStage = dynamic_cast<const Stage*>(&root) != nullptr;
+  ListState s{&out, std::nullopt, Rect{0, 0, double(width), double(height)}};
+  listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
+}
+
+void Renderer::listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha) {
+  if (m.determinant() == 0) return;
+  ListState inner = s;
+  if (obj.clipRect()) {
+    PixelRect r = pixelsOf(m.mapRect(*obj.clipRect()));
+    inner.clip = s.clip ? intersect(*s.clip, r) : r;
+    if (inner.clip->isEmpty()) return;
+    inner.visible = inner.visible.intersection(
+        Rect{double(inner.clip->x), double(inner.clip->y), double(inner.clip->width), double(inner.clip->height)});
+  }
+  if (obj.glow()) {
+    Glow g = makeGlow(obj, m, {}, inner.visible);
+    if (g.mask) {
+      int w = cairo_image_surface_get_width(g.mask), h = cairo_image_surface_get_height(g.mask);
+      cairo_surface_t* coloured = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+      cairo_t* cr = cairo_create(coloured);
+      const Color& c = obj.glow()->color;
+      cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), std::clamp(c.alpha, 0.0, 1.0));
+      cairo_mask_surface(cr, g.mask, 0, 0);
+      cairo_destroy(cr);
+      cairo_surface_flush(coloured);
+      inner.out->add({coloured, Matrix::translation(g.x, g.y), alpha, false, inner.clip});
+      cairo_surface_destroy(coloured);  // the list holds it
+      cairo_surface_destroy(g.mask);
+    }
+  }
+  if (const Sketch* g = obj.sketchIfAny(); g && !g->empty()) listShape(inner, obj, kSketchShape, m, alpha);
+  if (auto* pic = dynamic_cast<const Picture*>(&obj)) {
+    double rsx, rsy;
+    if (cairo_surface_t* raster = pictureRaster(*pic, m, inner.visible, &rsx, &rsy)) {
+      if (copiesPixels(m, rsx, rsy))
+        inner.out->add({raster, Matrix::translation(std::round(m.tx), std::round(m.ty)), alpha, false, inner.clip});
+      else
+        inner.out->add({raster, m * Matrix::scaling(1 / rsx, 1 / rsy), alpha, true, inner.clip});
+    }
+  } else if (dynamic_cast<const TextBox*>(&obj)) {
+    listShape(inner, obj, kTextShape, m, alpha);
+  }
+  for (const auto& child : obj.children()) {
+    if (!child->visible()) continue;
+    double a = alpha * child->alpha();
+    if (a <= 0) continue;
+    listTree(inner, *child, m * child->localMatrix(), a);
+  }
+}
+
+void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha) {
+  const auto* field = kind == kTextShape ? dynamic_cast<const TextBox*>(&obj) : nullptr;
+  const Sketch* sketch = obj.sketchIfAny();
+  Rect local;
+  uint64_t revision;
+  bool focused = false;
+  if (field) {
+    TextLayout& layout = layoutFor(*field);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout.layout, &ink, &logical);
+    Rect inkRect{layout.offsetX + ink.x, double(ink.y), double(ink.width), double(ink.height)};
+    Rect logicalRect{layout.offsetX + logical.x, double(logical.y), double(logical.width),
+                     double(logical.height)};
+    local = inkRect.united(logicalRect).united(field->contentBounds());
+    revision = field->revision();
+    focused = field->isInput() && field->focused();
+    if (focused) local = local.united(Rect{local.x, local.y, local.width + field->style().size / 8 + 2, local.height});
+  } else {
+    local = sketch->bounds();
+    revision = sketch->revision();
+  }
+  if (local.isEmpty() && !focused) return;
+  Rect device = m.mapRect(local);
+  // Smoothed edges reach a pixel beyond.
+  device = {device.x - 2, device.y - 2, device.width + 4, device.height + 4};
+  if (!device.intersects(s.visible)) return;
+
+  auto& entry = shapes_[{&obj, kind}];
+  auto self = obj.weak_from_this().lock();
+  bool fits = device.width <= kMaxShapeSide && device.height <= kMaxShapeSide;
+  bool reusable = entry && self && entry->owner.lock() == self && entry->revision == revision &&
+                  entry->focused == focused && entry->matrix.a == m.a && entry->matrix.b == m.b &&
+                  entry->matrix.c == m.c && entry->matrix.d == m.d;
+  if (reusable) {
+    double dx = m.tx - entry->matrix.tx, dy = m.ty - entry->matrix.ty;
+    reusable = entry->whole ? nearWhole(dx) && nearWhole(dy) : std::abs(dx) < 1e-3 && std::abs(dy) < 1e-3;
+  }
+  if (!reusable) {
+    Rect area = fits ? device : device.intersection(s.visible);
+    int x0 = static_cast<int>(std::floor(area.x)), y0 = static_cast<int>(std::floor(area.y));
+    int x1 = static_cast<int>(std::ceil(area.right())), y1 = static_cast<int>(std::ceil(area.bottom()));
+    if (x1 <= x0 || y1 <= y0) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    Matrix at = Matrix::translation(-x0, -y0) * m;
+    if (field) {
+      drawText(cr, *field, at, 1, {});
+    } else {
+      setMatrix(cr, at);
+      drawSketch(cr, *sketch, 1, false);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    entry = std::make_shared<Shape>();
+    entry->owner = self;
+    entry->revision = revision;
+    entry->focused = focused;
+    entry->matrix = m;
+    entry->whole = fits;
+    entry->surface = surface;
+    entry->x = x0;
+    entry->y = y0;
+  }
+  entry->used = true;
+  double dx = std::round(m.tx - entry->matrix.tx), dy = std::round(m.ty - entry->matrix.ty);
+  s.out->add({entry->surface, Matrix::translation(entry->x + dx, entry->y + dy), alpha, false, s.clip});
 }
 
 // --- Bitmap ---

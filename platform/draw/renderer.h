@@ -9,10 +9,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display_object.h"
+#include "draw_list.h"
 #include "geom.h"
 
 namespace lk {
@@ -33,6 +35,11 @@ class Renderer {
   void render(cairo_t* cr, const DisplayObject& root, const Matrix& base);
   // Draws `obj` with `m` as its complete transform to the device (its own transform is replaced).
   void renderObject(cairo_t* cr, const DisplayObject& obj, const Matrix& m, RenderOptions options = {});
+  // Builds the frame of `root` under `base` (as render) for a compositor on a width x height device:
+  // pictures give their rasters; each code-made shape and text field is rasterised once per look
+  // (revision, scale, rotation, position within a pixel) and kept while drawn; a glow is blurred
+  // afresh. A clip becomes the device pixels of its bounding box.
+  void build(DrawList& out, const DisplayObject& root, const Matrix& base, int width, int height);
   // Call once per presented frame: lets pictures whose scale held still get their exact raster.
   void endFrame();
 
@@ -49,6 +56,23 @@ class Renderer {
 
  private:
   struct TextLayout;
+  struct Shape;
+  struct ListState {
+    DrawList* out;
+    std::optional<PixelRect> clip;
+    Rect visible;  // device area a quad can show in
+  };
+  struct Glow {
+    cairo_surface_t* mask = nullptr;  // A8, owned by the caller
+    int x = 0, y = 0;
+  };
+  void listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha);
+  void listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha);
+  // The raster to draw a picture with under m (nullptr: nothing shows), and the scale it was made at.
+  cairo_surface_t* pictureRaster(const Picture& pic, const Matrix& m, const Rect& visible, double* rsx,
+                                 double* rsy);
+  Glow makeGlow(const DisplayObject& obj, const Matrix& m, RenderOptions o, const Rect& visible);
+  TextLayout& layoutFor(const TextBox& field);
   void drawTree(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o,
                 bool withGlow = true);
   void drawContent(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
@@ -64,6 +88,9 @@ class Renderer {
   std::map<const void*, std::pair<double, double>> lastScale_, thisScale_;
   // Pango layouts per text field; those not drawn in a frame are dropped at its end.
   std::map<const void*, std::shared_ptr<TextLayout>> textLayouts_;
+  // Rasterised shapes and text for draw lists, per object and kind; those not listed in a frame are
+  // dropped at its end.
+  std::map<std::pair<const void*, int>, std::shared_ptr<Shape>> shapes_;
 };
 
 // An off-screen picture: opaque or transparent pixels on a cairo image surface.

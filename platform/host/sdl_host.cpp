@@ -15,6 +15,7 @@
 #include "runtime.h"
 #include "script.h"
 #include "sdl_sound.h"
+#include "texture_compositor.h"
 
 namespace lk {
 
@@ -38,7 +39,7 @@ struct SdlSession {
   ~SdlSession() { SDL_Quit(); }
 };
 
-// The window, its renderer and the frame: the stage composed in cairo, uploaded to a streaming texture.
+// The window, its renderer and the frame: the stage as a draw list, composed from textures on the GPU.
 class Window {
  public:
   Window(const std::string& title, int width, int height) {
@@ -51,6 +52,7 @@ class Window {
       if (renderer_) break;
     }
     if (!renderer_) return;
+    compositor_ = std::make_unique<TextureCompositor>(renderer_);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
         mode.refresh_rate > 0)
@@ -61,6 +63,8 @@ class Window {
   }
   ~Window() {
     dropFrame();
+    list_.clear();
+    compositor_.reset();  // before its renderer
     if (hand_) SDL_FreeCursor(hand_);
     if (arrow_) SDL_FreeCursor(arrow_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -92,15 +96,15 @@ class Window {
   bool updateSize() {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
-    if (w == width_ && h == height_ && (texture_ || w <= 0 || h <= 0)) return false;
+    if (w == width_ && h == height_) return false;
     width_ = w;
     height_ = h;
     dropFrame();
     return true;
   }
-  void dropTexture() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
+  // The device lost its textures: each raster is uploaded again.
+  void dropTextures() {
+    if (compositor_) compositor_->forgetTextures();
   }
 
   // Drawable pixels to window coordinates (what a mouse reports).
@@ -116,34 +120,32 @@ class Window {
     return {ww > 0 ? x * width_ / ww : x, wh > 0 ? y * height_ / wh : y};
   }
 
-  // Composes the stage on black and shows it.
+  // Lists the stage's quads and composes them on black from textures, then shows them.
   void draw(Renderer& renderer, const Stage& stage) {
     if (width_ <= 0 || height_ <= 0) return;  // minimised
-    if (!frame_) frame_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-    if (!texture_) {
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_,
-                                   height_);
-      if (texture_) SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    }
-    cairo_t* cr = cairo_create(frame_);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    renderer.render(cr, stage, Matrix{});
-    cairo_destroy(cr);
-    cairo_surface_flush(frame_);
-    // The whole frame sits on opaque black, so the premultiplied pixels upload as they are.
-    if (texture_) {
-      SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(frame_),
-                        cairo_image_surface_get_stride(frame_));
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    }
+    renderer.build(list_, stage, Matrix{}, width_, height_);
+    compositor_->draw(list_);
     SDL_RenderPresent(renderer_);
     lastPresent_ = realMs();
+    dropFrame();
     renderer.endFrame();
   }
-  // The last composed frame, or nullptr before the first.
-  cairo_surface_t* frame() const { return frame_; }
+  // The last frame as the window shows it (composed again and read back), or nullptr before the first.
+  cairo_surface_t* frame() {
+    if (frame_) return frame_;
+    if (width_ <= 0 || height_ <= 0 || list_.width() != width_ || list_.height() != height_) return nullptr;
+    frame_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+    compositor_->draw(list_);
+    cairo_surface_flush(frame_);
+    bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(frame_),
+                                     cairo_image_surface_get_stride(frame_)) == 0;
+    cairo_surface_mark_dirty(frame_);
+    SDL_RenderPresent(renderer_);
+    lastPresent_ = realMs();
+    if (!read) dropFrame();
+    return frame_;
+  }
+  const TextureCompositor& compositor() const { return *compositor_; }
 
   void setHandCursor(bool hand) {
     if (hand == handShown_) return;
@@ -153,14 +155,14 @@ class Window {
 
  private:
   void dropFrame() {
-    dropTexture();
     if (frame_) cairo_surface_destroy(frame_);
     frame_ = nullptr;
   }
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  cairo_surface_t* frame_ = nullptr;
+  std::unique_ptr<TextureCompositor> compositor_;
+  DrawList list_;
+  cairo_surface_t* frame_ = nullptr;  // read back for shots and pixel checks
   SDL_Cursor* hand_ = nullptr;
   SDL_Cursor* arrow_ = nullptr;
   bool handShown_ = false;
@@ -470,7 +472,7 @@ class WindowHost : public ScriptTarget {
         return;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
-        window_.dropTexture();
+        if (ev.type == SDL_RENDER_DEVICE_RESET) window_.dropTextures();
         runtime_.invalidate();
         return;
     }

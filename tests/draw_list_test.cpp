@@ -1,0 +1,216 @@
+// The frame as a list of textured quads: played back, it shows what drawing the tree directly shows,
+// and code-made shapes are rasterised once per look.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "draw_list.h"
+#include "raster_picture.h"
+#include "renderer.h"
+#include "sketch.h"
+#include "text_box.h"
+
+using namespace lk;
+
+namespace {
+
+std::shared_ptr<Drawing> rect(double x, double y, double w, double h, uint32_t rgb, double alpha = 1) {
+  auto s = std::make_shared<Drawing>();
+  s->sketch().fillColour(rgb, alpha);
+  s->sketch().addRect(x, y, w, h);
+  s->sketch().closeFill();
+  return s;
+}
+
+// An opaque black device surface.
+struct Surface {
+  explicit Surface(int w = 120, int h = 100) : s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  ~Surface() { cairo_surface_destroy(s); }
+  uint32_t at(int x, int y) const {
+    cairo_surface_flush(s);
+    return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                             y * cairo_image_surface_get_stride(s))[x] &
+           0xFFFFFF;
+  }
+  cairo_surface_t* s;
+};
+
+// Largest difference of one colour channel between two surfaces, and how many pixels differ by more
+// than a few levels.
+std::pair<int, int> compare(const Surface& a, const Surface& b) {
+  int w = cairo_image_surface_get_width(a.s), h = cairo_image_surface_get_height(a.s);
+  int worst = 0, off = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = a.at(x, y), q = b.at(x, y);
+      int d = 0;
+      for (int shift : {0, 8, 16}) d = std::max(d, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+      worst = std::max(worst, d);
+      if (d > 3) ++off;
+    }
+  return {worst, off};
+}
+
+struct DrawListTest : ::testing::Test {
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("lk_draw_list_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "art.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+      <rect x="0" y="0" width="20" height="10" fill="#ff0000"/>
+      <circle cx="10" cy="5" r="4" fill="#3060ff" fill-opacity="0.6"/></svg>)";
+    asset = RasterPicture::fromSvgFile("art", (dir / "art.svg").string());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+  std::shared_ptr<RasterPicture> asset;
+};
+
+TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
+  struct Case {
+    const char* name;
+    std::function<void(Group&)> make;
+    int tolerance;  // largest channel difference: smoothed edges of text and turned shapes may differ
+  };
+  const Case cases[] = {
+      {"shapes moved, scaled and turned",
+       [](Group& root) {
+         auto* a = root.adopt(rect(0, 0, 10, 10, 0xFF0000));
+         a->setPosition(15.5, 10.25);
+         a->setScale(2);
+         auto* b = root.adopt(rect(0, 0, 30, 6, 0x00FF00));
+         b->setPosition(60, 50);
+         b->setRotation(33);
+       },
+       0},
+      {"alpha multiplied down",
+       [](Group& root) {
+         auto g = std::make_shared<Group>();
+         g->setAlpha(0.5);
+         g->adopt(rect(0, 0, 40, 40, 0xFFFFFF))->setAlpha(0.5);
+         g->adopt(rect(20, 20, 40, 40, 0x00FFFF));
+         root.adopt(g);
+       },
+       1},
+      {"a clip cuts its subtree, nested clips meet",
+       [](Group& root) {
+         auto outer = std::make_shared<Group>();
+         outer->setClipRect(Rect{0, 0, 30, 20});
+         outer->setScale(2);
+         auto inner = std::make_shared<Group>();
+         inner->setClipRect(Rect{10, 5, 40, 40});
+         inner->adopt(rect(0, 0, 60, 60, 0xFF8000));
+         outer->adopt(inner);
+         root.adopt(outer);
+       },
+       0},
+      {"pictures copied, scaled and turned",
+       [this](Group& root) {
+         auto* p = root.adopt(std::make_shared<Picture>(asset));
+         p->setPosition(3.4, 4.6);
+         auto* q = root.adopt(std::make_shared<Picture>(asset));
+         q->setPosition(10, 30);
+         q->setScale(2.5);
+         auto* t = root.adopt(std::make_shared<Picture>(asset));
+         t->setPosition(80, 20);
+         t->setScale(1.5);
+         t->setRotation(20);
+         t->setAlpha(0.7);
+       },
+       0},
+      {"text",
+       [](Group& root) {
+         TextStyle style;
+         style.color = Color{0xFFEEDD, 1};
+         auto field = std::make_shared<TextBox>(style);
+         field->setText("Latch");
+         field->setPosition(5.3, 40);
+         root.adopt(field);
+       },
+       0},
+      {"a glow under its shape",
+       [](Group& root) {
+         auto* shape = root.adopt(rect(30, 30, 20, 20, 0xFF0000));
+         shape->setGlow(GlowFilter{Color{0x00FF00, 1}, 8, 8, 2, 2});
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Group root;
+    c.make(root);
+    Renderer direct, listed;
+    Surface expected, got;
+    cairo_t* cr = cairo_create(expected.s);
+    direct.render(cr, root, {});
+    cairo_destroy(cr);
+    DrawList list;
+    listed.build(list, root, {}, 120, 100);
+    EXPECT_FALSE(list.quads().empty());
+    cr = cairo_create(got.s);
+    paintDrawList(cr, list);
+    cairo_destroy(cr);
+    auto [worst, off] = compare(expected, got);
+    EXPECT_LE(worst, std::max(c.tolerance, 3));
+    EXPECT_LE(off, 0);
+    direct.endFrame();
+    listed.endFrame();
+  }
+}
+
+TEST_F(DrawListTest, ShapesAreRasterisedOncePerLookAndPicturesGiveTheirOwnRaster) {
+  Group root;
+  auto* shape = root.adopt(rect(0, 0, 10, 10, 0xFF0000));
+  auto* pic = root.adopt(std::make_shared<Picture>(asset));
+  pic->setPosition(50, 50);
+  Renderer r;
+  DrawList list;
+  auto shapeRaster = [&] {
+    r.build(list, root, {}, 120, 100);
+    r.endFrame();
+    return list.quads().at(0).raster;
+  };
+  cairo_surface_t* first = shapeRaster();
+  ASSERT_EQ(list.quads().size(), 2u);
+  EXPECT_EQ(list.quads()[1].raster, asset->rasterAt(1, 1));
+  EXPECT_FALSE(list.quads()[1].smooth);
+  EXPECT_EQ(list.quads()[1].matrix, Matrix::translation(50, 50));
+
+  // Moved by whole pixels: the same raster, placed elsewhere.
+  shape->setPosition(7, 3);
+  EXPECT_EQ(shapeRaster(), first);
+  EXPECT_EQ(list.quads()[0].matrix.tx - 7, Matrix::translation(-2, -2).tx);
+  // Faded: still the same raster, drawn with less alpha.
+  shape->setAlpha(0.5);
+  EXPECT_EQ(shapeRaster(), first);
+  EXPECT_DOUBLE_EQ(list.quads()[0].alpha, 0.5);
+  // Drawn anew, scaled, or moved within a pixel: a new raster each time.
+  cairo_surface_reference(first);  // keep the address from being reused
+  shape->sketch().addRect(20, 0, 5, 5);
+  cairo_surface_t* redrawn = shapeRaster();
+  EXPECT_NE(redrawn, first);
+  cairo_surface_reference(redrawn);
+  shape->setScale(2);
+  cairo_surface_t* scaled = shapeRaster();
+  EXPECT_NE(scaled, redrawn);
+  cairo_surface_reference(scaled);
+  shape->setX(7.5);
+  EXPECT_NE(shapeRaster(), scaled);
+  for (auto* s : {first, redrawn, scaled}) cairo_surface_destroy(s);
+
+  // A clip becomes the device pixels of its box; outside it nothing is listed.
+  root.setClipRect(Rect{0, 0, 40, 40});
+  r.build(list, root, {}, 120, 100);
+  r.endFrame();
+  ASSERT_EQ(list.quads().size(), 1u);
+  EXPECT_EQ(list.quads()[0].clip, (PixelRect{0, 0, 40, 40}));
+}
+
+}  // namespace
