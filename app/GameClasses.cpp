@@ -151,7 +151,7 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
       settings->walkthroughVideo = (std::filesystem::path(options.assets) / "video" / settings->walkthroughVideo).string();
     // Headless there is no sound, and a tick may wait a moment for the decoder, as for transfers.
     rt.provide(std::make_shared<lk::VideoConfig>(
-        options.headless ? lk::VideoConfig{.audio = false, .waitPerTickMs = 20} : lk::VideoConfig{}));
+        options.headless ? lk::VideoConfig{.audio = false, .waitPerTickMs = 20, .library = {}} : lk::VideoConfig{}));
     rt.provide(settings);
     std::string memory =
         options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();

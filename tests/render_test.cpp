@@ -424,3 +424,38 @@ TEST_F(PictureTest, PicturesPreparedAheadAreDrawnWithoutRasterisingWithinTheBudg
   EXPECT_EQ(reader.ahead().made(), 3u);
   EXPECT_LE(budget->bytes(), budget->limit());
 }
+
+// What the worker is making counts in the budget from the moment it is asked for: the rasters of a
+// view left behind make room at once, so that they and the worker's waiting rasters never together
+// exceed the limit.
+TEST_F(PictureTest, RastersMadeAheadAreCountedBeforeTheyAreHandedOver) {
+  const size_t one = 80 * 4 * 40;  // a 20 x 10 picture at scale 4
+  auto budget = std::make_shared<RasterBudget>(3 * one);
+  SvgPictureReader reader(budget);
+  std::vector<std::shared_ptr<PictureAsset>> pictures;
+  for (int i = 0; i < 6; ++i) pictures.push_back(reader.open("bar" + std::to_string(i), (dir / "bar.svg").string()));
+  auto ahead = [&](size_t from, size_t to) {
+    std::vector<PictureAhead> list;
+    for (size_t i = from; i < to; ++i) list.push_back({pictures[i], 4, 4});
+    return list;
+  };
+  reader.prepareAhead(ahead(0, 3));
+  reader.ahead().waitIdle();
+  EXPECT_EQ(budget->bytes(), 3 * one);
+  EXPECT_EQ(budget->reserved(), 0u);  // all handed over
+  budget->endFrame();
+  budget->endFrame();  // none of them on screen
+
+  reader.prepareAhead(ahead(3, 5));
+  // Before the worker hands anything over, two of the old ones are gone to make room.
+  EXPECT_EQ(budget->reserved(), 2 * one);
+  EXPECT_EQ(budget->bytes(), one);
+  reader.ahead().waitIdle();
+  EXPECT_EQ(budget->reserved(), 0u);
+  EXPECT_EQ(budget->bytes(), 3 * one);
+  EXPECT_TRUE(dynamic_cast<RasterPicture*>(pictures[0].get())->hasRasterAt(4, 4) ||
+              dynamic_cast<RasterPicture*>(pictures[1].get())->hasRasterAt(4, 4) ||
+              dynamic_cast<RasterPicture*>(pictures[2].get())->hasRasterAt(4, 4));
+  EXPECT_TRUE(dynamic_cast<RasterPicture*>(pictures[4].get())->hasRasterAt(4, 4));
+  EXPECT_LE(budget->peakBytes(), budget->limit());
+}

@@ -21,7 +21,7 @@ struct Game {
   std::unique_ptr<lk::HeadlessHost> host;
   AppRoot* root = nullptr;
 
-  explicit Game(const std::string& video) {
+  explicit Game(const std::string& video, const std::string& library = "") {
     registerGameClasses(classes);
     assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
     host = std::make_unique<lk::HeadlessHost>(*assets);
@@ -29,7 +29,7 @@ struct Game {
     auto settings = std::make_shared<Settings>();
     settings->walkthroughVideo = video;
     rt.provide(settings);
-    rt.provide(std::make_shared<lk::VideoConfig>(lk::VideoConfig{.audio = false, .waitPerTickMs = 20}));
+    rt.provide(std::make_shared<lk::VideoConfig>(lk::VideoConfig{.audio = false, .waitPerTickMs = 20, .library = library}));
     root = dynamic_cast<AppRoot*>(rt.start("AppRoot"));
     host->advance(100);
     flow().showFrame("game");
@@ -188,6 +188,22 @@ TEST(WalkthroughTest, WithoutTheVideoTheOverlayOpensEmptyAndTheBackKeyClosesIt) 
     EXPECT_FALSE(game.flow().Pause);
     EXPECT_FALSE(game.flow().child("exitBg")->visible());
   }
+}
+
+TEST(WalkthroughTest, WithoutLibmpvTheVideoFailsAndTheOverlayOpensEmpty) {
+  Game game(FIXTURE_VIDEO, "libmpv-that-is-not-there.so.9");
+  game.host->advance(1000);
+  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
+  EXPECT_FALSE(game.overlay().ready());
+  EXPECT_FALSE(game.flow().walkLoaded);
+  game.open();
+  EXPECT_TRUE(game.overlay().visible());
+  EXPECT_FALSE(game.shown(game.closeButton()));
+  game.player().play();  // nothing to play: no crash, still failed
+  game.player().seek(1);
+  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
+  game.rt().key(lk::EventType::BackKey);
+  EXPECT_FALSE(game.overlay().visible());
 }
 
 TEST(WalkthroughTest, TwoGamesInARowEachLoadTheirOwnPlayer) {

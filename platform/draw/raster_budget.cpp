@@ -15,6 +15,7 @@ void RasterBudget::added(RasterPicture* owner, Key key, size_t bytes) {
   lru_.push_front({owner, key, bytes, frame_});
   index_[{owner, key}] = lru_.begin();
   bytes_ += bytes;
+  reserved_ -= std::min(reserved_, bytes);
   evict();
   if (bytes_ > peak_) peak_ = bytes_;
 }
@@ -32,6 +33,11 @@ void RasterBudget::removed(RasterPicture* owner, Key key) {
   bytes_ -= it->second->bytes;
   lru_.erase(it->second);
   index_.erase(it);
+}
+
+void RasterBudget::reserve(size_t bytes) {
+  reserved_ = bytes;
+  evict();
 }
 
 void RasterBudget::endFrame() {
@@ -64,7 +70,7 @@ size_t RasterBudget::bytesUsedSince(uint64_t frame) const {
 }
 
 void RasterBudget::evict() {
-  while (bytes_ > limit_ && !lru_.empty()) {
+  while (bytes_ + reserved_ > limit_ && !lru_.empty()) {
     Entry victim = lru_.back();
     if (victim.frame == frame_) return;  // everything older is gone; the rest is on screen now
     lru_.pop_back();

@@ -41,6 +41,11 @@ class RasterBudget {
   void added(RasterPicture* owner, Key key, size_t bytes);
   void used(RasterPicture* owner, Key key);
   void removed(RasterPicture* owner, Key key);
+  // The rasters being made ahead (those not yet added): room is made for them now, so that they
+  // and the rasters kept stay within the limit together. Each one added takes its share; a new
+  // reservation replaces the last.
+  void reserve(size_t bytes);
+  size_t reserved() const { return reserved_; }
   // The frame is presented: what it drew may now be evicted, and the pictures it drew drop the
   // rasters of the scales it did not draw them at.
   void endFrame();
@@ -58,7 +63,7 @@ class RasterBudget {
   };
   void evict();
   size_t limit_;
-  size_t bytes_ = 0, peak_ = 0;
+  size_t bytes_ = 0, peak_ = 0, reserved_ = 0;
   uint64_t frame_ = 0;
   std::list<Entry> lru_;  // most recently used first
   std::map<std::pair<RasterPicture*, Key>, std::list<Entry>::iterator> index_;

@@ -122,11 +122,8 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
     int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? kBands : 1;
     s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands);
   } else {
-    s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
-      return nullptr;
-    }
+    s = newKeptSurface(pw, ph);
+    if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, ksx, ksy);
     paint(cr);
@@ -222,6 +219,8 @@ void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {
     }
     taken += sizes[i];
   }
+  // The worker's rasters, waiting to be handed over, are memory too.
+  budget_->reserve(taken);
   ahead_->replace(std::move(jobs));
 }
 

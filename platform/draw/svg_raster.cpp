@@ -1,6 +1,7 @@
 #include "svg_raster.h"
 
 #include <librsvg/rsvg.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,39 @@ double commonGrain(const std::vector<double>& lengths) {
   return g / 1000.0;
 }
 
+struct Pages {
+  void* at;
+  size_t bytes;
+};
+
+void releasePages(void* data) {
+  auto* p = static_cast<Pages*>(data);
+  munmap(p->at, p->bytes);
+  delete p;
+}
+
+const cairo_user_data_key_t kPagesKey{};
+
 }  // namespace
+
+cairo_surface_t* newKeptSurface(int pw, int ph) {
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw);
+  if (pw <= 0 || ph <= 0 || stride <= 0) return nullptr;
+  size_t bytes = static_cast<size_t>(stride) * ph;
+  // Fresh anonymous pages are already clear.
+  void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(at), CAIRO_FORMAT_ARGB32, pw, ph, stride);
+  auto* pages = new Pages{at, bytes};
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPagesKey, pages, releasePages) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    releasePages(pages);
+    return nullptr;
+  }
+  return s;
+}
 
 PatternGrain patternGrainOf(const std::string& text) {
   std::vector<double> xs, ys;
@@ -146,13 +179,6 @@ void drawRows(RsvgHandle* svg, cairo_surface_t* target, double width, double hei
   cairo_surface_destroy(band);
 }
 
-cairo_surface_t* newSurface(int pw, int ph) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
-  cairo_surface_destroy(s);
-  return nullptr;
-}
-
 // The whole picture at (sx, sy) into `target`, its rows shared among `bands` threads.
 void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target, double width, double height,
                double sx, double sy, int bands) {
@@ -190,7 +216,7 @@ void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target
 
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
                                double sy, int pw, int ph, PatternGrain grain, int bands) {
-  cairo_surface_t* out = newSurface(pw, ph);
+  cairo_surface_t* out = newKeptSurface(pw, ph);
   if (!out) return nullptr;
   double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
   if (tx == sx && ty == sy) {
@@ -199,7 +225,7 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
   }
   // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
   int tw = static_cast<int>(std::ceil(width * tx - 1e-6)), th = static_cast<int>(std::ceil(height * ty - 1e-6));
-  cairo_surface_t* snapped = newSurface(std::max(tw, pw), std::max(th, ph));
+  cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph));
   if (!snapped) {
     drawBands(svg, path, out, width, height, sx, sy, bands);
     return out;
@@ -217,5 +243,6 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
   cairo_surface_flush(out);
   return out;
 }
+
 
 }  // namespace lk

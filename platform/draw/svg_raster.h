@@ -28,6 +28,12 @@ PatternGrain patternGrainOf(const std::string& svgText);
 // pixels; `scale` itself when there is no grain or the nearest such scale is too far above.
 double snappedScale(double scale, double grain);
 
+// A new, clear pw x ph ARGB surface for a raster that is kept (nullptr when there is no memory for
+// it). Its pixels are pages of its own, handed back to the system when it is destroyed: in the
+// shared heap a long-kept raster pins the memory around it, and the heap keeps what the temporaries of
+// drawing left there long after they are gone.
+cairo_surface_t* newKeptSurface(int pw, int ph);
+
 // `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
 // there is no memory for it. With bands > 1 the rows are shared among that many threads, each with a
 // picture of its own read from `path` (a parsed picture may not be shared between threads).

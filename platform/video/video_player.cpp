@@ -1,8 +1,6 @@
 #include "video_player.h"
 
 #include <cairo.h>
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,14 +8,13 @@
 #include <thread>
 
 #include "application.h"
+#include "mpv_library.h"
 #include "raster_picture.h"
 #include "runtime.h"
 
 namespace lk {
 
 namespace {
-
-void setOption(mpv_handle* mpv, const char* name, const char* value) { mpv_set_option_string(mpv, name, value); }
 
 void onRenderUpdate(void* data) {
   // mpv's thread: only a flag; the frame is drawn on ours.
@@ -34,9 +31,9 @@ void VideoPlayer::onDestroy() { shutDown(); }
 
 void VideoPlayer::shutDown() {
   // The render context goes before the player it draws for.
-  if (render_) mpv_render_context_free(render_);
+  if (render_) lib_->renderContextFree(render_);
   render_ = nullptr;
-  if (mpv_) mpv_terminate_destroy(mpv_);
+  if (mpv_) lib_->terminateDestroy(mpv_);
   mpv_ = nullptr;
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
@@ -77,7 +74,8 @@ void VideoPlayer::cue(const std::string& source, double startSeconds) {
     return;
   }
   if (!mpv_) {
-    mpv_ = mpv_create();
+    if (!lib_) lib_ = MpvLibrary::open(config_.library.empty() ? MpvLibrary::defaultFile() : config_.library);
+    mpv_ = lib_ ? lib_->create() : nullptr;
     if (!mpv_) {
       setState(State::Failed);
       notify(EventType::IoError);
@@ -85,24 +83,24 @@ void VideoPlayer::cue(const std::string& source, double startSeconds) {
     }
     // Our own controls and nothing of mpv's: no window, no key bindings, no scripts or config files,
     // no helper that fetches pages, and only plain files and web transfers as sources.
-    setOption(mpv_, "vo", "libmpv");
-    setOption(mpv_, "ao", config_.audio ? "pulse,alsa,sdl,null" : "null");
-    setOption(mpv_, "config", "no");
-    setOption(mpv_, "terminal", "no");
-    setOption(mpv_, "input-default-bindings", "no");
-    setOption(mpv_, "input-vo-keyboard", "no");
-    setOption(mpv_, "osc", "no");
-    setOption(mpv_, "load-scripts", "no");
-    setOption(mpv_, "ytdl", "no");
-    setOption(mpv_, "idle", "yes");
-    setOption(mpv_, "keep-open", "yes");
-    setOption(mpv_, "hwdec", "no");
-    setOption(mpv_, "sub-auto", "no");
-    setOption(mpv_, "audio-file-auto", "no");
-    setOption(mpv_, "demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto]");
-    setOption(mpv_, "network-timeout", "15");
-    if (mpv_initialize(mpv_) < 0) {
-      mpv_terminate_destroy(mpv_);
+    lib_->setOptionString(mpv_, "vo", "libmpv");
+    lib_->setOptionString(mpv_, "ao", config_.audio ? "pulse,alsa,sdl,null" : "null");
+    lib_->setOptionString(mpv_, "config", "no");
+    lib_->setOptionString(mpv_, "terminal", "no");
+    lib_->setOptionString(mpv_, "input-default-bindings", "no");
+    lib_->setOptionString(mpv_, "input-vo-keyboard", "no");
+    lib_->setOptionString(mpv_, "osc", "no");
+    lib_->setOptionString(mpv_, "load-scripts", "no");
+    lib_->setOptionString(mpv_, "ytdl", "no");
+    lib_->setOptionString(mpv_, "idle", "yes");
+    lib_->setOptionString(mpv_, "keep-open", "yes");
+    lib_->setOptionString(mpv_, "hwdec", "no");
+    lib_->setOptionString(mpv_, "sub-auto", "no");
+    lib_->setOptionString(mpv_, "audio-file-auto", "no");
+    lib_->setOptionString(mpv_, "demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto]");
+    lib_->setOptionString(mpv_, "network-timeout", "15");
+    if (lib_->initialize(mpv_) < 0) {
+      lib_->terminateDestroy(mpv_);
       mpv_ = nullptr;
       setState(State::Failed);
       notify(EventType::IoError);
@@ -110,19 +108,19 @@ void VideoPlayer::cue(const std::string& source, double startSeconds) {
     }
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&render_, mpv_, params) < 0) render_ = nullptr;
-    if (render_) mpv_render_context_set_update_callback(render_, onRenderUpdate, frameWaiting_.get());
-    mpv_observe_property(mpv_, 1, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, 2, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, 3, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, 4, "eof-reached", MPV_FORMAT_FLAG);
+    if (lib_->renderContextCreate(&render_, mpv_, params) < 0) render_ = nullptr;
+    if (render_) lib_->renderContextSetUpdateCallback(render_, onRenderUpdate, frameWaiting_.get());
+    lib_->observeProperty(mpv_, 1, "pause", MPV_FORMAT_FLAG);
+    lib_->observeProperty(mpv_, 2, "time-pos", MPV_FORMAT_DOUBLE);
+    lib_->observeProperty(mpv_, 3, "duration", MPV_FORMAT_DOUBLE);
+    lib_->observeProperty(mpv_, 4, "eof-reached", MPV_FORMAT_FLAG);
   }
   std::string start = std::to_string(std::max(0.0, startSeconds));
-  mpv_set_property_string(mpv_, "start", start.c_str());
+  lib_->setPropertyString(mpv_, "start", start.c_str());
   int flag = 1;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+  lib_->setProperty(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
   const char* cmd[] = {"loadfile", source.c_str(), "replace", nullptr};
-  mpv_command(mpv_, cmd);
+  lib_->command(mpv_, cmd);
   setState(State::Loading);
 }
 
@@ -130,14 +128,14 @@ void VideoPlayer::play() {
   if (!mpv_ || !ready_) return;
   if (state_ == State::Ended) seek(0);
   int flag = 0;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+  lib_->setProperty(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
   setState(State::Playing);
 }
 
 void VideoPlayer::pause() {
   if (!mpv_ || !ready_) return;
   int flag = 1;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+  lib_->setProperty(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
   if (state_ == State::Playing) setState(State::Paused);
 }
 
@@ -146,7 +144,7 @@ void VideoPlayer::seek(double seconds) {
   double to = std::clamp(seconds, 0.0, duration_ > 0 ? duration_ : seconds);
   std::string at = std::to_string(to);
   const char* cmd[] = {"seek", at.c_str(), "absolute+exact", nullptr};
-  if (mpv_command(mpv_, cmd) < 0) return;
+  if (lib_->command(mpv_, cmd) < 0) return;
   seeking_ = true;
   position_ = to;
   updateTicking();
@@ -182,7 +180,7 @@ void VideoPlayer::onTick() {
       while (!frameWaiting_->load() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    bool fresh = frameWaiting_->exchange(false) && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME);
+    bool fresh = frameWaiting_->exchange(false) && (lib_->renderContextUpdate(render_) & MPV_RENDER_UPDATE_FRAME);
     // While hidden a playing video's frames are left undrawn; the one frame of a cue or a seek is
     // drawn, so that the picture is right the moment the player is shown.
     if ((fresh && (firstFrameDue_ || shown())) || (redrawDue_ && ready_)) {
@@ -196,7 +194,7 @@ void VideoPlayer::onTick() {
 void VideoPlayer::handleEvents(int waitMs) {
   double timeout = waitMs / 1000.0;
   while (mpv_) {
-    mpv_event* e = mpv_wait_event(mpv_, timeout);
+    mpv_event* e = lib_->waitEvent(mpv_, timeout);
     timeout = 0;
     if (e->event_id == MPV_EVENT_NONE) break;
     switch (e->event_id) {
@@ -265,7 +263,7 @@ void VideoPlayer::drawFrame() {
                                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                {MPV_RENDER_PARAM_SW_POINTER, cairo_image_surface_get_data(surface_)},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_render(render_, params) < 0) return;
+  if (lib_->renderContextRender(render_, params) < 0) return;
   cairo_surface_mark_dirty(surface_);
   firstFrameDue_ = false;
   ++framesDrawn_;

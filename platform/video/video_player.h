@@ -1,4 +1,4 @@
-// A video shown in the display tree, played by libmpv. Decoding and audio run in mpv's own threads;
+// A video shown in the display tree, played by libmpv (opened when a video is first cued). Decoding and audio run in mpv's own threads;
 // each decoded frame is drawn once by mpv's software renderer into one picture of the player's pixel
 // size, which the player shows scaled to its size in design units. A redraw of the stage converts
 // nothing; while the player is not shown only the frame of a cue or a seek is drawn, none of a playing
@@ -25,6 +25,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace lk {
 
 class RasterPicture;
+struct MpvLibrary;
 
 // How videos play on this host: with or without sound, and how long a tick may wait (real time) for
 // the decoder while a load or a seek is under way, so that a headless script's clock and the
@@ -32,6 +33,8 @@ class RasterPicture;
 struct VideoConfig {
   bool audio = true;
   int waitPerTickMs = 0;
+  // The libmpv to open when the first video is cued; empty: the one the game was built against.
+  std::string library;
 };
 
 class VideoPlayer : public Group {
@@ -79,6 +82,7 @@ class VideoPlayer : public Group {
   void shutDown();
 
   VideoConfig config_;
+  std::shared_ptr<const MpvLibrary> lib_;  // opened by the first cue; outlives mpv_ and render_
   mpv_handle* mpv_ = nullptr;
   mpv_render_context* render_ = nullptr;
   // Set by mpv's threads, read on ours.
