@@ -116,10 +116,10 @@ void WalkthroughPlayer::seekReleaseFun() {
   stage.off(EventType::TouchEnd, this, &WalkthroughPlayer::seekReleaseFun);
 }
 
-void WalkthroughPlayer::seekTo(double stageX) {
+void WalkthroughPlayer::seekTo(double fingerX) {
   DisplayObject* bar = descendant("controls.seekBar");
   if (!bar || !my_player || my_player->duration() <= 0) return;
-  double local = bar->fromStage({stageX, 0}).x;
+  double local = bar->fromStage({fingerX, 0}).x;
   my_player->seek(std::clamp(local / kTrack, 0.0, 1.0) * my_player->duration());
   updateControls();
 }

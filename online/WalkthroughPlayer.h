@@ -40,7 +40,7 @@ class WalkthroughPlayer : public lk::Clip {
  private:
   void init();
   void updateControls();
-  void seekTo(double stageX);
+  void seekTo(double fingerX);
   std::string source() const;
   bool scrubbing_ = false;
 };
