@@ -11,19 +11,12 @@
 #include "raster_picture.h"
 #include "renderer.h"
 #include "sketch.h"
+#include "test_shapes.h"
 #include "text_box.h"
 
 using namespace lk;
 
 namespace {
-
-std::shared_ptr<Drawing> rect(double x, double y, double w, double h, uint32_t rgb, double alpha = 1) {
-  auto s = std::make_shared<Drawing>();
-  s->sketch().fillColour(rgb, alpha);
-  s->sketch().addRect(x, y, w, h);
-  s->sketch().closeFill();
-  return s;
-}
 
 // An opaque black device surface.
 struct Surface {
@@ -82,10 +75,10 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
   const Case cases[] = {
       {"shapes moved, scaled and turned",
        [](Group& root) {
-         auto* a = root.adopt(rect(0, 0, 10, 10, 0xFF0000));
+         auto* a = root.adopt(filledRect(0, 0, 10, 10, 0xFF0000));
          a->setPosition(15.5, 10.25);
          a->setScale(2);
-         auto* b = root.adopt(rect(0, 0, 30, 6, 0x00FF00));
+         auto* b = root.adopt(filledRect(0, 0, 30, 6, 0x00FF00));
          b->setPosition(60, 50);
          b->setRotation(33);
        },
@@ -94,8 +87,8 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
        [](Group& root) {
          auto g = std::make_shared<Group>();
          g->setAlpha(0.5);
-         g->adopt(rect(0, 0, 40, 40, 0xFFFFFF))->setAlpha(0.5);
-         g->adopt(rect(20, 20, 40, 40, 0x00FFFF));
+         g->adopt(filledRect(0, 0, 40, 40, 0xFFFFFF))->setAlpha(0.5);
+         g->adopt(filledRect(20, 20, 40, 40, 0x00FFFF));
          root.adopt(g);
        },
        1},
@@ -106,7 +99,7 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
          outer->setScale(2);
          auto inner = std::make_shared<Group>();
          inner->setClipRect(Rect{10, 5, 40, 40});
-         inner->adopt(rect(0, 0, 60, 60, 0xFF8000));
+         inner->adopt(filledRect(0, 0, 60, 60, 0xFF8000));
          outer->adopt(inner);
          root.adopt(outer);
        },
@@ -137,7 +130,7 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
        0},
       {"a glow under its shape",
        [](Group& root) {
-         auto* shape = root.adopt(rect(30, 30, 20, 20, 0xFF0000));
+         auto* shape = root.adopt(filledRect(30, 30, 20, 20, 0xFF0000));
          shape->setGlow(GlowFilter{Color{0x00FF00, 1}, 8, 8, 2, 2});
        },
        1},
@@ -167,7 +160,7 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
 
 TEST_F(DrawListTest, ShapesAreRasterisedOncePerLookAndPicturesGiveTheirOwnRaster) {
   Group root;
-  auto* shape = root.adopt(rect(0, 0, 10, 10, 0xFF0000));
+  auto* shape = root.adopt(filledRect(0, 0, 10, 10, 0xFF0000));
   auto* pic = root.adopt(std::make_shared<Picture>(asset));
   pic->setPosition(50, 50);
   Renderer r;

@@ -8,6 +8,7 @@
 #include "raster_picture.h"
 #include "renderer.h"
 #include "sketch.h"
+#include "test_shapes.h"
 
 using namespace lk;
 
@@ -15,12 +16,9 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000;
 
+// Red unless told.
 std::shared_ptr<Drawing> rect(double x, double y, double w, double h, uint32_t rgb = kRed, double alpha = 1) {
-  auto s = std::make_shared<Drawing>();
-  s->sketch().fillColour(rgb, alpha);
-  s->sketch().addRect(x, y, w, h);
-  s->sketch().closeFill();
-  return s;
+  return filledRect(x, y, w, h, rgb, alpha);
 }
 
 // A device surface on opaque black, read back as 0xAARRGGBB.

@@ -5,19 +5,12 @@
 #include "draw_list.h"
 #include "renderer.h"
 #include "sketch.h"
+#include "test_shapes.h"
 #include "texture_compositor.h"
 
 using namespace lk;
 
 namespace {
-
-std::shared_ptr<Drawing> rect(double x, double y, double w, double h, uint32_t rgb, double alpha = 1) {
-  auto s = std::make_shared<Drawing>();
-  s->sketch().fillColour(rgb, alpha);
-  s->sketch().addRect(x, y, w, h);
-  s->sketch().closeFill();
-  return s;
-}
 
 struct SoftwareTarget {
   SoftwareTarget() {
@@ -47,12 +40,12 @@ TEST(TextureCompositorTest, ShowsWhatCairoShowsAndUploadsEachRasterOnce) {
   SoftwareTarget target;
   ASSERT_NE(target.renderer, nullptr) << SDL_GetError();
   Group root;
-  root.adopt(rect(10, 10, 30, 20, 0xFF0000));
-  auto* faded = root.adopt(rect(20, 15, 30, 30, 0x00FF80));
+  root.adopt(filledRect(10, 10, 30, 20, 0xFF0000));
+  auto* faded = root.adopt(filledRect(20, 15, 30, 30, 0x00FF80));
   faded->setAlpha(0.5);
   auto holder = std::make_shared<Group>();
   holder->setClipRect(Rect{60, 0, 20, 40});
-  holder->adopt(rect(50, 10, 40, 60, 0x2040FF));
+  holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));
   root.adopt(holder);
 
   Renderer renderer;
