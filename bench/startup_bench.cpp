@@ -10,6 +10,7 @@
 
 #include "app/GameClasses.h"
 #include "headless_host.h"
+#include "tests/headless_game.h"
 
 extern char** environ;
 
@@ -17,17 +18,10 @@ namespace {
 
 void BM_StartupHeadlessToTitleFrame(benchmark::State& state) {
   for (auto _ : state) {
-    lk::GameSetup game = gameSetup(GAME_ASSETS);
-    lk::ClassRegistry classes;
-    game.registerClasses(classes);
-    lk::AssetLibrary assets(GAME_ASSETS, classes);
-    lk::HeadlessHost host(assets);
-    lk::HostOptions options;
-    options.assets = GAME_ASSETS;
-    game.prepare(host.runtime(), options);
-    host.runtime().start(game.rootDefinition);
-    host.advance(1000.0 / lk::kFrameRate);  // on to the title frame
-    cairo_surface_t* frame = host.renderStage();
+    HeadlessGame g;
+    g.start();
+    g.host->advance(1000.0 / lk::kFrameRate);  // on to the title frame
+    cairo_surface_t* frame = g.host->renderStage();
     benchmark::DoNotOptimize(frame);
     cairo_surface_destroy(frame);
   }

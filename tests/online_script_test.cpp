@@ -10,6 +10,7 @@
 
 #include "app/GameClasses.h"
 #include "app/Settings.h"
+#include "headless_game.h"
 #include "headless_host.h"
 #include "host.h"
 #include "loopback_server.h"
@@ -48,22 +49,16 @@ int runOnlineScript(const std::string& name, std::string* report) {
   fs::path script = work / name;
   std::ofstream(script) << withServer(readFile(kScripts / name), server.base());
 
-  lk::GameSetup game = gameSetup(GAME_ASSETS);
-  lk::ClassRegistry classes;
-  game.registerClasses(classes);
-  lk::AssetLibrary assets(GAME_ASSETS, classes);
-  lk::HeadlessHost host(assets);
   lk::HostOptions options;
-  options.headless = true;
-  options.assets = GAME_ASSETS;
   options.settings = settings.string();
-  if (!lk::prepareGame(game, host.runtime(), options)) return 1;
-  host.runtime().random().reseed(7);
-  host.runtime().service<Settings>()->walkthroughVideo = FIXTURE_VIDEO;
-  host.runtime().setNetWaitPerTick(5);
-  if (!host.runtime().start(game.rootDefinition)) return 1;
+  HeadlessGame g(options);
+  if (!g.prepared) return 1;
+  g.runtime().random().reseed(7);
+  g.runtime().service<Settings>()->walkthroughVideo = FIXTURE_VIDEO;
+  g.runtime().setNetWaitPerTick(5);
+  if (!g.start()) return 1;
   std::ostringstream err;
-  int code = lk::runScriptFile(script.string(), host, game, err);
+  int code = lk::runScriptFile(script.string(), *g.host, g.game, err);
   *report = err.str();
   return code;
 }

@@ -9,6 +9,7 @@
 
 #include "app/GameClasses.h"
 #include "fixture/fixture_classes.h"
+#include "headless_game.h"
 #include "headless_host.h"
 #include "script.h"
 #include "sketch.h"
@@ -171,22 +172,8 @@ TEST(ScriptRunTest, AGameCommandThatCannotRunFailsAtItsLine) {
 }
 
 // The game's own commands on its real artwork.
-struct Game {
-  lk::ClassRegistry classes;
-  std::unique_ptr<lk::AssetLibrary> assets;
-  std::unique_ptr<lk::HeadlessHost> host;
-  lk::GameSetup game = gameSetup(GAME_ASSETS);
-
-  Game() {
-    game.registerClasses(classes);
-    assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
-    host = std::make_unique<lk::HeadlessHost>(*assets);
-    lk::HostOptions options;
-    options.headless = true;
-    options.assets = GAME_ASSETS;
-    game.prepare(host->runtime(), options);
-    host->runtime().start(game.rootDefinition);
-  }
+struct Game : HeadlessGame {
+  Game() { start(); }
   std::string run(const std::string& text) {
     std::ostringstream err;
     lk::ScriptRunner runner(*host, game, err);
