@@ -3,8 +3,9 @@
 
 librsvg draws an element with `opacity` through an off-screen layer the size of the whole picture, so a
 close-up with a hundred translucent squares allocates and composites a hundred screens. For a shape
-painted with a fill or a stroke alone the two forms look the same; shapes with both, groups and
-anything with children are left as they are.
+painted with a fill or a stroke alone the two forms look the same, and so they do for an unstroked
+group around one shape (a drop shadow); shapes with both, other groups and anything with children
+are left as they are.
 
     python3 tools/svg_opacity.py assets/pictures/*.svg
 """
@@ -13,6 +14,8 @@ import sys
 
 SHAPE = re.compile(r'<(rect|circle|ellipse|path|polygon|polyline|line)\b([^>]*?)\s*/>')
 OPACITY = re.compile(r'\sopacity="([^"]*)"')
+# A group of one shape, on one line, as the views draw their drop shadows.
+LONE = re.compile(r'<g\b([^>]*)>\s*<(rect|circle|ellipse|path|polygon|polyline)\b([^>]*?)\s*/>\s*</g>')
 
 
 def attr(attrs, name):
@@ -51,11 +54,22 @@ def fold(m):
     return "<%s%s/>" % (tag, attrs)
 
 
+def fold_group(m):
+    group, tag, attrs = m.group(1), m.group(2), m.group(3)
+    found = OPACITY.search(group)
+    if not found or attr(group, "stroke") != "none" or attr(attrs, "stroke") not in (None, "none"):
+        return m.group(0)
+    if "opacity" in attrs:
+        return m.group(0)
+    group = group[:found.start()] + group[found.end():]
+    return '<g%s><%s%s fill-opacity="%g"/></g>' % (group, tag, attrs, float(found.group(1)))
+
+
 def main(paths):
     for path in paths:
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        folded = SHAPE.sub(fold, text)
+        folded = LONE.sub(fold_group, SHAPE.sub(fold, text))
         if folded != text:
             with open(path, "w", encoding="utf-8") as f:
                 f.write(folded)
