@@ -77,12 +77,13 @@ const cairo_user_data_key_t kPagesKey{};
 
 }  // namespace
 
-cairo_surface_t* newKeptSurface(int pw, int ph) {
+cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault) {
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw);
   if (pw <= 0 || ph <= 0 || stride <= 0) return nullptr;
   size_t bytes = static_cast<size_t>(stride) * ph;
   // Fresh anonymous pages are already clear.
-  void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0);
+  void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (at == MAP_FAILED) return nullptr;
   cairo_surface_t* s =
       cairo_image_surface_create_for_data(static_cast<unsigned char*>(at), CAIRO_FORMAT_ARGB32, pw, ph, stride);
@@ -216,7 +217,11 @@ void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target
 
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
                                double sy, int pw, int ph, PatternGrain grain, int bands) {
-  cairo_surface_t* out = newKeptSurface(pw, ph);
+  // Pages touched one by one fault twice (cairo reads each before it writes it), and each fault
+  // stops the other drawing threads to flush their TLBs: bands get theirs writable up front. A
+  // single thread leaves them lazy, so that what stays transparent costs no memory.
+  bool prefault = bands > 1;
+  cairo_surface_t* out = newKeptSurface(pw, ph, prefault);
   if (!out) return nullptr;
   double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
   if (tx == sx && ty == sy) {
@@ -225,7 +230,7 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
   }
   // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
   int tw = static_cast<int>(std::ceil(width * tx - 1e-6)), th = static_cast<int>(std::ceil(height * ty - 1e-6));
-  cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph));
+  cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph), prefault);
   if (!snapped) {
     drawBands(svg, path, out, width, height, sx, sy, bands);
     return out;

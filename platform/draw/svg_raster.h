@@ -31,8 +31,8 @@ double snappedScale(double scale, double grain);
 // A new, clear pw x ph ARGB surface for a raster that is kept (nullptr when there is no memory for
 // it). Its pixels are pages of its own, handed back to the system when it is destroyed: in the
 // shared heap a long-kept raster pins the memory around it, and the heap keeps what the temporaries of
-// drawing left there long after they are gone.
-cairo_surface_t* newKeptSurface(int pw, int ph);
+// drawing left there long after they are gone. `prefault` makes every page writable at once.
+cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false);
 
 // `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
 // there is no memory for it. With bands > 1 the rows are shared among that many threads, each with a
