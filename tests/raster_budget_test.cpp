@@ -11,9 +11,9 @@ TEST(RasterBudgetTest, LimitFollowsTheScreenWithinItsBounds) {
     double w, h;
     size_t limit;
   } cases[] = {
-      {2560, 1440, RasterBudget::kDefaultLimit},  // eight screens would be 113 MB
-      {1920, 1080, 8 * 4 * 1920 * 1080},
-      {1280, 720, 8 * 4 * 1280 * 720},
+      {2560, 1440, RasterBudget::kDefaultLimit},  // six screens would be 84 MB
+      {1920, 1080, 6 * 4 * 1920 * 1080},
+      {1280, 720, 6 * 4 * 1280 * 720},
       {800, 480, 16 * mb},                        // the least a few views need
       {0, 0, 16 * mb},
       {-5, 100, 16 * mb},
@@ -22,5 +22,5 @@ TEST(RasterBudgetTest, LimitFollowsTheScreenWithinItsBounds) {
   // The reader's budget takes the screen's limit, and the stage tells it its size.
   SvgPictureReader reader;
   reader.screenResized(1280, 720);
-  EXPECT_EQ(reader.budget()->limit(), size_t(8 * 4 * 1280 * 720));
+  EXPECT_EQ(reader.budget()->limit(), size_t(6 * 4 * 1280 * 720));
 }

@@ -23,10 +23,10 @@ class RasterBudget {
 
   // Enough for the pictures of a view and its neighbours at 1920 x 1080.
   static constexpr size_t kDefaultLimit = size_t(64) << 20;
-  // For a screen of width x height pixels: the pictures of a view and its neighbours, about eight
+  // For a screen of width x height pixels: the pictures of a view and its neighbours, about six
   // full screens, never more than the default nor less than a small screen's few views need.
   static size_t limitForScreen(double width, double height) {
-    constexpr size_t kScreens = 8, kLeast = size_t(16) << 20;
+    constexpr size_t kScreens = 6, kLeast = size_t(16) << 20;
     double bytes = kScreens * 4.0 * (width > 0 ? width : 0) * (height > 0 ? height : 0);
     return bytes >= double(kDefaultLimit) ? kDefaultLimit : std::max(kLeast, static_cast<size_t>(bytes));
   }
