@@ -203,6 +203,7 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   double slowest = 0, rasterPeak = 0;
   size_t views = 0;
+  std::string slowestView;
   for (auto _ : state) {
     Game g(w, h);
     g.flow().skipFunc();
@@ -222,7 +223,7 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
       auto start = std::chrono::steady_clock::now();
       g.draw();
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      slowest = std::max(slowest, ms);
+      if (ms > slowest) slowest = ms, slowestView = label;
       g.settle();
     }
     rasterPeak = g.reader->budget()->peakBytes() / 1048576.0;
@@ -232,6 +233,7 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
   state.counters["raster_peak_MB"] = rasterPeak;
   // Of the whole process: run one size alone (--benchmark_filter) for its own figure.
   state.counters["peak_rss_MB"] = peakRssMb();
+  state.SetLabel("slowest: " + slowestView);
 }
 BENCHMARK(BM_GameTourOfEveryView)->Args({1920, 1080})->Args({800, 480})->Unit(benchmark::kMillisecond)->Iterations(1);
 
