@@ -1,5 +1,5 @@
-// The window's compositor on SDL's software renderer: it shows what cairo shows, uploads a raster once,
-// and frees a texture with its raster.
+// The compositor on SDL's software renderer (the headless host's path): it shows what cairo shows,
+// uploads a raster once, draws a frame again only where it changed, and frees a texture with its raster.
 #include <gtest/gtest.h>
 
 #include "draw_list.h"
@@ -12,9 +12,11 @@ using namespace lk;
 
 namespace {
 
+constexpr int kW = 100, kH = 80;
+
 struct SoftwareTarget {
   SoftwareTarget() {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 100, 80, 32, SDL_PIXELFORMAT_ARGB8888);
+    surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
   }
   ~SoftwareTarget() {
@@ -36,69 +38,142 @@ int channelDiff(uint32_t p, uint32_t q) {
   return d;
 }
 
-TEST(TextureCompositorTest, ShowsWhatCairoShowsAndUploadsEachRasterOnce) {
-  SoftwareTarget target;
-  ASSERT_NE(target.renderer, nullptr) << SDL_GetError();
-  Group root;
-  root.adopt(filledRect(10, 10, 30, 20, 0xFF0000));
-  auto* faded = root.adopt(filledRect(20, 15, 30, 30, 0x00FF80));
-  faded->setAlpha(0.5);
-  auto holder = std::make_shared<Group>();
-  holder->setClipRect(Rect{60, 0, 20, 40});
-  holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));
-  root.adopt(holder);
-
-  Renderer renderer;
-  DrawList list;
-  renderer.build(list, root, {}, 100, 80);
-  cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 80);
+// Pixels where the target and cairo's playing of the same list differ by more than `tolerance`.
+int pixelsOff(const SoftwareTarget& target, const DrawList& list, int tolerance) {
+  cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
   cairo_t* cr = cairo_create(expected);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
   paintDrawList(cr, list);
   cairo_destroy(cr);
   cairo_surface_flush(expected);
-
-  TextureCompositor compositor(target.renderer);
-  compositor.draw(list);
-  SDL_RenderFlush(target.renderer);
-  EXPECT_EQ(compositor.stats().uploads, 3);
-  EXPECT_EQ(compositor.textureCount(), 3);
-  // SDL's software renderer may sample an edge pixel's neighbour where a quad ends; inside it agrees.
   int off = 0;
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 100; ++x) {
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
       uint32_t want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
                                                         y * cairo_image_surface_get_stride(expected))[x] &
                       0xFFFFFF;
-      if (channelDiff(want, target.at(x, y)) > 3) ++off;
+      if (channelDiff(want, target.at(x, y)) > tolerance) ++off;
     }
-  EXPECT_LE(off, 100 * 80 / 50);
+  cairo_surface_destroy(expected);
+  return off;
+}
+
+struct Scene {
+  Group root;
+  std::shared_ptr<Drawing> red = filledRect(10, 10, 30, 20, 0xFF0000);
+  std::shared_ptr<Drawing> faded = filledRect(20, 15, 30, 30, 0x00FF80);
+  std::shared_ptr<Group> holder = std::make_shared<Group>();
+  Renderer renderer;
+  DrawList list;
+  Scene() {
+    root.adopt(red);
+    root.adopt(faded);
+    faded->setAlpha(0.5);
+    holder->setClipRect(Rect{60, 0, 20, 40});
+    holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));
+    root.adopt(holder);
+  }
+  void frame(TextureCompositor& compositor, SDL_Renderer* target) {
+    renderer.build(list, root, {}, kW, kH);
+    compositor.draw(list);
+    SDL_RenderFlush(target);
+    renderer.endFrame();
+  }
+};
+
+TEST(TextureCompositorTest, ShowsWhatCairoShowsAndUploadsEachRasterOnce) {
+  SoftwareTarget target;
+  ASSERT_NE(target.renderer, nullptr) << SDL_GetError();
+  Scene scene;
+  TextureCompositor compositor(target.renderer);
+  EXPECT_TRUE(compositor.keepsPixels());
+  scene.frame(compositor, target.renderer);
+  EXPECT_EQ(compositor.stats().uploads, 3);
+  EXPECT_EQ(compositor.textureCount(), 3);
+  EXPECT_EQ(compositor.stats().redrawn, kW * kH);  // the first frame is drawn whole
+  // Quads on whole pixels are copied exactly; only the half-faded one's blending may round.
+  EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
   EXPECT_EQ(target.at(25, 12), 0xFF0000u);
   EXPECT_EQ(target.at(65, 50), 0u);  // clipped away
-  cairo_surface_destroy(expected);
-  renderer.endFrame();
 
-  // The same rasters again: nothing to upload.
-  faded->setX(5);
-  renderer.build(list, root, {}, 100, 80);
-  compositor.draw(list);
+  // Moved: its rasters are known, and only where it was and where it is now is drawn again.
+  scene.faded->setX(5);
+  scene.frame(compositor, target.renderer);
   EXPECT_EQ(compositor.stats().uploads, 0);
-  EXPECT_EQ(compositor.stats().quads, 3);
-  renderer.endFrame();
+  EXPECT_LE(compositor.stats().redrawn, (35 + 8) * (30 + 8));  // a few pixels of margin around them
+  EXPECT_GT(compositor.stats().redrawn, 0);
+  EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
 
-  // A shape drawn anew: its new raster is uploaded, the old one's texture goes with the old raster.
-  faded->sketch().addRect(0, 0, 5, 5);
-  renderer.build(list, root, {}, 100, 80);
-  compositor.draw(list);
+  // Nothing changed: nothing is drawn.
+  scene.frame(compositor, target.renderer);
+  EXPECT_EQ(compositor.stats().redrawn, 0);
+  EXPECT_EQ(compositor.stats().quads, 0);
+
+  // Stacked the other way round: the overlap changes though no quad did.
+  scene.root.restack(scene.red.get(), 1);
+  scene.frame(compositor, target.renderer);
+  EXPECT_GT(compositor.stats().redrawn, 0);
+  EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
+
+  // A shape drawn anew: its new raster is uploaded; the old one's texture goes with the old raster
+  // once no frame holds it.
+  scene.faded->sketch().addRect(0, 0, 5, 5);
+  scene.frame(compositor, target.renderer);
   EXPECT_EQ(compositor.stats().uploads, 1);
-  renderer.endFrame();
+  scene.frame(compositor, target.renderer);
   EXPECT_EQ(compositor.textureCount(), 3);
-  list.clear();
-  root.disown(faded);
-  renderer.build(list, root, {}, 100, 80);
-  renderer.endFrame();
+  EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
+  scene.root.disown(scene.faded.get());
+  scene.frame(compositor, target.renderer);
+  scene.frame(compositor, target.renderer);
   EXPECT_EQ(compositor.textureCount(), 2);
+  EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
+}
+
+TEST(TextureCompositorTest, TurnedScaledAndMirroredQuadsLandWhereCairoPutsThem) {
+  SoftwareTarget target;
+  ASSERT_NE(target.renderer, nullptr) << SDL_GetError();
+  TextureCompositor compositor(target.renderer);
+  struct Case {
+    const char* name;
+    double x, y, sx, sy, rotation;
+  } cases[] = {
+      {"scaled", 20, 20, 1.5, 2, 0},
+      {"mirrored", 70, 10, -1, 1, 0},
+      {"upside down", 20, 70, 1, -1, 0},
+      {"turned", 50, 20, 1, 1, 30},
+      {"turned and scaled", 50, 30, 1.3, 0.7, -50},
+      {"turned and mirrored", 60, 40, -1, 1, 20},
+  };
+  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 24, 16);
+  cairo_t* cr = cairo_create(raster);
+  cairo_set_source_rgb(cr, 0.9, 0.75, 0.25);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.2, 0.9);  // a corner marks which way round it is
+  cairo_rectangle(cr, 0, 0, 8, 6);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(raster);
+  for (const Case& c : cases) {
+    DrawList list;
+    list.setSize(kW, kH);
+    list.add({raster, Matrix::compose(c.x, c.y, c.sx, c.sy, c.rotation), 1, true, std::nullopt});
+    compositor.draw(list);
+    SDL_RenderFlush(target.renderer);
+    // Edges are smoothed differently: inside them, each part of the picture must be where cairo puts it.
+    struct Spot {
+      double x, y;
+      uint32_t rgb;
+    } spots[] = {{3, 2.5, 0x1A33E6}, {5, 3.5, 0x1A33E6}, {18, 11, 0xE6BF40}, {12, 12, 0xE6BF40}, {19, 3, 0xE6BF40}};
+    for (const Spot& spot : spots) {
+      Point p = list.quads()[0].matrix.apply({spot.x, spot.y});
+      EXPECT_LE(channelDiff(target.at(int(p.x), int(p.y)), spot.rgb), 24)
+          << c.name << " at " << spot.x << "," << spot.y << " drawn at " << p.x << "," << p.y;
+    }
+    EXPECT_LE(pixelsOff(target, list, 24), 4 * (24 + 16) * std::max(std::abs(c.sx), std::abs(c.sy))) << c.name;
+  }
+  cairo_surface_destroy(raster);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -63,8 +64,12 @@ TextureCompositor::TextureCompositor(SDL_Renderer* renderer)
                                       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
                                       SDL_BLENDOPERATION_ADD);
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
-    maxSide_ = std::min(info.max_texture_width, info.max_texture_height);
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    if (info.max_texture_width > 0 && info.max_texture_height > 0)
+      maxSide_ = std::min(info.max_texture_width, info.max_texture_height);
+    // SDL's software renderer draws into memory that stays as it was left; a GPU's back buffer does not.
+    keepsPixels_ = info.name && std::strcmp(info.name, "software") == 0;
+  }
   // Renderers without custom blending (SDL's software one) take straight colour.
   SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
   premultiplied_ = probe && SDL_SetTextureBlendMode(probe, blend_) == 0;
@@ -73,12 +78,14 @@ TextureCompositor::TextureCompositor(SDL_Renderer* renderer)
 }
 
 TextureCompositor::~TextureCompositor() {
+  forgetShown();
   buryTheDead(*grave_);
   std::lock_guard lock(grave_->mutex);
   grave_->closed = true;
 }
 
 void TextureCompositor::forgetTextures() {
+  forgetShown();
   {
     std::lock_guard lock(grave_->mutex);
     grave_->closed = true;
@@ -155,48 +162,215 @@ const TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster)
   return kept;
 }
 
+namespace {
+
+PixelRect intersection(const PixelRect& a, const PixelRect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect unionOf(const PixelRect& a, const PixelRect& b) {
+  if (a.isEmpty()) return b;
+  if (b.isEmpty()) return a;
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The device pixels a quad can touch on a width x height target: its raster's corners under its
+// matrix, a pixel wider for filtering, within its clip.
+PixelRect boundsOf(const DrawQuad& q, int width, int height) {
+  double w = cairo_image_surface_get_width(q.raster), h = cairo_image_surface_get_height(q.raster);
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (Point corner : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
+    Point p = q.matrix.apply(corner);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return {};  // not a number
+  PixelRect screen{0, 0, width, height};
+  auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+  PixelRect r{whole(std::floor(x0)) - 1, whole(std::floor(y0)) - 1, 0, 0};
+  r.width = whole(std::ceil(x1)) + 1 - r.x;
+  r.height = whole(std::ceil(y1)) + 1 - r.y;
+  r = intersection(r, screen);
+  return q.clip ? intersection(r, *q.clip) : r;
+}
+
+bool near(double v, double to) { return std::abs(v - to) < 1e-9; }
+bool whole(double v) { return near(v, std::round(v)); }
+
+// Where this frame differs from the shown one: the bounds of quads that are new, gone, changed or
+// stacked in another order. Rectangles that overlap are merged; past a handful they become one.
+std::vector<PixelRect> changedAreas(const std::vector<TextureCompositor::Shown>& before,
+                                    const std::vector<TextureCompositor::Shown>& now) {
+  size_t n0 = before.size(), n1 = now.size(), head = 0, tail = 0;
+  while (head < n0 && head < n1 && before[head] == now[head]) ++head;
+  while (tail < n0 - head && tail < n1 - head && before[n0 - 1 - tail] == now[n1 - 1 - tail]) ++tail;
+  std::vector<PixelRect> areas;
+  std::vector<char> matched(n1, 0);
+  std::vector<size_t> order;  // the matches' places in `now`, in the order of `before`
+  std::vector<size_t> matchedBefore;
+  for (size_t i = head; i < n0 - tail; ++i) {
+    bool found = false;
+    for (size_t j = head; j < n1 - tail && !found; ++j)
+      if (!matched[j] && before[i] == now[j]) {
+        matched[j] = 1;
+        order.push_back(j);
+        matchedBefore.push_back(i);
+        found = true;
+      }
+    if (!found) areas.push_back(before[i].bounds);
+  }
+  for (size_t j = head; j < n1 - tail; ++j)
+    if (!matched[j]) areas.push_back(now[j].bounds);
+  if (!std::is_sorted(order.begin(), order.end()))
+    for (size_t i : matchedBefore) areas.push_back(before[i].bounds);
+  std::erase_if(areas, [](const PixelRect& r) { return r.isEmpty(); });
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < areas.size() && !merged; ++i)
+      for (size_t j = i + 1; j < areas.size() && !merged; ++j)
+        if (!intersection(areas[i], areas[j]).isEmpty()) {
+          areas[i] = unionOf(areas[i], areas[j]);
+          areas.erase(areas.begin() + static_cast<long>(j));
+          merged = true;
+        }
+  }
+  constexpr size_t kMostAreas = 8;
+  if (areas.size() > kMostAreas) {
+    PixelRect all;
+    for (const PixelRect& r : areas) all = unionOf(all, r);
+    areas = {all};
+  }
+  return areas;
+}
+
+}  // namespace
+
+bool TextureCompositor::Shown::operator==(const Shown& o) const {
+  return quad.raster == o.quad.raster && quad.matrix == o.quad.matrix && quad.alpha == o.quad.alpha &&
+         quad.smooth == o.quad.smooth && quad.clip == o.quad.clip;
+}
+
+void TextureCompositor::forgetShown() {
+  for (Shown& s : shown_) cairo_surface_destroy(s.quad.raster);
+  shown_.clear();
+  shownWidth_ = shownHeight_ = -1;
+}
+
+void TextureCompositor::setClip(const std::optional<PixelRect>& clip) {
+  if (clip) {
+    SDL_Rect r{clip->x, clip->y, clip->width, clip->height};
+    SDL_RenderSetClipRect(renderer_, &r);
+  } else {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+}
+
+void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
+  auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
+  Uint8 tint = premultiplied_ ? level : 255;
+  const Matrix& m = q.matrix;
+  bool upright = near(m.b, 0) && near(m.c, 0);
+  // Columns at right angles: a turn and a scale, which the renderer's turned copy draws.
+  double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  bool turned = !upright && sx > 0 && sy > 0 && std::abs(m.a * m.c + m.b * m.d) < 1e-9 * sx * sy;
+  for (auto& tile : tag.tiles) {
+    if (tile.smooth != q.smooth) {
+      SDL_SetTextureScaleMode(tile.texture, q.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      tile.smooth = q.smooth;
+    }
+    SDL_SetTextureColorMod(tile.texture, tint, tint, tint);
+    SDL_SetTextureAlphaMod(tile.texture, level);
+    ++stats_.quads;
+    if (upright) {
+      double x0 = m.a * tile.x + m.tx, x1 = m.a * (tile.x + tile.width) + m.tx;
+      double y0 = m.d * tile.y + m.ty, y1 = m.d * (tile.y + tile.height) + m.ty;
+      int flip = (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0) | (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
+      SDL_FRect to{static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+                   static_cast<float>(std::abs(x1 - x0)), static_cast<float>(std::abs(y1 - y0))};
+      if (flip == 0 && whole(x0) && whole(y0) && whole(x1) && whole(y1)) {
+        // Whole pixels: a plain copy, exact on every renderer.
+        SDL_Rect at{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                    static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+        SDL_RenderCopy(renderer_, tile.texture, nullptr, &at);
+      } else if (flip == 0) {
+        SDL_RenderCopyF(renderer_, tile.texture, nullptr, &to);
+      } else {
+        SDL_RenderCopyExF(renderer_, tile.texture, nullptr, &to, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+      }
+      continue;
+    }
+    if (turned) {
+      // Turned about the tile's first corner; a mirror image starts from its last row, flipped.
+      bool mirrored = m.determinant() < 0;
+      Point from = m.apply({double(tile.x), double(tile.y + (mirrored ? tile.height : 0))});
+      SDL_FRect to{static_cast<float>(from.x), static_cast<float>(from.y), static_cast<float>(tile.width * sx),
+                   static_cast<float>(tile.height * sy)};
+      SDL_FPoint centre{0, 0};
+      double degrees = std::atan2(m.b, m.a) * 180 / M_PI;
+      SDL_RenderCopyExF(renderer_, tile.texture, nullptr, &to, degrees, &centre,
+                        mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+      continue;
+    }
+    SDL_Color colour{tint, tint, tint, level};
+    SDL_Vertex v[4];
+    const double xs[2] = {double(tile.x), double(tile.x + tile.width)};
+    const double ys[2] = {double(tile.y), double(tile.y + tile.height)};
+    for (int i = 0; i < 4; ++i) {
+      Point p = m.apply({xs[i & 1], ys[i >> 1]});
+      v[i].position = {static_cast<float>(p.x), static_cast<float>(p.y)};
+      v[i].color = colour;
+      v[i].tex_coord = {static_cast<float>(i & 1), static_cast<float>(i >> 1)};
+    }
+    static const int kIndices[6] = {0, 1, 2, 1, 3, 2};
+    SDL_RenderGeometry(renderer_, tile.texture, v, 4, kIndices, 6);
+  }
+}
+
 void TextureCompositor::draw(const DrawList& list) {
   stats_ = {};
   buryTheDead(*grave_);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  std::optional<PixelRect> clip;
+  std::vector<Shown> now;
+  now.reserve(list.quads().size());
   for (const DrawQuad& q : list.quads()) {
     if (q.clip && q.clip->isEmpty()) continue;
-    Tag* tag = const_cast<Tag*>(tagFor(q.raster));
-    if (!tag) continue;
-    if (q.clip != clip) {
-      clip = q.clip;
-      if (clip) {
-        SDL_Rect r{clip->x, clip->y, clip->width, clip->height};
-        SDL_RenderSetClipRect(renderer_, &r);
-      } else {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-      }
-    }
-    auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
-    SDL_Color colour = premultiplied_ ? SDL_Color{level, level, level, level} : SDL_Color{255, 255, 255, level};
-    for (auto& tile : tag->tiles) {
-      if (tile.smooth != q.smooth) {
-        SDL_SetTextureScaleMode(tile.texture, q.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-        tile.smooth = q.smooth;
-      }
-      SDL_Vertex v[4];
-      const double xs[2] = {double(tile.x), double(tile.x + tile.width)};
-      const double ys[2] = {double(tile.y), double(tile.y + tile.height)};
-      for (int i = 0; i < 4; ++i) {
-        Point p = q.matrix.apply({xs[i & 1], ys[i >> 1]});
-        v[i].position = {static_cast<float>(p.x), static_cast<float>(p.y)};
-        v[i].color = colour;
-        v[i].tex_coord = {static_cast<float>(i & 1), static_cast<float>(i >> 1)};
-      }
-      static const int kIndices[6] = {0, 1, 2, 1, 3, 2};
-      SDL_RenderGeometry(renderer_, tile.texture, v, 4, kIndices, 6);
-      ++stats_.quads;
+    PixelRect bounds = boundsOf(q, list.width(), list.height());
+    if (bounds.isEmpty()) continue;
+    now.push_back({q, bounds});
+  }
+  std::vector<PixelRect> areas;
+  if (keepsPixels_ && shownWidth_ == list.width() && shownHeight_ == list.height())
+    areas = changedAreas(shown_, now);
+  else
+    areas = {PixelRect{0, 0, list.width(), list.height()}};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  for (const PixelRect& area : areas) {
+    setClip(area);
+    SDL_Rect r{area.x, area.y, area.width, area.height};
+    SDL_RenderFillRect(renderer_, &r);
+    stats_.redrawn += static_cast<long long>(area.width) * area.height;
+    std::optional<PixelRect> clip = area;
+    for (const Shown& s : now) {
+      PixelRect within = intersection(s.bounds, area);
+      if (within.isEmpty()) continue;
+      Tag* tag = const_cast<Tag*>(tagFor(s.quad.raster));
+      if (!tag) continue;
+      std::optional<PixelRect> wanted = s.quad.clip ? intersection(*s.quad.clip, area) : area;
+      if (wanted != clip) setClip(clip = wanted);
+      drawQuad(s.quad, *tag);
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  // Held until the next frame, so that a raster's address always names the same pixels.
+  for (Shown& s : now) cairo_surface_reference(s.quad.raster);
+  forgetShown();
+  shown_ = std::move(now);
+  shownWidth_ = list.width();
+  shownHeight_ = list.height();
 }
 
 }  // namespace lk

@@ -1,11 +1,17 @@
 // Draws a frame's draw list with SDL's renderer: one texture per raster, made when the raster is first
 // drawn and freed with it, so a frame of rasters already seen uploads nothing.
+//
+// On a target that keeps its pixels between frames (SDL's software renderer: the headless host's
+// surface, or a window without a GPU) only the areas where this frame's list differs from the last
+// one's are drawn again. A GPU target is drawn whole.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "draw_list.h"
 
@@ -18,14 +24,18 @@ class TextureCompositor {
   TextureCompositor(const TextureCompositor&) = delete;
   TextureCompositor& operator=(const TextureCompositor&) = delete;
 
-  // Clears the renderer's target to black and draws the list on it; the caller presents.
+  // Brings the renderer's target to the list (on black); the caller presents.
   void draw(const DrawList& list);
-  // After the device lost its textures: every raster is uploaded again when next drawn.
+  // After the device lost its textures: every raster is uploaded again when next drawn, and the next
+  // frame is drawn whole.
   void forgetTextures();
+  // Whether the target keeps its pixels, so that frames are drawn only where they changed.
+  bool keepsPixels() const { return keepsPixels_; }
 
   struct Stats {
-    int uploads = 0;  // rasters made into textures by the last draw
-    int quads = 0;    // quads drawn by the last draw
+    int uploads = 0;          // rasters made into textures by the last draw
+    int quads = 0;            // quads drawn by the last draw
+    long long redrawn = 0;    // device pixels the last draw painted again
   };
   const Stats& stats() const { return stats_; }
   // Textures alive and their bytes.
@@ -34,15 +44,27 @@ class TextureCompositor {
 
   struct Graveyard;
   struct Tag;
+  // A quad of the last frame, as it was drawn (its raster held until the next frame).
+  struct Shown {
+    DrawQuad quad;
+    PixelRect bounds;  // the device pixels it can touch
+    bool operator==(const Shown& o) const;
+  };
 
  private:
   const Tag* tagFor(cairo_surface_t* raster);
+  void drawQuad(const DrawQuad& q, Tag& tag);
+  void setClip(const std::optional<PixelRect>& clip);
+  void forgetShown();
   SDL_Renderer* renderer_;
   std::shared_ptr<Graveyard> grave_;
   bool premultiplied_ = true;  // the renderer blends premultiplied colour (else colour is straightened)
+  bool keepsPixels_ = false;
   SDL_BlendMode blend_;
   int maxSide_ = 4096;
   Stats stats_;
+  std::vector<Shown> shown_;
+  int shownWidth_ = -1, shownHeight_ = -1;  // the target the shown quads were drawn on
 };
 
 }  // namespace lk
