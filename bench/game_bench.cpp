@@ -22,14 +22,13 @@
 
 namespace {
 
-// The game started headless at a size, drawn the way the window draws: one frame surface, black, the
-// stage composed on it only when something changed.
+// The game started headless at a size and drawn the way the headless host draws it (a draw list
+// composed from textures by SDL's software renderer, only where something changed).
 struct Game {
   lk::ClassRegistry classes;
   std::unique_ptr<lk::AssetLibrary> assets;
   std::unique_ptr<lk::HeadlessHost> host;
-  lk::Renderer renderer;
-  cairo_surface_t* frame = nullptr;
+  lk::Renderer renderer;  // for the window's own composition
   AppRoot* root = nullptr;
   std::shared_ptr<lk::SvgPictureReader> reader = std::make_shared<lk::SvgPictureReader>();
 
@@ -40,26 +39,12 @@ struct Game {
     host = std::make_unique<lk::HeadlessHost>(*assets, w, h);
     host->runtime().provide(std::make_shared<Settings>());
     root = dynamic_cast<AppRoot*>(host->runtime().start("AppRoot"));
-    frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   }
-  ~Game() { cairo_surface_destroy(frame); }
   lk::Runtime& rt() { return host->runtime(); }
   ScreenFlow& flow() { return *root->childAs<ScreenFlow>("gameAll"); }
   PlayScreen* screen() { return flow().childAs<PlayScreen>("games"); }
   // Draws a frame if anything changed; returns whether it did.
-  bool draw() {
-    if (!rt().dirty()) return false;
-    cairo_t* cr = cairo_create(frame);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    renderer.render(cr, rt().stage(), lk::Matrix{});
-    cairo_destroy(cr);
-    cairo_surface_flush(frame);
-    rt().clearDirty();
-    renderer.endFrame();
-    if (renderer.wantsAnotherFrame()) rt().invalidate();
-    return true;
-  }
+  bool draw() { return host->drawFrame(); }
   void settle() {
     for (int i = 0; i < 4; ++i) {
       host->advance(rt().msToNextTick());
@@ -79,11 +64,17 @@ void BM_GameTitleAnimating1080(benchmark::State& state) {
   Game g(1920, 1080);
   g.settle();
   int drawn = 0;
+  double redrawn = 0, uploads = 0;
   for (auto _ : state) {
     g.host->advance(g.rt().msToNextTick());
     drawn += g.draw();
+    redrawn += static_cast<double>(g.host->compositor()->stats().redrawn);
+    uploads += g.host->compositor()->stats().uploads;
   }
   state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  // Of the frame's 2,073,600 pixels, those painted again; and the rasters made into textures.
+  state.counters["redrawn_px"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
+  state.counters["uploads"] = benchmark::Counter(uploads, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameTitleAnimating1080)->Unit(benchmark::kMillisecond);
 
@@ -103,42 +94,30 @@ void BM_GameClockSecondOnARoom1080(benchmark::State& state) {
 }
 BENCHMARK(BM_GameClockSecondOnARoom1080)->Unit(benchmark::kMillisecond);
 
-// The same frames composed as the window composes them: the draw list, drawn from textures by SDL's
-// software renderer into a surface, or (the Window ones, under a display) by the window's own
-// renderer and presented.
+// The same frames composed and presented by the window's own renderer (run under a display).
 struct Composed {
-  SDL_Surface* surface = nullptr;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<lk::TextureCompositor> compositor;
   lk::DrawList list;
-  Composed(bool inWindow, int w, int h) {
-    if (inWindow) {
-      SDL_Init(SDL_INIT_VIDEO);
-      window = SDL_CreateWindow("bench", 0, 0, w, h, 0);
-      if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    } else {
-      surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-      if (surface) renderer = SDL_CreateSoftwareRenderer(surface);
-    }
+  Composed(int w, int h) {
+    SDL_Init(SDL_INIT_VIDEO);
+    window = SDL_CreateWindow("bench", 0, 0, w, h, 0);
+    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer) compositor = std::make_unique<lk::TextureCompositor>(renderer);
   }
   ~Composed() {
     list.clear();
     compositor.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
-    if (surface) SDL_FreeSurface(surface);
-    if (window) {
-      SDL_DestroyWindow(window);
-      SDL_Quit();
-    }
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
   }
   bool draw(Game& g) {
     if (!g.rt().dirty()) return false;
     g.renderer.build(list, g.rt().stage(), lk::Matrix{}, 1920, 1080);
     compositor->draw(list);
-    if (window) SDL_RenderPresent(renderer);
-    else SDL_RenderFlush(renderer);
+    SDL_RenderPresent(renderer);
     g.rt().clearDirty();
     g.renderer.endFrame();
     if (g.renderer.wantsAnotherFrame()) g.rt().invalidate();
@@ -146,9 +125,9 @@ struct Composed {
   }
 };
 
-void composedTitle(benchmark::State& state, bool inWindow) {
+void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) {
   Game g(1920, 1080);
-  Composed c(inWindow, 1920, 1080);
+  Composed c(1920, 1080);
   if (!c.compositor) {
     state.SkipWithError("no SDL renderer");
     return;
@@ -166,14 +145,11 @@ void composedTitle(benchmark::State& state, bool inWindow) {
   state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
   state.counters["uploads"] = benchmark::Counter(uploads, benchmark::Counter::kAvgIterations);
 }
-void BM_GameTitleComposed1080(benchmark::State& state) { composedTitle(state, false); }
-BENCHMARK(BM_GameTitleComposed1080)->Unit(benchmark::kMillisecond);
-void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) { composedTitle(state, true); }
 BENCHMARK(BM_WindowTitleComposedAndPresented1080)->Unit(benchmark::kMillisecond);
 
-void composedClock(benchmark::State& state, bool inWindow) {
+void BM_WindowClockSecondComposedAndPresented1080(benchmark::State& state) {
   Game g(1920, 1080);
-  Composed c(inWindow, 1920, 1080);
+  Composed c(1920, 1080);
   if (!c.compositor) {
     state.SkipWithError("no SDL renderer");
     return;
@@ -192,9 +168,6 @@ void composedClock(benchmark::State& state, bool inWindow) {
   }
   state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
 }
-void BM_GameClockSecondComposed1080(benchmark::State& state) { composedClock(state, false); }
-BENCHMARK(BM_GameClockSecondComposed1080)->Unit(benchmark::kMillisecond);
-void BM_WindowClockSecondComposedAndPresented1080(benchmark::State& state) { composedClock(state, true); }
 BENCHMARK(BM_WindowClockSecondComposedAndPresented1080)->Unit(benchmark::kMillisecond);
 
 // Every labelled view of the play screen in turn, each drawn for the first time; the slowest first

@@ -21,9 +21,8 @@ void BM_StartupHeadlessToTitleFrame(benchmark::State& state) {
     HeadlessGame g;
     g.start();
     g.host->advance(1000.0 / lk::kFrameRate);  // on to the title frame
-    cairo_surface_t* frame = g.host->renderStage();
+    cairo_surface_t* frame = g.host->frame();
     benchmark::DoNotOptimize(frame);
-    cairo_surface_destroy(frame);
   }
 }
 BENCHMARK(BM_StartupHeadlessToTitleFrame)->Unit(benchmark::kMillisecond);

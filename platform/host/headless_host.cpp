@@ -13,6 +13,11 @@ HeadlessHost::HeadlessHost(AssetLibrary& assets, int width, int height, Applicat
   runtime_.resizeStage(width, height);
 }
 
+HeadlessHost::~HeadlessHost() {
+  list_.clear();
+  dropTarget();
+}
+
 void HeadlessHost::advance(double ms) {
   int64_t end = runtime_.now() + static_cast<int64_t>(std::llround(std::max(0.0, ms) * 1000.0));
   // Step from one due time to the next so that the recorder stamps each sound with the time it started.
@@ -26,38 +31,61 @@ void HeadlessHost::advance(double ms) {
   clockUs_ = runtime_.now();
 }
 
-cairo_surface_t* HeadlessHost::renderStage() {
+void HeadlessHost::dropTarget() {
+  if (image_) cairo_surface_destroy(image_);
+  image_ = nullptr;
+  compositor_.reset();  // before its renderer
+  if (targetRenderer_) SDL_DestroyRenderer(targetRenderer_);
+  targetRenderer_ = nullptr;
+  if (target_) SDL_FreeSurface(target_);
+  target_ = nullptr;
+}
+
+bool HeadlessHost::makeTarget(int width, int height) {
+  dropTarget();
+  target_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (target_) targetRenderer_ = SDL_CreateSoftwareRenderer(target_);
+  if (!targetRenderer_) {
+    dropTarget();
+    return false;
+  }
+  compositor_ = std::make_unique<TextureCompositor>(targetRenderer_);
+  // SDL's ARGB8888 is cairo's RGB24 in memory: the same pixels, read in place.
+  image_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(target_->pixels), CAIRO_FORMAT_RGB24,
+                                               width, height, target_->pitch);
+  if (cairo_surface_status(image_) != CAIRO_STATUS_SUCCESS) {
+    dropTarget();
+    return false;
+  }
+  return true;
+}
+
+bool HeadlessHost::drawFrame() {
   Stage& stage = runtime_.stage();
   int w = std::max(1, static_cast<int>(std::lround(stage.pixelWidth())));
   int h = std::max(1, static_cast<int>(std::lround(stage.pixelHeight())));
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  renderer_.render(cr, stage, Matrix{});
+  bool resized = !target_ || target_->w != w || target_->h != h;
+  // Every change, a resize included, marks the runtime dirty.
+  if (!resized && !runtime_.dirty()) return false;
+  if (resized && !makeTarget(w, h)) return false;
+  renderer_.build(list_, stage, Matrix{}, w, h);
+  compositor_->draw(list_);
+  SDL_RenderFlush(targetRenderer_);
+  cairo_surface_mark_dirty(image_);
+  runtime_.clearDirty();
   renderer_.endFrame();
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  return surface;
-}
-
-HeadlessHost::~HeadlessHost() {
-  if (frame_) cairo_surface_destroy(frame_);
+  if (renderer_.wantsAnotherFrame()) runtime_.invalidate();
+  return true;
 }
 
 cairo_surface_t* HeadlessHost::frame() {
-  // Every change, a resize included, marks the runtime dirty.
-  if (!frame_ || runtime_.dirty()) {
-    if (frame_) cairo_surface_destroy(frame_);
-    frame_ = renderStage();
-    runtime_.clearDirty();
-    if (renderer_.wantsAnotherFrame()) runtime_.invalidate();
-  }
-  return frame_;
+  drawFrame();
+  return image_;
 }
 
 bool HeadlessHost::shot(const std::string& path, std::string* error) {
-  cairo_status_t status = cairo_surface_write_to_png(frame(), path.c_str());
+  cairo_surface_t* image = frame();
+  cairo_status_t status = image ? cairo_surface_write_to_png(image, path.c_str()) : CAIRO_STATUS_NO_MEMORY;
   if (status != CAIRO_STATUS_SUCCESS) {
     if (error) *error = "cannot write " + path + ": " + cairo_status_to_string(status);
     return false;
@@ -66,18 +94,18 @@ bool HeadlessHost::shot(const std::string& path, std::string* error) {
 }
 
 std::optional<uint32_t> HeadlessHost::pixel(int x, int y, std::string* error) {
-  cairo_surface_t* surface = frame();
-  int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-  std::optional<uint32_t> out;
+  cairo_surface_t* image = frame();
+  if (!image) {
+    if (error) *error = "the stage could not be drawn";
+    return std::nullopt;
+  }
+  int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
   if (x < 0 || y < 0 || x >= w || y >= h) {
     if (error) *error = "lies outside the " + std::to_string(w) + "x" + std::to_string(h) + " stage";
-  } else {
-    // The background is opaque, so the premultiplied value is the colour itself.
-    const unsigned char* row =
-        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    out = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+    return std::nullopt;
   }
-  return out;
+  const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+  return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
 }
 
 }  // namespace lk

@@ -1,17 +1,22 @@
 // The headless host: no window and no audio device. The clock moves only when told to; sounds are
-// recorded; the stage still renders, for screenshots and pixel checks.
+// recorded; the stage is still drawn, the way the window draws it (a draw list composed from textures,
+// here by SDL's software renderer into memory), for screenshots and pixel checks.
 #pragma once
 
+#include <SDL.h>
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "asset_library.h"
+#include "draw_list.h"
 #include "renderer.h"
 #include "runtime.h"
 #include "script.h"
 #include "sound.h"
+#include "texture_compositor.h"
 
 namespace lk {
 
@@ -25,21 +30,30 @@ class HeadlessHost : public ScriptTarget {
   std::optional<uint32_t> pixel(int x, int y, std::string* error) override;
 
   RecordingSound& sound() { return sound_; }
-  // The stage as drawn: an ARGB32 image of the stage's size on black. The caller destroys it.
-  cairo_surface_t* renderStage();
+  // Draws the frame if anything changed since the last one (a resize included); true when it did.
+  bool drawFrame();
+  // The stage as drawn, drawn first if anything changed: an RGB24 image of the stage's size, owned by
+  // the host and good until the next frame; nullptr when there is no memory for it.
+  cairo_surface_t* frame();
+  const TextureCompositor* compositor() const { return compositor_.get(); }
 
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
   ~HeadlessHost() override;
 
  private:
-  // The last frame drawn, drawn again only when something changed (as the window does).
-  cairo_surface_t* frame();
-  cairo_surface_t* frame_ = nullptr;
+  // The software renderer and its memory, made again when the stage's size changes.
+  bool makeTarget(int width, int height);
+  void dropTarget();
   int64_t clockUs_ = 0;  // the recorder's view of the runtime clock
   RecordingSound sound_;
   Runtime runtime_;
   Renderer renderer_;
+  DrawList list_;
+  SDL_Surface* target_ = nullptr;
+  SDL_Renderer* targetRenderer_ = nullptr;
+  std::unique_ptr<TextureCompositor> compositor_;
+  cairo_surface_t* image_ = nullptr;  // the target's pixels as cairo sees them
 };
 
 }  // namespace lk

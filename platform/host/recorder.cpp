@@ -20,15 +20,13 @@ bool Recorder::begin(HeadlessHost& host, const std::string& framesPath, std::str
 }
 
 void Recorder::frame(HeadlessHost& host) {
-  cairo_surface_t* s = host.renderStage();
+  cairo_surface_t* s = host.frame();
   if (!s) return;
-  cairo_surface_flush(s);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
-  // Cairo's ARGB32 in memory on a little-endian machine is B G R A, which is what the video tool reads.
+  // The frame in memory on a little-endian machine is B G R and an opaque A, which the video tool reads.
   for (int y = 0; y < h && out_; ++y) out_.write(reinterpret_cast<const char*>(data + y * stride), w * 4);
-  cairo_surface_destroy(s);
   ++frames_;
 }
 
