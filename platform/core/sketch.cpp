@@ -281,4 +281,53 @@ bool Sketch::contains(Point p) const {
   return false;
 }
 
+bool Sketch::paintsNothing() const {
+  for (const Batch& b : plan()) {
+    bool fills = b.fill == Batch::Fill::Picture || (b.fill == Batch::Fill::Solid && b.color.alpha > 0);
+    if (fills && paints(b.fillPath)) return false;
+    for (const StrokeRun& run : b.strokes)
+      if (run.style.color.alpha > 0 && paints(run.segs)) return false;
+  }
+  return true;
+}
+
+std::optional<Sketch::SolidRect> Sketch::soleRectangle() const {
+  std::vector<Batch> batches = plan();
+  std::erase_if(batches, [](const Batch& b) {
+    return b.strokes.empty() && (b.fill == Batch::Fill::None || !paints(b.fillPath));
+  });
+  if (batches.size() != 1) return std::nullopt;
+  const Batch& b = batches.front();
+  if (b.fill != Batch::Fill::Solid || !b.strokes.empty()) return std::nullopt;
+  // A move and four lines (or three, closed by the fill) round an upright rectangle.
+  const auto& path = b.fillPath;
+  if (path.size() < 4 || path.size() > 5 || path[0].kind != Segment::Move) return std::nullopt;
+  std::vector<Point> corners;
+  for (const Segment& seg : path) {
+    if (&seg != &path[0] && seg.kind != Segment::Line) return std::nullopt;
+    corners.push_back(seg.p);
+  }
+  if (corners.size() == 5) {
+    if (!(corners[4] == corners[0])) return std::nullopt;
+    corners.pop_back();
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    Point p = corners[i], q = corners[(i + 1) % 4];
+    if (p.x != q.x && p.y != q.y) return std::nullopt;  // a slanted side
+  }
+  double x0 = std::min({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+  double x1 = std::max({corners[0].x, corners[1].x, corners[2].x, corners[3].x});
+  double y0 = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+  double y1 = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+  // Four different corners, each one of the box's, joined by upright sides.
+  for (size_t i = 0; i < 4; ++i) {
+    const Point& p = corners[i];
+    if ((p.x != x0 && p.x != x1) || (p.y != y0 && p.y != y1)) return std::nullopt;
+    for (size_t j = i + 1; j < 4; ++j)
+      if (p == corners[j]) return std::nullopt;
+  }
+  if (!(x1 > x0 && y1 > y0)) return std::nullopt;
+  return SolidRect{{x0, y0, x1 - x0, y1 - y0}, b.color};
+}
+
 }  // namespace lk

@@ -84,6 +84,14 @@ class Sketch {
     std::vector<StrokeRun> strokes;
   };
   std::vector<Batch> plan() const;
+  // Whether nothing it draws can be seen (fills and lines all fully transparent): a hit area.
+  bool paintsNothing() const;
+  // The rectangle and colour, when all it draws is one solid axis-aligned rectangle without a line.
+  struct SolidRect {
+    Rect rect;
+    Color color;
+  };
+  std::optional<SolidRect> soleRectangle() const;
   // Whether a path draws anything: one of only move-tos paints nothing.
   static bool paints(const std::vector<Segment>& segs);
 

@@ -330,7 +330,7 @@ void Renderer::drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, 
 
 namespace {
 
-enum ShapeKind { kSketchShape = 0, kTextShape = 1 };
+enum ShapeKind { kSketchShape = 0, kTextShape = 1, kSolidShape = 2 };
 
 // Largest side of a shape rasterised whole; a larger one is rasterised where it shows.
 constexpr int kMaxShapeSide = 4096;
@@ -427,6 +427,12 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
     focused = field->isInput() && field->focused();
     if (focused) local = local.united(Rect{local.x, local.y, local.width + field->style().size / 8 + 2, local.height});
   } else {
+    // A hit area shows nothing; a plain upright rectangle is one pixel of its colour, stretched.
+    if (sketch->paintsNothing()) return;
+    if (auto solid = sketch->soleRectangle(); solid && m.b == 0 && m.c == 0) {
+      listSolid(s, obj, *solid, m, alpha);
+      return;
+    }
     local = sketch->bounds();
     revision = sketch->revision();
   }
@@ -479,6 +485,34 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
   entry->used = true;
   double dx = std::round(m.tx - entry->matrix.tx), dy = std::round(m.ty - entry->matrix.ty);
   s.out->add({entry->surface, Matrix::translation(entry->x + dx, entry->y + dy), alpha, false, s.clip});
+}
+
+void Renderer::listSolid(ListState& s, const DisplayObject& obj, const Sketch::SolidRect& solid, const Matrix& m,
+                         double alpha) {
+  Rect device = m.mapRect(solid.rect);
+  if (!device.intersects(s.visible)) return;
+  auto& entry = shapes_[{&obj, kSolidShape}];
+  auto self = obj.weak_from_this().lock();
+  auto level = static_cast<int>(std::lround(std::clamp(solid.color.alpha, 0.0, 1.0) * 255));
+  uint32_t premultiplied = static_cast<uint32_t>(level) << 24;
+  for (int shift : {16, 8, 0})
+    premultiplied |= static_cast<uint32_t>((((solid.color.rgb >> shift) & 0xFF) * level + 127) / 255) << shift;
+  if (!entry || entry->owner.lock() != self || entry->revision != premultiplied) {
+    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    if (cairo_surface_status(pixel) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(pixel);
+      return;
+    }
+    *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(pixel)) = premultiplied;
+    cairo_surface_mark_dirty(pixel);
+    entry = std::make_shared<Shape>();
+    entry->owner = self;
+    entry->revision = premultiplied;  // the colour is all there is to it
+    entry->surface = pixel;
+  }
+  entry->used = true;
+  Matrix stretch = m * Matrix{solid.rect.width, 0, 0, solid.rect.height, solid.rect.x, solid.rect.y};
+  s.out->add({entry->surface, stretch, alpha, false, s.clip});
 }
 
 // --- Bitmap ---

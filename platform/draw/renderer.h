@@ -16,6 +16,7 @@
 #include "display_object.h"
 #include "draw_list.h"
 #include "geom.h"
+#include "sketch.h"
 
 namespace lk {
 
@@ -68,6 +69,8 @@ class Renderer {
   };
   void listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha);
   void listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha);
+  void listSolid(ListState& s, const DisplayObject& obj, const Sketch::SolidRect& solid, const Matrix& m,
+                 double alpha);
   // The raster to draw a picture with under m (nullptr: nothing shows), and the scale it was made at.
   cairo_surface_t* pictureRaster(const Picture& pic, const Matrix& m, const Rect& visible, double* rsx,
                                  double* rsy);

@@ -1,24 +1,28 @@
 #include "texture_compositor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace lk {
 
-// Textures whose rasters are gone, waiting to be destroyed on the renderer's thread (a raster may be
-// freed on a worker thread).
+// The compositor's textures, shared with the tags that hold them: a raster may be freed on a worker
+// thread, so its textures wait here to be destroyed on the renderer's thread.
 struct TextureCompositor::Graveyard {
   std::mutex mutex;
   std::vector<SDL_Texture*> dead;
-  bool closed = false;  // the compositor is gone: its renderer frees what is left
+  std::unordered_set<Tag*> tags;  // the live tags: those whose rasters still exist
+  bool closed = false;            // the compositor is gone: its renderer frees what is left
   int count = 0;
   size_t bytes = 0;
 };
 
 // Hung on a raster: its textures (tiles, when it is larger than the device takes), dying with it.
+// A tag whose textures were let go for room keeps its place and uploads again when next drawn.
 struct TextureCompositor::Tag {
   struct Tile {
     SDL_Texture* texture;
@@ -28,20 +32,29 @@ struct TextureCompositor::Tag {
   std::shared_ptr<Graveyard> grave;
   std::vector<Tile> tiles;
   size_t bytes = 0;
+  uint64_t lastFrame = 0;  // the last frame that drew it
 };
 
 namespace {
 
 const cairo_user_data_key_t kTagKey{};
 
+// Under the graveyard's lock: the tag's textures go to be destroyed.
+void buryTiles(TextureCompositor::Graveyard& grave, TextureCompositor::Tag& tag) {
+  for (auto& t : tag.tiles) grave.dead.push_back(t.texture);
+  grave.count -= static_cast<int>(tag.tiles.size());
+  grave.bytes -= tag.bytes;
+  tag.tiles.clear();
+  tag.bytes = 0;
+}
+
 void tagGone(void* data) {
   auto* tag = static_cast<TextureCompositor::Tag*>(data);
   {
     std::lock_guard lock(tag->grave->mutex);
     if (!tag->grave->closed) {
-      for (auto& t : tag->tiles) tag->grave->dead.push_back(t.texture);
-      tag->grave->count -= static_cast<int>(tag->tiles.size());
-      tag->grave->bytes -= tag->bytes;
+      tag->grave->tags.erase(tag);
+      buryTiles(*tag->grave, *tag);
     }
   }
   delete tag;
@@ -54,6 +67,30 @@ void buryTheDead(TextureCompositor::Graveyard& grave) {
     dead.swap(grave.dead);
   }
   for (SDL_Texture* t : dead) SDL_DestroyTexture(t);
+}
+
+// Premultiplied rows to straight colour, for renderers that blend straight colour: 255 / alpha as a
+// 16.16 factor per alpha, so no pixel divides.
+void straighten(const unsigned char* from, int fromStride, unsigned char* to, int toStride, int width, int height) {
+  static const std::array<uint32_t, 256> factor = [] {
+    std::array<uint32_t, 256> f{};
+    for (uint32_t a = 1; a < 256; ++a) f[a] = (255u * 65536u + a / 2) / a;
+    return f;
+  }();
+  for (int r = 0; r < height; ++r) {
+    const auto* in = reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(r) * fromStride);
+    auto* out = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(r) * toStride);
+    for (int c = 0; c < width; ++c) {
+      uint32_t p = in[c], a = p >> 24;
+      if (a == 255 || a == 0) {
+        out[c] = a ? p : 0;
+        continue;
+      }
+      uint32_t f = factor[a];
+      auto ch = [&](int s) { return std::min(255u, (((p >> s) & 0xFF) * f + 32768) >> 16) << s; };
+      out[c] = (a << 24) | ch(16) | ch(8) | ch(0);
+    }
+  }
 }
 
 }  // namespace
@@ -104,62 +141,78 @@ size_t TextureCompositor::textureBytes() const {
   return grave_->bytes;
 }
 
-const TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
+void TextureCompositor::keepIdleWithin(size_t bytes) {
+  std::lock_guard lock(grave_->mutex);
+  std::vector<Tag*> idle;
+  size_t idleBytes = 0;
+  for (Tag* t : grave_->tags)
+    if (!t->tiles.empty() && t->lastFrame != frame_) {
+      idle.push_back(t);
+      idleBytes += t->bytes;
+    }
+  if (idleBytes <= bytes) return;
+  std::sort(idle.begin(), idle.end(), [](const Tag* p, const Tag* q) { return p->lastFrame < q->lastFrame; });
+  for (Tag* t : idle) {
+    if (idleBytes <= bytes) break;
+    idleBytes -= t->bytes;
+    buryTiles(*grave_, *t);
+  }
+}
+
+TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
   auto* tag = static_cast<Tag*>(cairo_surface_get_user_data(raster, &kTagKey));
-  if (tag && tag->grave == grave_) return tag;
+  if (tag && tag->grave != grave_) tag = nullptr;  // another compositor's, or from before the device was lost
+  if (tag && !tag->tiles.empty()) {
+    tag->lastFrame = frame_;
+    return tag;
+  }
   cairo_surface_flush(raster);
   int w = cairo_image_surface_get_width(raster), h = cairo_image_surface_get_height(raster);
   int stride = cairo_image_surface_get_stride(raster);
   const unsigned char* data = cairo_image_surface_get_data(raster);
   bool opaque = cairo_image_surface_get_format(raster) == CAIRO_FORMAT_RGB24;
   if (!data || w <= 0 || h <= 0) return nullptr;
-  auto fresh = std::make_unique<Tag>();
-  fresh->grave = grave_;
-  std::vector<uint32_t> straight;
+  if (!tag) {
+    auto fresh = std::make_unique<Tag>();
+    fresh->grave = grave_;
+    // Replacing another compositor's tag lets its textures go to that compositor.
+    if (cairo_surface_set_user_data(raster, &kTagKey, fresh.get(), tagGone) != CAIRO_STATUS_SUCCESS) return nullptr;
+    tag = fresh.release();
+    std::lock_guard lock(grave_->mutex);
+    grave_->tags.insert(tag);
+  }
+  bool straight = !premultiplied_ && !opaque;
+  std::vector<Tag::Tile> tiles;
+  size_t bytes = 0;
   for (int y = 0; y < h; y += maxSide_) {
     for (int x = 0; x < w; x += maxSide_) {
       int tw = std::min(maxSide_, w - x), th = std::min(maxSide_, h - y);
       SDL_Texture* t = SDL_CreateTexture(renderer_, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STATIC, tw, th);
+                                         straight ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, tw, th);
       if (!t) continue;
-      const unsigned char* from = data + y * stride + x * 4;
-      if (premultiplied_ || opaque) {
+      const unsigned char* from = data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (!straight) {
         SDL_UpdateTexture(t, nullptr, from, stride);
-      } else {
-        straight.resize(size_t(tw) * th);
-        for (int r = 0; r < th; ++r) {
-          const auto* row = reinterpret_cast<const uint32_t*>(from + r * stride);
-          for (int c = 0; c < tw; ++c) {
-            uint32_t p = row[c], a = p >> 24;
-            if (a == 0 || a == 255) {
-              straight[size_t(r) * tw + c] = a ? p : 0;
-              continue;
-            }
-            auto ch = [&](int s) { return std::min(255u, (((p >> s) & 0xFF) * 255 + a / 2) / a) << s; };
-            straight[size_t(r) * tw + c] = (a << 24) | ch(16) | ch(8) | ch(0);
-          }
-        }
-        SDL_UpdateTexture(t, nullptr, straight.data(), tw * 4);
+      } else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+        straighten(from, stride, static_cast<unsigned char*>(pixels), pitch, tw, th);
+        SDL_UnlockTexture(t);
       }
       SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_BLEND : blend_);
       SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-      fresh->tiles.push_back({t, x, y, tw, th, true});
-      fresh->bytes += size_t(tw) * th * 4;
+      tiles.push_back({t, x, y, tw, th, true});
+      bytes += size_t(tw) * th * 4;
     }
   }
   ++stats_.uploads;
-  {
-    std::lock_guard lock(grave_->mutex);
-    grave_->count += static_cast<int>(fresh->tiles.size());
-    grave_->bytes += fresh->bytes;
-  }
-  Tag* kept = fresh.release();
-  // Replacing another compositor's tag lets its textures go to that compositor.
-  if (cairo_surface_set_user_data(raster, &kTagKey, kept, tagGone) != CAIRO_STATUS_SUCCESS) {
-    tagGone(kept);
-    return nullptr;
-  }
-  return kept;
+  tag->tiles = std::move(tiles);
+  tag->bytes = bytes;
+  tag->lastFrame = frame_;
+  std::lock_guard lock(grave_->mutex);
+  grave_->count += static_cast<int>(tag->tiles.size());
+  grave_->bytes += bytes;
+  return tag;
 }
 
 namespace {
@@ -332,6 +385,7 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
 
 void TextureCompositor::draw(const DrawList& list) {
   stats_ = {};
+  ++frame_;
   buryTheDead(*grave_);
   std::vector<Shown> now;
   now.reserve(list.quads().size());
@@ -357,7 +411,7 @@ void TextureCompositor::draw(const DrawList& list) {
     for (const Shown& s : now) {
       PixelRect within = intersection(s.bounds, area);
       if (within.isEmpty()) continue;
-      Tag* tag = const_cast<Tag*>(tagFor(s.quad.raster));
+      Tag* tag = tagFor(s.quad.raster);
       if (!tag) continue;
       std::optional<PixelRect> wanted = s.quad.clip ? intersection(*s.quad.clip, area) : area;
       if (wanted != clip) setClip(clip = wanted);
@@ -371,6 +425,13 @@ void TextureCompositor::draw(const DrawList& list) {
   shown_ = std::move(now);
   shownWidth_ = list.width();
   shownHeight_ = list.height();
+  // Drawn quads were kept from the last frame; the others wait within the spare bytes.
+  for (const Shown& s : shown_)
+    if (auto* tag = static_cast<Tag*>(cairo_surface_get_user_data(s.quad.raster, &kTagKey)); tag && tag->grave == grave_)
+      tag->lastFrame = frame_;
+  size_t screen = static_cast<size_t>(std::max(0, list.width())) * std::max(0, list.height()) * 4;
+  keepIdleWithin(spareBytes_.value_or(keepsPixels_ ? screen : SIZE_MAX));
+  buryTheDead(*grave_);
 }
 
 }  // namespace lk

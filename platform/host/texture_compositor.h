@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,11 @@ class TextureCompositor {
   void forgetTextures();
   // Whether the target keeps its pixels, so that frames are drawn only where they changed.
   bool keepsPixels() const { return keepsPixels_; }
+  // The bytes of textures kept for rasters the last frame did not draw; the least recently drawn go
+  // first (and upload again when drawn). On SDL's software renderer a texture is a second copy of
+  // its raster in memory, so it keeps about a screen's worth; a GPU keeps them while their rasters
+  // live.
+  void setSpareBytes(size_t bytes) { spareBytes_ = bytes; }
 
   struct Stats {
     int uploads = 0;          // rasters made into textures by the last draw
@@ -52,7 +58,8 @@ class TextureCompositor {
   };
 
  private:
-  const Tag* tagFor(cairo_surface_t* raster);
+  Tag* tagFor(cairo_surface_t* raster);
+  void keepIdleWithin(size_t bytes);
   void drawQuad(const DrawQuad& q, Tag& tag);
   void setClip(const std::optional<PixelRect>& clip);
   void forgetShown();
@@ -62,6 +69,8 @@ class TextureCompositor {
   bool keepsPixels_ = false;
   SDL_BlendMode blend_;
   int maxSide_ = 4096;
+  std::optional<size_t> spareBytes_;  // none: the rule above
+  uint64_t frame_ = 0;  // frames drawn
   Stats stats_;
   std::vector<Shown> shown_;
   int shownWidth_ = -1, shownHeight_ = -1;  // the target the shown quads were drawn on
