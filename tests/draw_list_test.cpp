@@ -83,6 +83,13 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
          b->setRotation(33);
        },
        0},
+      {"plain rectangles on whole pixels, and a hit area",
+       [](Group& root) {
+         root.adopt(filledRect(0, 0, 120, 100, 0x204060));
+         root.adopt(filledRect(10, 10, 40, 30, 0xFFC080, 0.6))->setScale(1.5);
+         root.adopt(filledRect(0, 0, 120, 100, 0xFFFFFF, 0));
+       },
+       1},
       {"alpha multiplied down",
        [](Group& root) {
          auto g = std::make_shared<Group>();
@@ -160,7 +167,11 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
 
 TEST_F(DrawListTest, ShapesAreRasterisedOncePerLookAndPicturesGiveTheirOwnRaster) {
   Group root;
-  auto* shape = root.adopt(filledRect(0, 0, 10, 10, 0xFF0000));
+  auto disc = std::make_shared<Drawing>();
+  disc->sketch().fillColour(0xFF0000);
+  disc->sketch().addCircle(5, 5, 5);
+  disc->sketch().closeFill();
+  auto* shape = root.adopt(disc);
   auto* pic = root.adopt(std::make_shared<Picture>(asset));
   pic->setPosition(50, 50);
   Renderer r;
@@ -207,3 +218,28 @@ TEST_F(DrawListTest, ShapesAreRasterisedOncePerLookAndPicturesGiveTheirOwnRaster
 }
 
 }  // namespace
+
+TEST_F(DrawListTest, APlainRectangleIsOneStretchedPixelAndAHitAreaIsNotListed) {
+  Group root;
+  root.adopt(filledRect(0, 0, 120, 100, 0xFFFFFF, 0));            // a hit area
+  auto* plain = root.adopt(filledRect(10, 20, 30, 40, 0x336699));  // on whole pixels
+  auto* between = root.adopt(filledRect(0, 0, 10, 10, 0x336699));
+  between->setX(60.5);  // its edges fall between pixels: drawn as any shape, smoothed
+  Renderer r;
+  DrawList list;
+  r.build(list, root, {}, 120, 100);
+  ASSERT_EQ(list.quads().size(), 2u);
+  const DrawQuad& solid = list.quads()[0];
+  EXPECT_EQ(cairo_image_surface_get_width(solid.raster), 1);
+  EXPECT_EQ(cairo_image_surface_get_height(solid.raster), 1);
+  EXPECT_EQ(solid.matrix, (Matrix{30, 0, 0, 40, 10, 20}));
+  EXPECT_GT(cairo_image_surface_get_width(list.quads()[1].raster), 10);
+  cairo_surface_t* pixel = solid.raster;  // the renderer keeps it while it is drawn
+  r.endFrame();
+  // The same colour again: the same pixel; moved, it is only placed elsewhere.
+  plain->setPosition(5, 5);
+  r.build(list, root, {}, 120, 100);
+  EXPECT_EQ(list.quads()[0].raster, pixel);
+  EXPECT_EQ(list.quads()[0].matrix, (Matrix{30, 0, 0, 40, 15, 25}));
+  r.endFrame();
+}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "sketch_painter.h"
 
@@ -128,3 +129,66 @@ TEST(SketchTest, EdgesCapsAndHairlines) {
 }
 
 }  // namespace
+
+// What the renderer may draw without rasterising: nothing at all for a hit area, one stretched pixel
+// for a plain rectangle.
+TEST(SketchTest, HitAreasAndPlainRectanglesAreKnownForWhatTheyAre) {
+  struct Case {
+    const char* name;
+    std::function<void(Sketch&)> draw;
+    bool nothing;
+    std::optional<Rect> rect;
+  } cases[] = {
+      {"a rectangle", [](Sketch& g) { g.fillColour(0x336699); g.addRect(10, 20, 30, 40); g.closeFill(); }, false,
+       Rect{10, 20, 30, 40}},
+      {"drawn the other way round",
+       [](Sketch& g) {
+         g.fillColour(0x336699, 0.5);
+         g.moveTo(40, 60), g.lineTo(40, 20), g.lineTo(10, 20), g.lineTo(10, 60);
+         g.closeFill();
+       },
+       false, Rect{10, 20, 30, 40}},
+      {"a hit area", [](Sketch& g) { g.fillColour(0xffffff, 0); g.addRect(0, 0, 100, 100); g.closeFill(); }, true,
+       Rect{0, 0, 100, 100}},
+      {"nothing but moves", [](Sketch& g) { g.fillColour(0xffffff); g.moveTo(3, 3); g.closeFill(); }, true,
+       std::nullopt},
+      {"outlined",
+       [](Sketch& g) { g.outline(2, 0); g.fillColour(0x336699); g.addRect(0, 0, 5, 5); g.closeFill(); }, false,
+       std::nullopt},
+      {"an invisible outline",
+       [](Sketch& g) { g.outline(2, 0, 0); g.fillColour(0x336699, 0); g.addRect(0, 0, 5, 5); g.closeFill(); }, true,
+       std::nullopt},
+      {"rounded", [](Sketch& g) { g.fillColour(0x336699); g.addRoundRect(0, 0, 50, 50, 8); g.closeFill(); }, false,
+       std::nullopt},
+      {"two rectangles",
+       [](Sketch& g) {
+         g.fillColour(0x336699);
+         g.addRect(0, 0, 5, 5);
+         g.addRect(10, 0, 5, 5);
+         g.closeFill();
+       },
+       false, std::nullopt},
+      {"a slanted side",
+       [](Sketch& g) {
+         g.fillColour(0x336699);
+         g.moveTo(0, 0), g.lineTo(10, 0), g.lineTo(12, 10), g.lineTo(0, 10);
+         g.closeFill();
+       },
+       false, std::nullopt},
+      {"a folded line",
+       [](Sketch& g) {
+         g.fillColour(0x336699);
+         g.moveTo(0, 0), g.lineTo(10, 0), g.lineTo(10, 10), g.lineTo(10, 0);
+         g.closeFill();
+       },
+       false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Sketch g;
+    c.draw(g);
+    EXPECT_EQ(g.paintsNothing(), c.nothing) << c.name;
+    auto solid = g.soleRectangle();
+    EXPECT_EQ(solid.has_value(), c.rect.has_value()) << c.name;
+    if (solid && c.rect) EXPECT_EQ(solid->rect, *c.rect) << c.name;
+  }
+}

@@ -299,8 +299,11 @@ std::optional<Sketch::SolidRect> Sketch::soleRectangle() const {
   if (batches.size() != 1) return std::nullopt;
   const Batch& b = batches.front();
   if (b.fill != Batch::Fill::Solid || !b.strokes.empty()) return std::nullopt;
-  // A move and four lines (or three, closed by the fill) round an upright rectangle.
-  const auto& path = b.fillPath;
+  // A move and four lines (or three, closed by the fill) round an upright rectangle. Moves before
+  // the last one that starts it, and after its end, draw nothing.
+  std::vector<Segment> path = b.fillPath;
+  while (path.size() > 1 && path[0].kind == Segment::Move && path[1].kind == Segment::Move) path.erase(path.begin());
+  while (!path.empty() && path.back().kind == Segment::Move) path.pop_back();
   if (path.size() < 4 || path.size() > 5 || path[0].kind != Segment::Move) return std::nullopt;
   std::vector<Point> corners;
   for (const Segment& seg : path) {

@@ -427,11 +427,15 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
     focused = field->isInput() && field->focused();
     if (focused) local = local.united(Rect{local.x, local.y, local.width + field->style().size / 8 + 2, local.height});
   } else {
-    // A hit area shows nothing; a plain upright rectangle is one pixel of its colour, stretched.
+    // A hit area shows nothing; a plain upright rectangle whose edges fall on whole pixels (so that it
+    // has no smoothed edge) is one pixel of its colour, stretched.
     if (sketch->paintsNothing()) return;
     if (auto solid = sketch->soleRectangle(); solid && m.b == 0 && m.c == 0) {
-      listSolid(s, obj, *solid, m, alpha);
-      return;
+      Rect d = m.mapRect(solid->rect);
+      if (nearWhole(d.x) && nearWhole(d.y) && nearWhole(d.right()) && nearWhole(d.bottom())) {
+        listSolid(s, obj, *solid, m, alpha);
+        return;
+      }
     }
     local = sketch->bounds();
     revision = sketch->revision();
