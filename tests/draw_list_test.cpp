@@ -71,18 +71,24 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
     const char* name;
     std::function<void(Group&)> make;
     int tolerance;  // largest channel difference: smoothed edges of text and turned shapes may differ
+    int edgePixels = 0;  // pixels that may differ by more than a rounding
   };
   const Case cases[] = {
-      {"shapes moved, scaled and turned",
+      {"shapes moved and scaled",
        [](Group& root) {
          auto* a = root.adopt(filledRect(0, 0, 10, 10, 0xFF0000));
          a->setPosition(15.5, 10.25);
          a->setScale(2);
+       },
+       0},
+      // Drawn upright and placed turned: inside it the same, its edges resampled.
+      {"a shape turned",
+       [](Group& root) {
          auto* b = root.adopt(filledRect(0, 0, 30, 6, 0x00FF00));
          b->setPosition(60, 50);
          b->setRotation(33);
        },
-       0},
+       40, 2 * (30 + 6) * 2},
       {"plain rectangles on whole pixels, and a hit area",
        [](Group& root) {
          root.adopt(filledRect(0, 0, 120, 100, 0x204060));
@@ -159,7 +165,7 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
     cairo_destroy(cr);
     auto [worst, off] = compare(expected, got);
     EXPECT_LE(worst, std::max(c.tolerance, 3));
-    EXPECT_LE(off, 0);
+    EXPECT_LE(off, c.edgePixels);
     direct.endFrame();
     listed.endFrame();
   }
@@ -242,4 +248,32 @@ TEST_F(DrawListTest, APlainRectangleIsOneStretchedPixelAndAHitAreaIsNotListed) {
   EXPECT_EQ(list.quads()[0].raster, pixel);
   EXPECT_EQ(list.quads()[0].matrix, (Matrix{30, 0, 0, 40, 15, 25}));
   r.endFrame();
+}
+
+TEST_F(DrawListTest, TurningAShapeDrawsItOnceEvenOnAnUnevenlyStretchedStage) {
+  Group root;
+  auto* sign = root.adopt(filledEllipse(0, 0, 40, 20, 0x8A5A32));
+  sign->setPosition(30, 20);
+  Renderer r;
+  DrawList list;
+  const Matrix stage = Matrix::scaling(2.4, 2.25);  // 800 x 480 shown at 1920 x 1080
+  auto rasterAt = [&](double rotation) {
+    sign->setRotation(rotation);
+    r.build(list, root, stage, 288, 225);
+    r.endFrame();
+    return list.quads().at(0).raster;
+  };
+  cairo_surface_t* first = rasterAt(4);
+  cairo_surface_reference(first);  // keep the address from being reused
+  for (double rotation : {6.0, -3.0, 9.0}) {
+    EXPECT_EQ(rasterAt(rotation), first) << rotation;
+    // Placed turned: its first corner where the shape's own corner goes.
+    Point corner = (stage * sign->localMatrix()).apply({0, 0});
+    Point placed = list.quads()[0].matrix.apply({2, 2});  // the raster's margin
+    EXPECT_NEAR(placed.x, corner.x, 1.5) << rotation;
+    EXPECT_NEAR(placed.y, corner.y, 1.5) << rotation;
+  }
+  sign->setScale(2);
+  EXPECT_NE(rasterAt(9), first);
+  cairo_surface_destroy(first);
 }

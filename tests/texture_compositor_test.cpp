@@ -61,8 +61,8 @@ int pixelsOff(const SoftwareTarget& target, const DrawList& list, int tolerance)
 
 struct Scene {
   Group root;
-  std::shared_ptr<Drawing> red = filledRect(10, 10, 30, 20, 0xFF0000);
-  std::shared_ptr<Drawing> faded = filledRect(20, 15, 30, 30, 0x00FF80);
+  std::shared_ptr<Drawing> red = filledEllipse(10, 10, 30, 20, 0xFF0000);
+  std::shared_ptr<Drawing> faded = filledEllipse(20, 15, 30, 30, 0x00FF80);
   std::shared_ptr<Group> holder = std::make_shared<Group>();
   Renderer renderer;
   DrawList list;
@@ -71,7 +71,7 @@ struct Scene {
     root.adopt(faded);
     faded->setAlpha(0.5);
     holder->setClipRect(Rect{60, 0, 20, 40});
-    holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));
+    holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));  // a plain rectangle: filled, no texture
     root.adopt(holder);
   }
   void frame(TextureCompositor& compositor, SDL_Renderer* target) {
@@ -89,12 +89,13 @@ TEST(TextureCompositorTest, ShowsWhatCairoShowsAndUploadsEachRasterOnce) {
   TextureCompositor compositor(target.renderer);
   EXPECT_TRUE(compositor.keepsPixels());
   scene.frame(compositor, target.renderer);
-  EXPECT_EQ(compositor.stats().uploads, 3);
-  EXPECT_EQ(compositor.textureCount(), 3);
+  EXPECT_EQ(compositor.stats().uploads, 2);
+  EXPECT_EQ(compositor.textureCount(), 2);
   EXPECT_EQ(compositor.stats().redrawn, kW * kH);  // the first frame is drawn whole
   // Quads on whole pixels are copied exactly; only the half-faded one's blending may round.
   EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
-  EXPECT_EQ(target.at(25, 12), 0xFF0000u);
+  EXPECT_EQ(target.at(25, 14), 0xFF0000u);
+  EXPECT_EQ(target.at(75, 20), 0x2040FFu);
   EXPECT_EQ(target.at(65, 50), 0u);  // clipped away
 
   // Moved: its rasters are known, and only where it was and where it is now is drawn again.
@@ -122,12 +123,12 @@ TEST(TextureCompositorTest, ShowsWhatCairoShowsAndUploadsEachRasterOnce) {
   scene.frame(compositor, target.renderer);
   EXPECT_EQ(compositor.stats().uploads, 1);
   scene.frame(compositor, target.renderer);
-  EXPECT_EQ(compositor.textureCount(), 3);
+  EXPECT_EQ(compositor.textureCount(), 2);
   EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
   scene.root.disown(scene.faded.get());
   scene.frame(compositor, target.renderer);
   scene.frame(compositor, target.renderer);
-  EXPECT_EQ(compositor.textureCount(), 2);
+  EXPECT_EQ(compositor.textureCount(), 1);
   EXPECT_EQ(pixelsOff(target, scene.list, 2), 0);
 }
 

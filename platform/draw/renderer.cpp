@@ -74,6 +74,7 @@ struct Renderer::Shape {
   bool focused = false;
   Matrix matrix;   // the transform it was rasterised under
   bool whole = true;  // all of it; otherwise only the part that was visible, at that very place
+  bool turned = false;  // drawn upright under `matrix` (its scale alone), to be placed turned
   cairo_surface_t* surface = nullptr;
   int x = 0, y = 0;  // its device position under matrix
   bool used = false;
@@ -448,9 +449,44 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
 
   auto& entry = shapes_[{&obj, kind}];
   auto self = obj.weak_from_this().lock();
+  bool same = entry && self && entry->owner.lock() == self && entry->revision == revision && entry->focused == focused;
+
+  // A turned shape (not mirrored) is drawn upright at its scale and placed turned, so that turning it,
+  // as the title's sign swings, draws nothing anew. Under a stage stretched unevenly the turn comes
+  // with a slight shear, which the placement carries.
+  double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  if ((m.b != 0 || m.c != 0) && m.determinant() > 0 && std::isfinite(sx) && std::isfinite(sy)) {
+    Matrix upright = Matrix::scaling(sx, sy);
+    Rect area = upright.mapRect(local);
+    area = {area.x - 2, area.y - 2, area.width + 4, area.height + 4};
+    if (area.width <= kMaxShapeSide && area.height <= kMaxShapeSide) {
+      // The per cent or so a turn changes its scale by under an uneven stretch does not draw it anew:
+      // the placement, resampled anyway, takes it up.
+      auto close = [](double p, double q) { return std::abs(std::log2(p / q)) <= 1.0 / 32; };
+      if (!(same && entry->turned && close(entry->matrix.a, sx) && close(entry->matrix.d, sy))) {
+        int x0 = static_cast<int>(std::floor(area.x)), y0 = static_cast<int>(std::floor(area.y));
+        int x1 = static_cast<int>(std::ceil(area.right())), y1 = static_cast<int>(std::ceil(area.bottom()));
+        cairo_surface_t* surface = rasteriseShape(field, sketch, Matrix::translation(-x0, -y0) * upright, x1 - x0, y1 - y0);
+        if (!surface) return;
+        entry = std::make_shared<Shape>();
+        entry->owner = self;
+        entry->revision = revision;
+        entry->focused = focused;
+        entry->matrix = upright;
+        entry->turned = true;
+        entry->surface = surface;
+        entry->x = x0;
+        entry->y = y0;
+      }
+      entry->used = true;
+      Matrix place = m * Matrix::scaling(1 / entry->matrix.a, 1 / entry->matrix.d) * Matrix::translation(entry->x, entry->y);
+      s.out->add({entry->surface, place, alpha, true, s.clip});
+      return;
+    }
+  }
+
   bool fits = device.width <= kMaxShapeSide && device.height <= kMaxShapeSide;
-  bool reusable = entry && self && entry->owner.lock() == self && entry->revision == revision &&
-                  entry->focused == focused && entry->matrix.a == m.a && entry->matrix.b == m.b &&
+  bool reusable = same && !entry->turned && entry->matrix.a == m.a && entry->matrix.b == m.b &&
                   entry->matrix.c == m.c && entry->matrix.d == m.d;
   if (reusable) {
     double dx = m.tx - entry->matrix.tx, dy = m.ty - entry->matrix.ty;
@@ -461,21 +497,8 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
     int x0 = static_cast<int>(std::floor(area.x)), y0 = static_cast<int>(std::floor(area.y));
     int x1 = static_cast<int>(std::ceil(area.right())), y1 = static_cast<int>(std::ceil(area.bottom()));
     if (x1 <= x0 || y1 <= y0) return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
-      return;
-    }
-    cairo_t* cr = cairo_create(surface);
-    Matrix at = Matrix::translation(-x0, -y0) * m;
-    if (field) {
-      drawText(cr, *field, at, 1, {});
-    } else {
-      setMatrix(cr, at);
-      drawSketch(cr, *sketch, 1, false);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    cairo_surface_t* surface = rasteriseShape(field, sketch, Matrix::translation(-x0, -y0) * m, x1 - x0, y1 - y0);
+    if (!surface) return;
     entry = std::make_shared<Shape>();
     entry->owner = self;
     entry->revision = revision;
@@ -489,6 +512,26 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
   entry->used = true;
   double dx = std::round(m.tx - entry->matrix.tx), dy = std::round(m.ty - entry->matrix.ty);
   s.out->add({entry->surface, Matrix::translation(entry->x + dx, entry->y + dy), alpha, false, s.clip});
+}
+
+cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sketch, const Matrix& at, int width,
+                                          int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  if (field) {
+    drawText(cr, *field, at, 1, {});
+  } else {
+    setMatrix(cr, at);
+    drawSketch(cr, *sketch, 1, false);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
 }
 
 void Renderer::listSolid(ListState& s, const DisplayObject& obj, const Sketch::SolidRect& solid, const Matrix& m,

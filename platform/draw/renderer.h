@@ -69,6 +69,8 @@ class Renderer {
   };
   void listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha);
   void listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha);
+  // A code-made shape or text field drawn under `at` into a new width x height raster.
+  cairo_surface_t* rasteriseShape(const TextBox* field, const Sketch* sketch, const Matrix& at, int width, int height);
   void listSolid(ListState& s, const DisplayObject& obj, const Sketch::SolidRect& solid, const Matrix& m,
                  double alpha);
   // The raster to draw a picture with under m (nullptr: nothing shows), and the scale it was made at.

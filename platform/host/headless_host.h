@@ -36,6 +36,7 @@ class HeadlessHost : public ScriptTarget {
   // the host and good until the next frame; nullptr when there is no memory for it.
   cairo_surface_t* frame();
   const TextureCompositor* compositor() const { return compositor_.get(); }
+  const DrawList& lastList() const { return list_; }
 
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;

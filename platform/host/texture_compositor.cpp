@@ -33,6 +33,7 @@ struct TextureCompositor::Tag {
   std::vector<Tile> tiles;
   size_t bytes = 0;
   uint64_t lastFrame = 0;  // the last frame that drew it
+  bool opaque = false;     // every pixel is: drawn upright, it needs no blending and hides what is under it
 };
 
 namespace {
@@ -71,17 +72,20 @@ void buryTheDead(TextureCompositor::Graveyard& grave) {
 
 // Premultiplied rows to straight colour, for renderers that blend straight colour: 255 / alpha as a
 // 16.16 factor per alpha, so no pixel divides.
-void straighten(const unsigned char* from, int fromStride, unsigned char* to, int toStride, int width, int height) {
+// Returns whether every pixel is opaque.
+bool straighten(const unsigned char* from, int fromStride, unsigned char* to, int toStride, int width, int height) {
   static const std::array<uint32_t, 256> factor = [] {
     std::array<uint32_t, 256> f{};
     for (uint32_t a = 1; a < 256; ++a) f[a] = (255u * 65536u + a / 2) / a;
     return f;
   }();
+  uint32_t every = 0xFF;
   for (int r = 0; r < height; ++r) {
     const auto* in = reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(r) * fromStride);
     auto* out = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(r) * toStride);
     for (int c = 0; c < width; ++c) {
       uint32_t p = in[c], a = p >> 24;
+      every &= a;
       if (a == 255 || a == 0) {
         out[c] = a ? p : 0;
         continue;
@@ -91,6 +95,16 @@ void straighten(const unsigned char* from, int fromStride, unsigned char* to, in
       out[c] = (a << 24) | ch(16) | ch(8) | ch(0);
     }
   }
+  return every == 0xFF;
+}
+
+bool allOpaque(const unsigned char* from, int stride, int width, int height) {
+  uint32_t every = 0xFF;
+  for (int r = 0; r < height && every == 0xFF; ++r) {
+    const auto* in = reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(r) * stride);
+    for (int c = 0; c < width; ++c) every &= in[c] >> 24;
+  }
+  return every == 0xFF;
 }
 
 }  // namespace
@@ -182,6 +196,7 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
     grave_->tags.insert(tag);
   }
   bool straight = !premultiplied_ && !opaque;
+  bool everyPixelOpaque = true;
   std::vector<Tag::Tile> tiles;
   size_t bytes = 0;
   for (int y = 0; y < h; y += maxSide_) {
@@ -195,8 +210,9 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
       int pitch = 0;
       if (!straight) {
         SDL_UpdateTexture(t, nullptr, from, stride);
+        if (!opaque && everyPixelOpaque) everyPixelOpaque = allOpaque(from, stride, tw, th);
       } else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
-        straighten(from, stride, static_cast<unsigned char*>(pixels), pitch, tw, th);
+        everyPixelOpaque &= straighten(from, stride, static_cast<unsigned char*>(pixels), pitch, tw, th);
         SDL_UnlockTexture(t);
       }
       SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_BLEND : blend_);
@@ -206,6 +222,7 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
     }
   }
   ++stats_.uploads;
+  tag->opaque = everyPixelOpaque && !tiles.empty();
   tag->tiles = std::move(tiles);
   tag->bytes = bytes;
   tag->lastFrame = frame_;
@@ -253,6 +270,35 @@ PixelRect boundsOf(const DrawQuad& q, int width, int height) {
 
 bool near(double v, double to) { return std::abs(v - to) < 1e-9; }
 bool whole(double v) { return near(v, std::round(v)); }
+
+// The device pixels an upright quad on whole pixels covers entirely (within its clip); empty for any
+// other quad.
+PixelRect coverOf(const DrawQuad& q, int width, int height) {
+  const Matrix& m = q.matrix;
+  if (!near(m.b, 0) || !near(m.c, 0)) return {};
+  double w = cairo_image_surface_get_width(q.raster), h = cairo_image_surface_get_height(q.raster);
+  double x0 = std::min(m.tx, m.tx + m.a * w), x1 = std::max(m.tx, m.tx + m.a * w);
+  double y0 = std::min(m.ty, m.ty + m.d * h), y1 = std::max(m.ty, m.ty + m.d * h);
+  if (!whole(x0) || !whole(x1) || !whole(y0) || !whole(y1)) return {};
+  auto at = [](double v) { return static_cast<int>(std::clamp(std::round(v), -1e9, 1e9)); };
+  PixelRect r{at(x0), at(y0), at(x1) - at(x0), at(y1) - at(y0)};
+  r = intersection(r, PixelRect{0, 0, width, height});
+  return q.clip ? intersection(r, *q.clip) : r;
+}
+
+bool covers(const PixelRect& outer, const PixelRect& inner) {
+  return !outer.isEmpty() && outer.x <= inner.x && outer.y <= inner.y &&
+         outer.x + outer.width >= inner.x + inner.width && outer.y + outer.height >= inner.y + inner.height;
+}
+
+// Whether a quad is one fully opaque pixel stretched (a plain rectangle), drawn at full alpha.
+bool opaqueFill(const DrawQuad& q) {
+  if (q.alpha < 1 || cairo_image_surface_get_width(q.raster) != 1 || cairo_image_surface_get_height(q.raster) != 1)
+    return false;
+  cairo_surface_flush(q.raster);
+  return cairo_image_surface_get_format(q.raster) == CAIRO_FORMAT_RGB24 ||
+         (*reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(q.raster)) >> 24) == 255;
+}
 
 // Where this frame differs from the shown one: the bounds of quads that are new, gone, changed or
 // stacked in another order. Rectangles that overlap are merged; past a handful they become one.
@@ -322,6 +368,33 @@ void TextureCompositor::setClip(const std::optional<PixelRect>& clip) {
   }
 }
 
+bool TextureCompositor::fillQuad(const DrawQuad& q) {
+  const Matrix& m = q.matrix;
+  if (cairo_image_surface_get_width(q.raster) != 1 || cairo_image_surface_get_height(q.raster) != 1 ||
+      !near(m.b, 0) || !near(m.c, 0))
+    return false;
+  // One pixel stretched over an upright rectangle: a filled rectangle, in straight colour.
+  cairo_surface_flush(q.raster);
+  uint32_t p = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(q.raster));
+  uint32_t a = p >> 24;
+  if (cairo_image_surface_get_format(q.raster) == CAIRO_FORMAT_RGB24) a = 255;
+  auto straight = [&](int shift) {
+    uint32_t c = (p >> shift) & 0xFF;
+    return static_cast<Uint8>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a));
+  };
+  auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * a));
+  if (level == 0) return true;
+  double x0 = std::min(m.tx, m.tx + m.a), x1 = std::max(m.tx, m.tx + m.a);
+  double y0 = std::min(m.ty, m.ty + m.d), y1 = std::max(m.ty, m.ty + m.d);
+  SDL_FRect r{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+              static_cast<float>(y1 - y0)};
+  SDL_SetRenderDrawBlendMode(renderer_, level == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, straight(16), straight(8), straight(0), level);
+  SDL_RenderFillRectF(renderer_, &r);
+  ++stats_.quads;
+  return true;
+}
+
 void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
   auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
   Uint8 tint = premultiplied_ ? level : 255;
@@ -339,6 +412,7 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
     SDL_SetTextureAlphaMod(tile.texture, level);
     ++stats_.quads;
     if (upright) {
+      SDL_SetTextureBlendMode(tile.texture, tag.opaque && level == 255 ? SDL_BLENDMODE_NONE : blend_);
       double x0 = m.a * tile.x + m.tx, x1 = m.a * (tile.x + tile.width) + m.tx;
       double y0 = m.d * tile.y + m.ty, y1 = m.d * (tile.y + tile.height) + m.ty;
       int flip = (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0) | (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
@@ -356,6 +430,7 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
       }
       continue;
     }
+    SDL_SetTextureBlendMode(tile.texture, blend_);
     if (turned) {
       // Turned about the tile's first corner; a mirror image starts from its last row, flipped.
       bool mirrored = m.determinant() < 0;
@@ -408,14 +483,29 @@ void TextureCompositor::draw(const DrawList& list) {
     SDL_RenderFillRect(renderer_, &r);
     stats_.redrawn += static_cast<long long>(area.width) * area.height;
     std::optional<PixelRect> clip = area;
-    for (const Shown& s : now) {
+    // What lies under the topmost opaque quad that covers the whole area is never seen.
+    size_t first = 0;
+    for (size_t i = now.size(); i-- > 0;) {
+      const DrawQuad& q = now[i].quad;
+      if (q.alpha < 1 || !covers(coverOf(q, list.width(), list.height()), area)) continue;
+      if (opaqueFill(q)) {
+        first = i;
+        break;
+      }
+      if (Tag* tag = tagFor(q.raster); tag && tag->opaque) {  // drawn anyway, so made now
+        first = i;
+        break;
+      }
+    }
+    for (size_t i = first; i < now.size(); ++i) {
+      const Shown& s = now[i];
       PixelRect within = intersection(s.bounds, area);
       if (within.isEmpty()) continue;
-      Tag* tag = tagFor(s.quad.raster);
-      if (!tag) continue;
       std::optional<PixelRect> wanted = s.quad.clip ? intersection(*s.quad.clip, area) : area;
       if (wanted != clip) setClip(clip = wanted);
-      drawQuad(s.quad, *tag);
+      if (fillQuad(s.quad)) continue;
+      Tag* tag = tagFor(s.quad.raster);
+      if (tag) drawQuad(s.quad, *tag);
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);

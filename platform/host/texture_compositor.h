@@ -61,6 +61,8 @@ class TextureCompositor {
   Tag* tagFor(cairo_surface_t* raster);
   void keepIdleWithin(size_t bytes);
   void drawQuad(const DrawQuad& q, Tag& tag);
+  // Draws a quad of one stretched pixel as a filled rectangle; false for any other quad.
+  bool fillQuad(const DrawQuad& q);
   void setClip(const std::optional<PixelRect>& clip);
   void forgetShown();
   SDL_Renderer* renderer_;
