@@ -53,6 +53,13 @@ struct Game {
   }
 };
 
+double currentRssMb() {
+  FILE* f = fopen("/proc/self/statm", "r");
+  long pages = 0, rss = 0;
+  if (f) { if (fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0; fclose(f); }
+  return rss * 4096.0 / 1048576.0;
+}
+
 double peakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -64,17 +71,15 @@ void BM_GameTitleAnimating1080(benchmark::State& state) {
   Game g(1920, 1080);
   g.settle();
   int drawn = 0;
-  double redrawn = 0, uploads = 0;
+  double redrawn = 0;
   for (auto _ : state) {
     g.host->advance(g.rt().msToNextTick());
     drawn += g.draw();
-    redrawn += static_cast<double>(g.host->compositor()->stats().redrawn);
-    uploads += g.host->compositor()->stats().uploads;
+    redrawn += static_cast<double>(g.host->compositor().stats().redrawn);
   }
   state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
-  // Of the frame's 2,073,600 pixels, those painted again; and the rasters made into textures.
+  // Of the frame's 2,073,600 pixels, those painted again.
   state.counters["redrawn_px"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
-  state.counters["uploads"] = benchmark::Counter(uploads, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameTitleAnimating1080)->Unit(benchmark::kMillisecond);
 
@@ -198,6 +203,10 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (ms > slowest) slowest = ms, slowestView = label;
       g.settle();
+      if (getenv("TOUR_LIST") && label == getenv("TOUR_LIST"))
+        for (const auto& q : g.host->lastList().quads())
+          fprintf(stderr, "  %dx%d m=%.3f,%.3f,%.3f,%.3f,%.1f,%.1f a=%.2f\n", cairo_image_surface_get_width(q.raster), cairo_image_surface_get_height(q.raster), q.matrix.a, q.matrix.b, q.matrix.c, q.matrix.d, q.matrix.tx, q.matrix.ty, q.alpha);
+      if (getenv("TOUR_TRACE")) fprintf(stderr, "%s %.1f ms rss %.1f peak %.1f rasters %.1f\n", label.c_str(), ms, currentRssMb(), peakRssMb(), g.reader->budget()->bytes() / 1048576.0);
     }
     rasterPeak = g.reader->budget()->peakBytes() / 1048576.0;
   }

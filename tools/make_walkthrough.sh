@@ -13,7 +13,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkfifo "$work/frames"
 # The encoder reads the frames as the game draws them, so nothing of their raw size lands on disk.
-ffmpeg -loglevel error -y -f rawvideo -pix_fmt bgra -s 800x480 -r 30 -i "$work/frames" \
+ffmpeg -loglevel error -y -f rawvideo -pix_fmt bgr0 -s 800x480 -r 30 -i "$work/frames" \
   -c:v libvpx-vp9 -b:v 0 -crf 42 -row-mt 1 -deadline good -cpu-used 4 -pix_fmt yuv420p "$work/video.webm" &
 encoder=$!
 build/latchkey --headless --size 800x480 --script "$script" \

@@ -60,5 +60,7 @@ class DrawList {
 // Plays the list with cairo onto cr (device space): what any compositor must show, on opaque black
 // unless the target already holds something.
 void paintDrawList(cairo_t* cr, const DrawList& list);
+// One quad of it, over what cr holds (within cr's clip).
+void paintQuad(cairo_t* cr, const DrawQuad& q);
 
 }  // namespace lk

@@ -15,7 +15,8 @@ HeadlessHost::HeadlessHost(AssetLibrary& assets, int width, int height, Applicat
 
 HeadlessHost::~HeadlessHost() {
   list_.clear();
-  dropTarget();
+  compositor_.forget();
+  if (image_) cairo_surface_destroy(image_);
 }
 
 void HeadlessHost::advance(double ms) {
@@ -31,30 +32,13 @@ void HeadlessHost::advance(double ms) {
   clockUs_ = runtime_.now();
 }
 
-void HeadlessHost::dropTarget() {
-  if (image_) cairo_surface_destroy(image_);
-  image_ = nullptr;
-  compositor_.reset();  // before its renderer
-  if (targetRenderer_) SDL_DestroyRenderer(targetRenderer_);
-  targetRenderer_ = nullptr;
-  if (target_) SDL_FreeSurface(target_);
-  target_ = nullptr;
-}
-
 bool HeadlessHost::makeTarget(int width, int height) {
-  dropTarget();
-  target_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (target_) targetRenderer_ = SDL_CreateSoftwareRenderer(target_);
-  if (!targetRenderer_) {
-    dropTarget();
-    return false;
-  }
-  compositor_ = std::make_unique<TextureCompositor>(targetRenderer_);
-  // SDL's ARGB8888 is cairo's RGB24 in memory: the same pixels, read in place.
-  image_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(target_->pixels), CAIRO_FORMAT_RGB24,
-                                               width, height, target_->pitch);
+  if (image_) cairo_surface_destroy(image_);
+  image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  compositor_.forget();
   if (cairo_surface_status(image_) != CAIRO_STATUS_SUCCESS) {
-    dropTarget();
+    cairo_surface_destroy(image_);
+    image_ = nullptr;
     return false;
   }
   return true;
@@ -64,14 +48,13 @@ bool HeadlessHost::drawFrame() {
   Stage& stage = runtime_.stage();
   int w = std::max(1, static_cast<int>(std::lround(stage.pixelWidth())));
   int h = std::max(1, static_cast<int>(std::lround(stage.pixelHeight())));
-  bool resized = !target_ || target_->w != w || target_->h != h;
+  bool resized =
+      !image_ || cairo_image_surface_get_width(image_) != w || cairo_image_surface_get_height(image_) != h;
   // Every change, a resize included, marks the runtime dirty.
   if (!resized && !runtime_.dirty()) return false;
   if (resized && !makeTarget(w, h)) return false;
   renderer_.build(list_, stage, Matrix{}, w, h);
-  compositor_->draw(list_);
-  SDL_RenderFlush(targetRenderer_);
-  cairo_surface_mark_dirty(image_);
+  compositor_.draw(list_, image_);
   runtime_.clearDirty();
   renderer_.endFrame();
   if (renderer_.wantsAnotherFrame()) runtime_.invalidate();

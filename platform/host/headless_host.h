@@ -1,9 +1,8 @@
 // The headless host: no window and no audio device. The clock moves only when told to; sounds are
-// recorded; the stage is still drawn, the way the window draws it (a draw list composed from textures,
-// here by SDL's software renderer into memory), for screenshots and pixel checks.
+// recorded; the stage is still drawn, the way the window draws it (the same draw list, composed here in
+// memory straight from the rasters), for screenshots and pixel checks.
 #pragma once
 
-#include <SDL.h>
 #include <cairo.h>
 
 #include <memory>
@@ -16,7 +15,7 @@
 #include "runtime.h"
 #include "script.h"
 #include "sound.h"
-#include "texture_compositor.h"
+#include "pixel_compositor.h"
 
 namespace lk {
 
@@ -35,7 +34,7 @@ class HeadlessHost : public ScriptTarget {
   // The stage as drawn, drawn first if anything changed: an RGB24 image of the stage's size, owned by
   // the host and good until the next frame; nullptr when there is no memory for it.
   cairo_surface_t* frame();
-  const TextureCompositor* compositor() const { return compositor_.get(); }
+  const PixelCompositor& compositor() const { return compositor_; }
   const DrawList& lastList() const { return list_; }
 
   HeadlessHost(const HeadlessHost&) = delete;
@@ -43,18 +42,15 @@ class HeadlessHost : public ScriptTarget {
   ~HeadlessHost() override;
 
  private:
-  // The software renderer and its memory, made again when the stage's size changes.
+  // The frame's memory, made again when the stage's size changes.
   bool makeTarget(int width, int height);
-  void dropTarget();
   int64_t clockUs_ = 0;  // the recorder's view of the runtime clock
   RecordingSound sound_;
   Runtime runtime_;
   Renderer renderer_;
   DrawList list_;
-  SDL_Surface* target_ = nullptr;
-  SDL_Renderer* targetRenderer_ = nullptr;
-  std::unique_ptr<TextureCompositor> compositor_;
-  cairo_surface_t* image_ = nullptr;  // the target's pixels as cairo sees them
+  PixelCompositor compositor_;
+  cairo_surface_t* image_ = nullptr;  // the frame
 };
 
 }  // namespace lk

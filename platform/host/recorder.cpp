@@ -25,7 +25,7 @@ void Recorder::frame(HeadlessHost& host) {
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
-  // The frame in memory on a little-endian machine is B G R and an opaque A, which the video tool reads.
+  // The frame in memory on a little-endian machine is B G R and an unused byte: the video tool reads bgr0.
   for (int y = 0; y < h && out_; ++y) out_.write(reinterpret_cast<const char*>(data + y * stride), w * 4);
   ++frames_;
 }

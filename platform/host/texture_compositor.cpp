@@ -33,7 +33,6 @@ struct TextureCompositor::Tag {
   std::vector<Tile> tiles;
   size_t bytes = 0;
   uint64_t lastFrame = 0;  // the last frame that drew it
-  bool opaque = false;     // every pixel is: drawn upright, it needs no blending and hides what is under it
 };
 
 namespace {
@@ -72,20 +71,17 @@ void buryTheDead(TextureCompositor::Graveyard& grave) {
 
 // Premultiplied rows to straight colour, for renderers that blend straight colour: 255 / alpha as a
 // 16.16 factor per alpha, so no pixel divides.
-// Returns whether every pixel is opaque.
-bool straighten(const unsigned char* from, int fromStride, unsigned char* to, int toStride, int width, int height) {
+void straighten(const unsigned char* from, int fromStride, unsigned char* to, int toStride, int width, int height) {
   static const std::array<uint32_t, 256> factor = [] {
     std::array<uint32_t, 256> f{};
     for (uint32_t a = 1; a < 256; ++a) f[a] = (255u * 65536u + a / 2) / a;
     return f;
   }();
-  uint32_t every = 0xFF;
   for (int r = 0; r < height; ++r) {
     const auto* in = reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(r) * fromStride);
     auto* out = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(r) * toStride);
     for (int c = 0; c < width; ++c) {
       uint32_t p = in[c], a = p >> 24;
-      every &= a;
       if (a == 255 || a == 0) {
         out[c] = a ? p : 0;
         continue;
@@ -95,16 +91,6 @@ bool straighten(const unsigned char* from, int fromStride, unsigned char* to, in
       out[c] = (a << 24) | ch(16) | ch(8) | ch(0);
     }
   }
-  return every == 0xFF;
-}
-
-bool allOpaque(const unsigned char* from, int stride, int width, int height) {
-  uint32_t every = 0xFF;
-  for (int r = 0; r < height && every == 0xFF; ++r) {
-    const auto* in = reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(r) * stride);
-    for (int c = 0; c < width; ++c) every &= in[c] >> 24;
-  }
-  return every == 0xFF;
 }
 
 }  // namespace
@@ -129,14 +115,14 @@ TextureCompositor::TextureCompositor(SDL_Renderer* renderer)
 }
 
 TextureCompositor::~TextureCompositor() {
-  forgetShown();
+  damage_.forget();
   buryTheDead(*grave_);
   std::lock_guard lock(grave_->mutex);
   grave_->closed = true;
 }
 
 void TextureCompositor::forgetTextures() {
-  forgetShown();
+  damage_.forget();
   {
     std::lock_guard lock(grave_->mutex);
     grave_->closed = true;
@@ -196,7 +182,6 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
     grave_->tags.insert(tag);
   }
   bool straight = !premultiplied_ && !opaque;
-  bool everyPixelOpaque = true;
   std::vector<Tag::Tile> tiles;
   size_t bytes = 0;
   for (int y = 0; y < h; y += maxSide_) {
@@ -210,9 +195,8 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
       int pitch = 0;
       if (!straight) {
         SDL_UpdateTexture(t, nullptr, from, stride);
-        if (!opaque && everyPixelOpaque) everyPixelOpaque = allOpaque(from, stride, tw, th);
       } else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
-        everyPixelOpaque &= straighten(from, stride, static_cast<unsigned char*>(pixels), pitch, tw, th);
+        straighten(from, stride, static_cast<unsigned char*>(pixels), pitch, tw, th);
         SDL_UnlockTexture(t);
       }
       SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_BLEND : blend_);
@@ -222,7 +206,6 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
     }
   }
   ++stats_.uploads;
-  tag->opaque = everyPixelOpaque && !tiles.empty();
   tag->tiles = std::move(tiles);
   tag->bytes = bytes;
   tag->lastFrame = frame_;
@@ -234,130 +217,10 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
 
 namespace {
 
-PixelRect intersection(const PixelRect& a, const PixelRect& b) {
-  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-  if (x1 <= x0 || y1 <= y0) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-PixelRect unionOf(const PixelRect& a, const PixelRect& b) {
-  if (a.isEmpty()) return b;
-  if (b.isEmpty()) return a;
-  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// The device pixels a quad can touch on a width x height target: its raster's corners under its
-// matrix, a pixel wider for filtering, within its clip.
-PixelRect boundsOf(const DrawQuad& q, int width, int height) {
-  double w = cairo_image_surface_get_width(q.raster), h = cairo_image_surface_get_height(q.raster);
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  for (Point corner : {Point{0, 0}, Point{w, 0}, Point{0, h}, Point{w, h}}) {
-    Point p = q.matrix.apply(corner);
-    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-  }
-  if (!(x0 <= x1 && y0 <= y1)) return {};  // not a number
-  PixelRect screen{0, 0, width, height};
-  auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
-  PixelRect r{whole(std::floor(x0)) - 1, whole(std::floor(y0)) - 1, 0, 0};
-  r.width = whole(std::ceil(x1)) + 1 - r.x;
-  r.height = whole(std::ceil(y1)) + 1 - r.y;
-  r = intersection(r, screen);
-  return q.clip ? intersection(r, *q.clip) : r;
-}
-
 bool near(double v, double to) { return std::abs(v - to) < 1e-9; }
 bool whole(double v) { return near(v, std::round(v)); }
 
-// The device pixels an upright quad on whole pixels covers entirely (within its clip); empty for any
-// other quad.
-PixelRect coverOf(const DrawQuad& q, int width, int height) {
-  const Matrix& m = q.matrix;
-  if (!near(m.b, 0) || !near(m.c, 0)) return {};
-  double w = cairo_image_surface_get_width(q.raster), h = cairo_image_surface_get_height(q.raster);
-  double x0 = std::min(m.tx, m.tx + m.a * w), x1 = std::max(m.tx, m.tx + m.a * w);
-  double y0 = std::min(m.ty, m.ty + m.d * h), y1 = std::max(m.ty, m.ty + m.d * h);
-  if (!whole(x0) || !whole(x1) || !whole(y0) || !whole(y1)) return {};
-  auto at = [](double v) { return static_cast<int>(std::clamp(std::round(v), -1e9, 1e9)); };
-  PixelRect r{at(x0), at(y0), at(x1) - at(x0), at(y1) - at(y0)};
-  r = intersection(r, PixelRect{0, 0, width, height});
-  return q.clip ? intersection(r, *q.clip) : r;
-}
-
-bool covers(const PixelRect& outer, const PixelRect& inner) {
-  return !outer.isEmpty() && outer.x <= inner.x && outer.y <= inner.y &&
-         outer.x + outer.width >= inner.x + inner.width && outer.y + outer.height >= inner.y + inner.height;
-}
-
-// Whether a quad is one fully opaque pixel stretched (a plain rectangle), drawn at full alpha.
-bool opaqueFill(const DrawQuad& q) {
-  if (q.alpha < 1 || cairo_image_surface_get_width(q.raster) != 1 || cairo_image_surface_get_height(q.raster) != 1)
-    return false;
-  cairo_surface_flush(q.raster);
-  return cairo_image_surface_get_format(q.raster) == CAIRO_FORMAT_RGB24 ||
-         (*reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(q.raster)) >> 24) == 255;
-}
-
-// Where this frame differs from the shown one: the bounds of quads that are new, gone, changed or
-// stacked in another order. Rectangles that overlap are merged; past a handful they become one.
-std::vector<PixelRect> changedAreas(const std::vector<TextureCompositor::Shown>& before,
-                                    const std::vector<TextureCompositor::Shown>& now) {
-  size_t n0 = before.size(), n1 = now.size(), head = 0, tail = 0;
-  while (head < n0 && head < n1 && before[head] == now[head]) ++head;
-  while (tail < n0 - head && tail < n1 - head && before[n0 - 1 - tail] == now[n1 - 1 - tail]) ++tail;
-  std::vector<PixelRect> areas;
-  std::vector<char> matched(n1, 0);
-  std::vector<size_t> order;  // the matches' places in `now`, in the order of `before`
-  std::vector<size_t> matchedBefore;
-  for (size_t i = head; i < n0 - tail; ++i) {
-    bool found = false;
-    for (size_t j = head; j < n1 - tail && !found; ++j)
-      if (!matched[j] && before[i] == now[j]) {
-        matched[j] = 1;
-        order.push_back(j);
-        matchedBefore.push_back(i);
-        found = true;
-      }
-    if (!found) areas.push_back(before[i].bounds);
-  }
-  for (size_t j = head; j < n1 - tail; ++j)
-    if (!matched[j]) areas.push_back(now[j].bounds);
-  if (!std::is_sorted(order.begin(), order.end()))
-    for (size_t i : matchedBefore) areas.push_back(before[i].bounds);
-  std::erase_if(areas, [](const PixelRect& r) { return r.isEmpty(); });
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (size_t i = 0; i < areas.size() && !merged; ++i)
-      for (size_t j = i + 1; j < areas.size() && !merged; ++j)
-        if (!intersection(areas[i], areas[j]).isEmpty()) {
-          areas[i] = unionOf(areas[i], areas[j]);
-          areas.erase(areas.begin() + static_cast<long>(j));
-          merged = true;
-        }
-  }
-  constexpr size_t kMostAreas = 8;
-  if (areas.size() > kMostAreas) {
-    PixelRect all;
-    for (const PixelRect& r : areas) all = unionOf(all, r);
-    areas = {all};
-  }
-  return areas;
-}
-
 }  // namespace
-
-bool TextureCompositor::Shown::operator==(const Shown& o) const {
-  return quad.raster == o.quad.raster && quad.matrix == o.quad.matrix && quad.alpha == o.quad.alpha &&
-         quad.smooth == o.quad.smooth && quad.clip == o.quad.clip;
-}
-
-void TextureCompositor::forgetShown() {
-  for (Shown& s : shown_) cairo_surface_destroy(s.quad.raster);
-  shown_.clear();
-  shownWidth_ = shownHeight_ = -1;
-}
 
 void TextureCompositor::setClip(const std::optional<PixelRect>& clip) {
   if (clip) {
@@ -412,7 +275,7 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
     SDL_SetTextureAlphaMod(tile.texture, level);
     ++stats_.quads;
     if (upright) {
-      SDL_SetTextureBlendMode(tile.texture, tag.opaque && level == 255 ? SDL_BLENDMODE_NONE : blend_);
+      SDL_SetTextureBlendMode(tile.texture, level == 255 && rasterIsOpaque(q.raster) ? SDL_BLENDMODE_NONE : blend_);
       double x0 = m.a * tile.x + m.tx, x1 = m.a * (tile.x + tile.width) + m.tx;
       double y0 = m.d * tile.y + m.ty, y1 = m.d * (tile.y + tile.height) + m.ty;
       int flip = (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0) | (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
@@ -462,64 +325,43 @@ void TextureCompositor::draw(const DrawList& list) {
   stats_ = {};
   ++frame_;
   buryTheDead(*grave_);
-  std::vector<Shown> now;
-  now.reserve(list.quads().size());
-  for (const DrawQuad& q : list.quads()) {
-    if (q.clip && q.clip->isEmpty()) continue;
-    PixelRect bounds = boundsOf(q, list.width(), list.height());
-    if (bounds.isEmpty()) continue;
-    now.push_back({q, bounds});
-  }
-  std::vector<PixelRect> areas;
-  if (keepsPixels_ && shownWidth_ == list.width() && shownHeight_ == list.height())
-    areas = changedAreas(shown_, now);
-  else
-    areas = {PixelRect{0, 0, list.width(), list.height()}};
+  int w = list.width(), h = list.height();
+  std::vector<PixelRect> areas = damage_.update(list);
+  // A GPU's back buffer holds nothing worth keeping: it is drawn whole.
+  if (!keepsPixels_) areas = {PixelRect{0, 0, w, h}};
+  const auto& shown = damage_.shown();
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   for (const PixelRect& area : areas) {
     setClip(area);
-    SDL_Rect r{area.x, area.y, area.width, area.height};
-    SDL_RenderFillRect(renderer_, &r);
-    stats_.redrawn += static_cast<long long>(area.width) * area.height;
     std::optional<PixelRect> clip = area;
-    // What lies under the topmost opaque quad that covers the whole area is never seen.
+    // What lies under the topmost quad that hides the whole area is never seen.
     size_t first = 0;
-    for (size_t i = now.size(); i-- > 0;) {
-      const DrawQuad& q = now[i].quad;
-      if (q.alpha < 1 || !covers(coverOf(q, list.width(), list.height()), area)) continue;
-      if (opaqueFill(q)) {
-        first = i;
-        break;
-      }
-      if (Tag* tag = tagFor(q.raster); tag && tag->opaque) {  // drawn anyway, so made now
-        first = i;
-        break;
-      }
+    bool hidden = false;
+    for (size_t i = shown.size(); i-- > 0 && !hidden;)
+      if (hides(shown[i].quad, area, w, h)) first = i, hidden = true;
+    if (!hidden) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_Rect r{area.x, area.y, area.width, area.height};
+      SDL_RenderFillRect(renderer_, &r);
     }
-    for (size_t i = first; i < now.size(); ++i) {
-      const Shown& s = now[i];
-      PixelRect within = intersection(s.bounds, area);
-      if (within.isEmpty()) continue;
-      std::optional<PixelRect> wanted = s.quad.clip ? intersection(*s.quad.clip, area) : area;
+    stats_.redrawn += static_cast<long long>(area.width) * area.height;
+    for (size_t i = first; i < shown.size(); ++i) {
+      const DrawQuad& q = shown[i].quad;
+      if (intersection(shown[i].reach, area).isEmpty()) continue;
+      std::optional<PixelRect> wanted = q.clip ? intersection(*q.clip, area) : area;
       if (wanted != clip) setClip(clip = wanted);
-      if (fillQuad(s.quad)) continue;
-      Tag* tag = tagFor(s.quad.raster);
-      if (tag) drawQuad(s.quad, *tag);
+      if (fillQuad(q)) continue;
+      if (Tag* tag = tagFor(q.raster)) drawQuad(q, *tag);
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
-  // Held until the next frame, so that a raster's address always names the same pixels.
-  for (Shown& s : now) cairo_surface_reference(s.quad.raster);
-  forgetShown();
-  shown_ = std::move(now);
-  shownWidth_ = list.width();
-  shownHeight_ = list.height();
-  // Drawn quads were kept from the last frame; the others wait within the spare bytes.
-  for (const Shown& s : shown_)
+  // The quads shown but not drawn again are still on the target: their textures are in use.
+  for (const auto& s : shown)
     if (auto* tag = static_cast<Tag*>(cairo_surface_get_user_data(s.quad.raster, &kTagKey)); tag && tag->grave == grave_)
       tag->lastFrame = frame_;
-  size_t screen = static_cast<size_t>(std::max(0, list.width())) * std::max(0, list.height()) * 4;
+  size_t screen = static_cast<size_t>(std::max(0, w)) * std::max(0, h) * 4;
   keepIdleWithin(spareBytes_.value_or(keepsPixels_ ? screen : SIZE_MAX));
   buryTheDead(*grave_);
 }

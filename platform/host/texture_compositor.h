@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "draw_list.h"
+#include "frame_damage.h"
 
 namespace lk {
 
@@ -50,12 +51,6 @@ class TextureCompositor {
 
   struct Graveyard;
   struct Tag;
-  // A quad of the last frame, as it was drawn (its raster held until the next frame).
-  struct Shown {
-    DrawQuad quad;
-    PixelRect bounds;  // the device pixels it can touch
-    bool operator==(const Shown& o) const;
-  };
 
  private:
   Tag* tagFor(cairo_surface_t* raster);
@@ -64,7 +59,6 @@ class TextureCompositor {
   // Draws a quad of one stretched pixel as a filled rectangle; false for any other quad.
   bool fillQuad(const DrawQuad& q);
   void setClip(const std::optional<PixelRect>& clip);
-  void forgetShown();
   SDL_Renderer* renderer_;
   std::shared_ptr<Graveyard> grave_;
   bool premultiplied_ = true;  // the renderer blends premultiplied colour (else colour is straightened)
@@ -74,8 +68,7 @@ class TextureCompositor {
   std::optional<size_t> spareBytes_;  // none: the rule above
   uint64_t frame_ = 0;  // frames drawn
   Stats stats_;
-  std::vector<Shown> shown_;
-  int shownWidth_ = -1, shownHeight_ = -1;  // the target the shown quads were drawn on
+  FrameDamage damage_;
 };
 
 }  // namespace lk

@@ -1,0 +1,32 @@
+// Composes a frame's draw list into memory with cairo, straight from the rasters: no second copy of a
+// picture, nothing to upload. The target keeps its pixels, so a frame is drawn again only where it
+// changed, and what an opaque quad covers is not drawn. The headless host draws with it.
+#pragma once
+
+#include <cairo.h>
+
+#include "draw_list.h"
+#include "frame_damage.h"
+
+namespace lk {
+
+class PixelCompositor {
+ public:
+  // Brings `target` (an image surface of the list's size that holds the last frame drawn on it, or
+  // anything after forget()) to the list, on black.
+  void draw(const DrawList& list, cairo_surface_t* target);
+  // The target is new: the next frame is drawn whole.
+  void forget() { damage_.forget(); }
+
+  struct Stats {
+    int quads = 0;          // quads painted by the last draw
+    long long redrawn = 0;  // device pixels the last draw painted again
+  };
+  const Stats& stats() const { return stats_; }
+
+ private:
+  FrameDamage damage_;
+  Stats stats_;
+};
+
+}  // namespace lk
