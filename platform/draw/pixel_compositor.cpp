@@ -1,6 +1,57 @@
 #include "pixel_compositor.h"
 
+#include <algorithm>
+
 namespace lk {
+
+namespace {
+
+// Past this many pixels an area is shared among the band threads: a turned picture costs pixman a
+// few nanoseconds a pixel, so a swinging sign at 1920 x 1080 is milliseconds of one core.
+constexpr long long kBandedPixels = 128 * 1024;
+constexpr int kBandRows = 64;  // the least rows a band is given
+
+}  // namespace
+
+PixelCompositor::PixelCompositor() : bands_(kBands - 1) {}
+
+void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden, cairo_surface_t* target) {
+  const auto& shown = damage_.shown();
+  unsigned char* data = cairo_image_surface_get_data(target);
+  int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
+  int bands = static_cast<long long>(area.width) * area.height >= kBandedPixels
+                  ? std::clamp(area.height / kBandRows, 1, kBands)
+                  : 1;
+  std::vector<int> painted(bands, 0);
+  bands_.run(bands, [&](int band) {
+    int y0 = area.y + area.height * band / bands, y1 = area.y + area.height * (band + 1) / bands;
+    // Rows of the target of their own, so that each thread draws on a surface of its own.
+    cairo_surface_t* rows = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
+                                                                CAIRO_FORMAT_RGB24, width, y1 - y0, stride);
+    cairo_t* cr = cairo_create(rows);
+    cairo_rectangle(cr, area.x, 0, area.width, y1 - y0);
+    cairo_clip(cr);
+    if (!hidden) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_paint(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+    PixelRect mine{area.x, y0, area.width, y1 - y0};
+    for (size_t i = first; i < shown.size(); ++i) {
+      if (intersection(shown[i].reach, mine).isEmpty()) continue;
+      DrawQuad q = shown[i].quad;
+      q.matrix = Matrix::translation(0, -y0) * q.matrix;
+      if (q.clip) q.clip->y -= y0;
+      paintQuad(cr, q);
+      ++painted[band];
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(rows);
+    cairo_surface_destroy(rows);
+  });
+  for (int n : painted) stats_.quads += n;
+}
 
 void PixelCompositor::draw(const DrawList& list, cairo_surface_t* target) {
   stats_ = {};
@@ -8,32 +59,17 @@ void PixelCompositor::draw(const DrawList& list, cairo_surface_t* target) {
   if (areas.empty()) return;
   int w = list.width(), h = list.height();
   const auto& shown = damage_.shown();
-  cairo_t* cr = cairo_create(target);
+  cairo_surface_flush(target);
   for (const PixelRect& area : areas) {
-    cairo_save(cr);
-    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
-    cairo_clip(cr);
     // What lies under the topmost quad that hides the whole area is never seen.
     size_t first = 0;
     bool hidden = false;
     for (size_t i = shown.size(); i-- > 0 && !hidden;)
       if (hides(shown[i].quad, area, w, h)) first = i, hidden = true;
-    if (!hidden) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_paint(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    }
-    for (size_t i = first; i < shown.size(); ++i) {
-      if (intersection(shown[i].reach, area).isEmpty()) continue;
-      paintQuad(cr, shown[i].quad);
-      ++stats_.quads;
-    }
-    cairo_restore(cr);
+    drawArea(area, first, hidden, target);
     stats_.redrawn += static_cast<long long>(area.width) * area.height;
   }
-  cairo_destroy(cr);
-  cairo_surface_flush(target);
+  cairo_surface_mark_dirty(target);
 }
 
 }  // namespace lk

@@ -1,10 +1,12 @@
 // Composes a frame's draw list into memory with cairo, straight from the rasters: no second copy of a
 // picture, nothing to upload. The target keeps its pixels, so a frame is drawn again only where it
-// changed, and what an opaque quad covers is not drawn. The headless host draws with it.
+// changed, and what an opaque quad covers is not drawn; a large area is shared among a few threads by
+// rows. The headless host draws with it.
 #pragma once
 
 #include <cairo.h>
 
+#include "band_pool.h"
 #include "draw_list.h"
 #include "frame_damage.h"
 
@@ -12,6 +14,7 @@ namespace lk {
 
 class PixelCompositor {
  public:
+  PixelCompositor();
   // Brings `target` (an image surface of the list's size that holds the last frame drawn on it, or
   // anything after forget()) to the list, on black.
   void draw(const DrawList& list, cairo_surface_t* target);
@@ -25,8 +28,11 @@ class PixelCompositor {
   const Stats& stats() const { return stats_; }
 
  private:
+  static constexpr int kBands = 4;
+  void drawArea(const PixelRect& area, size_t first, bool hidden, cairo_surface_t* target);
   FrameDamage damage_;
   Stats stats_;
+  BandPool bands_;
 };
 
 }  // namespace lk

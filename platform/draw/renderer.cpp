@@ -423,10 +423,14 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
     Rect inkRect{layout.offsetX + ink.x, double(ink.y), double(ink.width), double(ink.height)};
     Rect logicalRect{layout.offsetX + logical.x, double(logical.y), double(logical.width),
                      double(logical.height)};
-    local = inkRect.united(logicalRect).united(field->contentBounds());
     revision = field->revision();
     focused = field->isInput() && field->focused();
-    if (focused) local = local.united(Rect{local.x, local.y, local.width + field->style().size / 8 + 2, local.height});
+    // Only the letters are drawn, so only they are rasterised; a focused field draws its caret too.
+    local = inkRect;
+    if (focused) {
+      local = inkRect.united(logicalRect).united(field->contentBounds());
+      local = local.united(Rect{local.x, local.y, local.width + field->style().size / 8 + 2, local.height});
+    }
   } else {
     // A hit area shows nothing; a plain upright rectangle whose edges fall on whole pixels (so that it
     // has no smoothed edge) is one pixel of its colour, stretched.
