@@ -97,15 +97,32 @@ cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault) {
   return s;
 }
 
+// The opening tags named `name`, in order: "<name" then a space, '/' or '>', up to the next '>'.
+std::vector<std::string> openingTags(const std::string& text, const std::string& name, size_t most = SIZE_MAX) {
+  std::vector<std::string> tags;
+  std::string open = "<" + name;
+  for (size_t at = text.find(open); at != std::string::npos && tags.size() < most; at = text.find(open, at + 1)) {
+    size_t after = at + open.size();
+    if (after < text.size() && !std::isspace(static_cast<unsigned char>(text[after])) && text[after] != '>' &&
+        text[after] != '/')
+      continue;  // a longer name
+    size_t end = text.find('>', after);
+    if (end == std::string::npos) break;
+    tags.push_back(text.substr(at, end + 1 - at));
+  }
+  return tags;
+}
+
 PatternGrain patternGrainOf(const std::string& text) {
+  // Most pictures have no pattern: nothing to snap, and the text is not read further.
+  std::vector<std::string> patterns = openingTags(text, "pattern");
+  if (patterns.empty()) return {};
   std::vector<double> xs, ys;
   // The outer view box scales user units to the picture's units.
   double rx = 1, ry = 1;
-  std::smatch m;
-  static const std::regex svgTag("<svg\\b[^>]*>"), patternTag("<pattern\\b[^>]*>"),
-      translate("^\\s*translate\\s*\\(([^)]*)\\)\\s*$");
-  if (std::regex_search(text, m, svgTag)) {
-    std::string tag = m.str();
+  static const std::regex translate("^\\s*translate\\s*\\(([^)]*)\\)\\s*$");
+  if (auto svg = openingTags(text, "svg", 1); !svg.empty()) {
+    const std::string& tag = svg.front();
     if (auto vb = attribute(tag, "viewBox")) {
       std::vector<double> v = numbers(*vb);
       auto w = attribute(tag, "width"), h = attribute(tag, "height");
@@ -128,8 +145,7 @@ PatternGrain patternGrainOf(const std::string& text) {
     }
   }
   bool any = false;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), patternTag); it != std::sregex_iterator(); ++it) {
-    std::string tag = it->str();
+  for (const std::string& tag : patterns) {
     if (attribute(tag, "patternUnits").value_or("") != "userSpaceOnUse") return {};
     auto w = userLength(attribute(tag, "width")), h = userLength(attribute(tag, "height"));
     auto x = userLength(attribute(tag, "x")), y = userLength(attribute(tag, "y"));
