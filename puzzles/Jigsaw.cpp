@@ -140,6 +140,7 @@ void Piece::mouseUp() {
 
 void JigsawBoard::describe(lk::ClassSpec<JigsawBoard>& c) {
   c.frame(1, &JigsawBoard::start);
+  c.paintsWith("pimg");  // through every piece
   c.field("puzCount", &JigsawBoard::puzCount);
 }
 

@@ -46,6 +46,9 @@ struct ClassInfo {
   std::map<std::string, std::function<ScriptValue(Clip&)>, std::less<>> fields;
   std::map<std::string, std::function<void(Clip&)>, std::less<>> calls;
   std::vector<std::string> labels;
+  // Pictures the class paints with in code (fills of its shapes), at its clip's own scale: made
+  // ahead with the pictures of its timeline.
+  std::vector<std::string> paints;
   // The fault in a definition's timeline, "" when there is none.
   std::function<std::string(const ClipDefinition&)> checkTimeline;
 };
@@ -74,6 +77,7 @@ class ClassSpec {
   void call(std::string name, void (T::*fn)()) { info_.calls[std::move(name)] = wrap(fn); }
   void everyFrame(void (T::*fn)()) { info_.everyFrame = wrap(fn); }
   void label(std::string name) { info_.labels.push_back(std::move(name)); }
+  void paintsWith(std::string picture) { info_.paints.push_back(std::move(picture)); }
   void checkTimeline(std::function<std::string(const ClipDefinition&)> check) {
     info_.checkTimeline = std::move(check);
   }

@@ -96,16 +96,21 @@ void collectPictures(AssetLibrary& assets, const ClipDefinition& def, int frame,
     FrameProps p = spec.propsAt(frame);
     if (!p.visible || p.alpha <= 0) continue;
     Matrix cm = m * Matrix::compose(p.x, p.y, p.scaleX, p.scaleY, p.rotation);
-    if (spec.kind == ChildKind::Picture) {
-      auto asset = assets.picture(spec.source);
-      if (!asset) continue;
+    auto add = [&](const std::string& name) {
+      auto asset = assets.picture(name);
       double sx = std::hypot(cm.a, cm.b), sy = std::hypot(cm.c, cm.d);
-      if (!(sx > 0 && sy > 0)) continue;
+      if (!asset || !(sx > 0 && sy > 0)) return;
       auto key = std::make_tuple(asset.get(), std::llround(sx * 1000), std::llround(sy * 1000));
       if (seen.insert(key).second) out.push_back({std::move(asset), sx, sy});
+    };
+    if (spec.kind == ChildKind::Picture) {
+      add(spec.source);
     } else if (spec.kind == ChildKind::Clip && depth < 4) {
-      if (const ClipDefinition* inner = assets.definition(spec.source))
+      if (const ClipDefinition* inner = assets.definition(spec.source)) {
+        if (inner->classInfo)
+          for (const std::string& name : inner->classInfo->paints) add(name);
         collectPictures(assets, *inner, 1, 0, cm, depth + 1, out, seen);
+      }
     }
   }
 }
