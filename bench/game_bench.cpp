@@ -53,13 +53,6 @@ struct Game {
   }
 };
 
-double currentRssMb() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  long pages = 0, rss = 0;
-  if (f) { if (fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0; fclose(f); }
-  return rss * 4096.0 / 1048576.0;
-}
-
 double peakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -203,10 +196,6 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (ms > slowest) slowest = ms, slowestView = label;
       g.settle();
-      if (getenv("TOUR_LIST") && label == getenv("TOUR_LIST"))
-        for (const auto& q : g.host->lastList().quads())
-          fprintf(stderr, "  %dx%d m=%.3f,%.3f,%.3f,%.3f,%.1f,%.1f a=%.2f\n", cairo_image_surface_get_width(q.raster), cairo_image_surface_get_height(q.raster), q.matrix.a, q.matrix.b, q.matrix.c, q.matrix.d, q.matrix.tx, q.matrix.ty, q.alpha);
-      if (getenv("TOUR_TRACE")) fprintf(stderr, "%s %.1f ms rss %.1f peak %.1f rasters %.1f\n", label.c_str(), ms, currentRssMb(), peakRssMb(), g.reader->budget()->bytes() / 1048576.0);
     }
     rasterPeak = g.reader->budget()->peakBytes() / 1048576.0;
   }

@@ -35,7 +35,6 @@ class HeadlessHost : public ScriptTarget {
   // the host and good until the next frame; nullptr when there is no memory for it.
   cairo_surface_t* frame();
   const PixelCompositor& compositor() const { return compositor_; }
-  const DrawList& lastList() const { return list_; }
 
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
