@@ -1,0 +1,64 @@
+// The pictures a view one step away will show are made ahead: those of its timeline, and those its
+// clips' classes paint with in code.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "class_registry.h"
+#include "raster_picture.h"
+#include "runtime.h"
+
+using namespace lk;
+
+namespace {
+
+class Painter : public Clip {
+ public:
+  static void describe(ClassSpec<Painter>& c) { c.paintsWith("fill"); }
+};
+
+struct RecordingReader : SvgPictureReader {
+  void prepareAhead(std::vector<PictureAhead> pictures) override {
+    asked.clear();
+    for (const PictureAhead& p : pictures) asked.push_back({p.asset->name(), p.sx});
+    SvgPictureReader::prepareAhead(std::move(pictures));
+  }
+  std::vector<std::pair<std::string, double>> asked;
+};
+
+TEST(AheadPicturesTest, AClassesOwnPicturesAreMadeAheadAtItsClipsScale) {
+  auto dir = std::filesystem::temp_directory_path() / ("lk_ahead_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "pictures");
+  for (const char* name : {"room", "fill"})
+    std::ofstream(dir / "pictures" / (std::string(name) + ".svg"))
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10"/></svg>)";
+  ClassRegistry classes;
+  classes.add<Painter>("Painter");
+  AssetLibrary assets(classes, R"(
+clip views
+frames 2
+label 1 here
+label 2 there
+child picture bg src=room frames=2
+child clip board src=board frames=2 scaleX=3 scaleY=3
+
+clip board
+class Painter
+)",
+                      "ahead.clip", dir.string());
+  auto reader = std::make_shared<RecordingReader>();
+  assets.setPictureReader(reader);
+  RecordingSound sound{nullptr};
+  Runtime rt(assets, sound);
+  Clip* views = rt.start("views");
+  ASSERT_NE(views, nullptr);
+  views->stop();
+  rt.prepareFramesAhead(*views, {"there"});
+  using Asked = std::pair<std::string, double>;
+  EXPECT_EQ(reader->asked, (std::vector<Asked>{{"room", 1}, {"fill", 3}}));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
