@@ -361,7 +361,10 @@ void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& bas
   beginFrameIfNew();
   bool isStage = dynamic_cast<const Stage*>(&root) != nullptr;
   ListState s{&out, std::nullopt, Rect{0, 0, double(width), double(height)}};
+  deferring_ = true;
   listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
+  deferring_ = false;
+  paintPending();
 }
 
 void Renderer::listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha) {
@@ -526,6 +529,17 @@ cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sk
     cairo_surface_destroy(surface);
     return nullptr;
   }
+  if (!field && deferring_) {
+    // Painted with the frame's other shapes once they are all listed, a few at once. The rasters its
+    // picture fills need are found now, here, where the pictures may be touched.
+    PendingPaint paint{cairo_surface_reference(surface), sketch, at, {}};
+    for (const PictureFill& fill : pictureFillsOf(*sketch, at))
+      if (fill.sx > 0 && fill.sy > 0)
+        if (cairo_surface_t* raster = fill.picture->rasterAt(fill.sx, fill.sy))
+          paint.rasters.push_back({fill, cairo_surface_reference(raster)});
+    pending_.push_back(std::move(paint));
+    return surface;
+  }
   cairo_t* cr = cairo_create(surface);
   if (field) {
     drawText(cr, *field, at, 1, {});
@@ -536,6 +550,36 @@ cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sk
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   return surface;
+}
+
+void Renderer::paintPending() {
+  auto paint = [](PendingPaint& p) {
+    FillRaster rasterFor = [&p](const PictureFill& fill) -> cairo_surface_t* {
+      for (const auto& [known, raster] : p.rasters)
+        if (known.picture == fill.picture && known.sx == fill.sx && known.sy == fill.sy) return raster;
+      return nullptr;
+    };
+    cairo_t* cr = cairo_create(p.surface);
+    setMatrix(cr, p.at);
+    drawSketch(cr, *p.sketch, 1, false, &rasterFor);
+    cairo_destroy(cr);
+    cairo_surface_flush(p.surface);
+  };
+  // A jigsaw's forty pieces at 1920 x 1080 are a dozen milliseconds of one core.
+  constexpr size_t kShared = 4;
+  if (pending_.size() < kShared) {
+    for (PendingPaint& p : pending_) paint(p);
+  } else {
+    if (!painters_) painters_ = std::make_unique<BandPool>(static_cast<int>(kShared) - 1);
+    painters_->run(static_cast<int>(kShared), [&](int band) {
+      for (size_t i = static_cast<size_t>(band); i < pending_.size(); i += kShared) paint(pending_[i]);
+    });
+  }
+  for (PendingPaint& p : pending_) {
+    cairo_surface_destroy(p.surface);
+    for (auto& [fill, raster] : p.rasters) cairo_surface_destroy(raster);
+  }
+  pending_.clear();
 }
 
 void Renderer::listSolid(ListState& s, const DisplayObject& obj, const Sketch::SolidRect& solid, const Matrix& m,

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "display_object.h"
+#include "band_pool.h"
 #include "draw_list.h"
 #include "geom.h"
 #include "sketch.h"
+#include "sketch_painter.h"
 
 namespace lk {
 
@@ -69,7 +71,8 @@ class Renderer {
   };
   void listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha);
   void listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha);
-  // A code-made shape or text field drawn under `at` into a new width x height raster.
+  // A code-made shape or text field drawn under `at` into a new width x height raster (while a frame
+  // is listed, a shape's raster is painted at the end of the listing).
   cairo_surface_t* rasteriseShape(const TextBox* field, const Sketch* sketch, const Matrix& at, int width, int height);
   void listSolid(ListState& s, const DisplayObject& obj, const Sketch::SolidRect& solid, const Matrix& m,
                  double alpha);
@@ -85,6 +88,18 @@ class Renderer {
   void drawText(cairo_t* cr, const TextBox& field, const Matrix& m, double alpha, RenderOptions o);
   void drawGlow(cairo_t* cr, const DisplayObject& obj, const Matrix& m, double alpha, RenderOptions o);
   void beginFrameIfNew();
+  // Shapes listed in this frame whose rasters are still to be painted, with the rasters of their
+  // picture fills.
+  struct PendingPaint {
+    cairo_surface_t* surface;
+    const Sketch* sketch;
+    Matrix at;
+    std::vector<std::pair<PictureFill, cairo_surface_t*>> rasters;
+  };
+  void paintPending();
+  bool deferring_ = false;
+  std::vector<PendingPaint> pending_;
+  std::unique_ptr<BandPool> painters_;  // made when a frame first has several shapes to paint
   Stats stats_;
   // The raster budgets of the pictures drawn this frame: told at its end that the frame is over.
   std::vector<std::shared_ptr<RasterBudget>> budgets_;

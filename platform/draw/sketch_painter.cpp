@@ -43,7 +43,25 @@ void setStrokeStyle(cairo_t* cr, const LineStyle& style) {
 
 }  // namespace
 
-void drawSketch(cairo_t* cr, const Sketch& g, double alpha, bool opaque) {
+namespace {
+
+// The device scale of a picture fill under the transform `dev` (the sketch's, then the fill's own), kept
+// to 1/1000, the raster cache's grain, so that the pattern matches the raster.
+PictureFill fillAt(RasterPicture* picture, const Matrix& dev) {
+  return {picture, std::round(std::hypot(dev.a, dev.b) * 1000) / 1000, std::round(std::hypot(dev.c, dev.d) * 1000) / 1000};
+}
+
+}  // namespace
+
+std::vector<PictureFill> pictureFillsOf(const Sketch& g, const Matrix& at) {
+  std::vector<PictureFill> fills;
+  for (const Sketch::Batch& b : g.plan())
+    if (b.fill == Sketch::Batch::Fill::Picture && Sketch::paints(b.fillPath))
+      if (auto* picture = dynamic_cast<RasterPicture*>(b.picture.get())) fills.push_back(fillAt(picture, at * b.matrix));
+  return fills;
+}
+
+void drawSketch(cairo_t* cr, const Sketch& g, double alpha, bool opaque, const FillRaster* rasterFor) {
   if (g.empty()) return;
   using Batch = Sketch::Batch;
   cairo_save(cr);
@@ -60,11 +78,10 @@ void drawSketch(cairo_t* cr, const Sketch& g, double alpha, bool opaque) {
         // The picture's raster at the device scale it is seen at.
         cairo_matrix_t cm;
         cairo_get_matrix(cr, &cm);
-        Matrix dev = Matrix{cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0} * b.matrix;
-        // Scales are kept to 1/1000, the raster cache's grain, so the pattern matches the raster.
-        double sx = std::round(std::hypot(dev.a, dev.b) * 1000) / 1000;
-        double sy = std::round(std::hypot(dev.c, dev.d) * 1000) / 1000;
-        cairo_surface_t* raster = sx > 0 && sy > 0 ? picture->rasterAt(sx, sy) : nullptr;
+        PictureFill fill = fillAt(picture, Matrix{cm.xx, cm.yx, cm.xy, cm.yy, cm.x0, cm.y0} * b.matrix);
+        double sx = fill.sx, sy = fill.sy;
+        cairo_surface_t* raster = nullptr;
+        if (sx > 0 && sy > 0) raster = rasterFor ? (*rasterFor)(fill) : picture->rasterAt(sx, sy);
         if (raster && b.matrix.determinant() != 0) {
           cairo_pattern_t* pat = cairo_pattern_create_for_surface(raster);
           Matrix toPattern = Matrix::scaling(sx, sy) * b.matrix.inverted();
