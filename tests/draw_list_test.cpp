@@ -96,6 +96,22 @@ TEST_F(DrawListTest, PlayedBackItShowsWhatTheTreeDrawnDirectlyShows) {
          root.adopt(filledRect(0, 0, 120, 100, 0xFFFFFF, 0));
        },
        1},
+      {"many shapes, several filled with a picture, painted together",
+       [this](Group& root) {
+         for (int i = 0; i < 7; ++i) {
+           auto piece = std::make_shared<Drawing>();
+           if (i % 2) {
+             piece->sketch().fillWithPicture(asset, Matrix::translation(-3.0 * i, 0));
+           } else {
+             piece->sketch().fillColour(0x203040 + 0x100 * i);
+           }
+           piece->sketch().addCircle(8, 8, 7);
+           piece->sketch().closeFill();
+           piece->setPosition(5 + 15.5 * i, 20 + 3 * i);
+           root.adopt(piece);
+         }
+       },
+       0},
       {"alpha multiplied down",
        [](Group& root) {
          auto g = std::make_shared<Group>();
