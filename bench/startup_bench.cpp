@@ -2,11 +2,14 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/GameClasses.h"
 #include "headless_host.h"
@@ -54,5 +57,58 @@ void BM_StartupWindowToTitleFrame(benchmark::State& state) {
   std::filesystem::remove(script);
 }
 BENCHMARK(BM_StartupWindowToTitleFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The share of a core the game takes in its window at 1920 x 1080 while nothing happens: on the
+// instructions (a still screen) and on the play screen (its clock turns once a second), measured over
+// ten seconds of each once it is shown.
+void windowIdleCpu(benchmark::State& state, const std::string& reach) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  constexpr double kSettleS = 3, kMeasureS = 10;
+  std::filesystem::path script = std::filesystem::temp_directory_path() / "latchkey_idle.script";
+  std::ofstream(script) << "wait 500\n" << reach << "wait " << (kSettleS + kMeasureS + 2) * 1000 << "\n";
+  std::string exe = LATCHKEY_EXE, flag = "--script", file = script.string(), size = "--size", wh = "1920x1080";
+  char* argv[] = {exe.data(), flag.data(), file.data(), size.data(), wh.data(), nullptr};
+  // Time on a core of all the process's threads (the GL driver's too), in nanoseconds.
+  auto cpuSeconds = [](pid_t pid) {
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      std::ifstream stat(task.path() / "schedstat");
+      double ns = 0;
+      if (stat >> ns) total += ns / 1e9;
+    }
+    return error ? -1.0 : total;
+  };
+  double share = 0;
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("cannot start the game");
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSettleS));
+    double before = cpuSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureS));
+    double after = cpuSeconds(pid);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || before < 0 || after < 0) {
+      state.SkipWithError("the game did not reach the screen, or its time could not be read");
+      break;
+    }
+    share = (after - before) / kMeasureS * 100;
+  }
+  state.counters["core_percent"] = share;
+  std::filesystem::remove(script);
+}
+void BM_WindowIdleOnAStillScreen(benchmark::State& state) { windowIdleCpu(state, "tap insbtn\nexpect screen ins\n"); }
+BENCHMARK(BM_WindowIdleOnAStillScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_WindowIdleOnThePlayScreen(benchmark::State& state) {
+  windowIdleCpu(state, "tap playbtn\nexpect screen how\ntap skipbtn\nexpect screen game\n");
+}
+BENCHMARK(BM_WindowIdleOnThePlayScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

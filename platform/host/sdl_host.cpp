@@ -106,6 +106,10 @@ class Window {
   void dropTextures() {
     if (compositor_) compositor_->forgetTextures();
   }
+  // The device lost what its render targets held: the frame is drawn whole again.
+  void dropFrameKept() {
+    if (compositor_) compositor_->forgetFrame();
+  }
 
   // Drawable pixels to window coordinates (what a mouse reports).
   Point toWindow(double x, double y) const {
@@ -473,6 +477,7 @@ class WindowHost : public ScriptTarget {
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         if (ev.type == SDL_RENDER_DEVICE_RESET) window_.dropTextures();
+        window_.dropFrameKept();
         runtime_.invalidate();
         return;
     }

@@ -116,6 +116,7 @@ TextureCompositor::TextureCompositor(SDL_Renderer* renderer)
 
 TextureCompositor::~TextureCompositor() {
   damage_.forget();
+  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
   buryTheDead(*grave_);
   std::lock_guard lock(grave_->mutex);
   grave_->closed = true;
@@ -123,6 +124,8 @@ TextureCompositor::~TextureCompositor() {
 
 void TextureCompositor::forgetTextures() {
   damage_.forget();
+  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+  frameTexture_ = nullptr;
   {
     std::lock_guard lock(grave_->mutex);
     grave_->closed = true;
@@ -326,9 +329,20 @@ void TextureCompositor::draw(const DrawList& list) {
   ++frame_;
   buryTheDead(*grave_);
   int w = list.width(), h = list.height();
+  // A GPU's back buffer holds nothing worth keeping after a present: the frame is kept in a texture of
+  // its own, drawn again where it changed and copied whole to the back buffer.
+  bool intoFrame = false;
+  if (!keepsPixels_ && SDL_RenderTargetSupported(renderer_) && w > 0 && h > 0) {
+    if (!frameTexture_ || frameWidth_ != w || frameHeight_ != h) {
+      if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+      frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      frameWidth_ = w, frameHeight_ = h;
+      damage_.forget();
+    }
+    intoFrame = frameTexture_ && SDL_SetRenderTarget(renderer_, frameTexture_) == 0;
+  }
   std::vector<PixelRect> areas = damage_.update(list);
-  // A GPU's back buffer holds nothing worth keeping: it is drawn whole.
-  if (!keepsPixels_) areas = {PixelRect{0, 0, w, h}};
+  if (!keepsPixels_ && !intoFrame) areas = {PixelRect{0, 0, w, h}};
   const auto& shown = damage_.shown();
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -357,6 +371,12 @@ void TextureCompositor::draw(const DrawList& list) {
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (intoFrame) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+  }
   // The quads shown but not drawn again are still on the target: their textures are in use.
   for (const auto& s : shown)
     if (auto* tag = static_cast<Tag*>(cairo_surface_get_user_data(s.quad.raster, &kTagKey)); tag && tag->grave == grave_)

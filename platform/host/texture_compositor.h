@@ -1,9 +1,9 @@
 // Draws a frame's draw list with SDL's renderer: one texture per raster, made when the raster is first
 // drawn and freed with it, so a frame of rasters already seen uploads nothing.
 //
-// On a target that keeps its pixels between frames (SDL's software renderer: the headless host's
-// surface, or a window without a GPU) only the areas where this frame's list differs from the last
-// one's are drawn again. A GPU target is drawn whole.
+// Only the areas where this frame's list differs from the last one's are drawn again: on SDL's
+// software renderer straight into the window, which keeps its pixels; on a GPU into a texture that
+// holds the frame, which is then copied whole to the back buffer.
 #pragma once
 
 #include <SDL.h>
@@ -31,6 +31,8 @@ class TextureCompositor {
   // After the device lost its textures: every raster is uploaded again when next drawn, and the next
   // frame is drawn whole.
   void forgetTextures();
+  // After the device lost what its render targets held: the next frame is drawn whole.
+  void forgetFrame() { damage_.forget(); }
   // Whether the target keeps its pixels, so that frames are drawn only where they changed.
   bool keepsPixels() const { return keepsPixels_; }
   // The bytes of textures kept for rasters the last frame did not draw; the least recently drawn go
@@ -69,6 +71,8 @@ class TextureCompositor {
   uint64_t frame_ = 0;  // frames drawn
   Stats stats_;
   FrameDamage damage_;
+  SDL_Texture* frameTexture_ = nullptr;  // the frame, on a GPU
+  int frameWidth_ = 0, frameHeight_ = 0;
 };
 
 }  // namespace lk
