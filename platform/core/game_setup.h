@@ -25,7 +25,11 @@ struct HostOptions {
   std::optional<uint64_t> seed;
   // In the window, a script's pointer input goes through SDL as a finger rather than as a mouse.
   bool touch = false;
-  // Headless with a script: every frame into this file (raw B G R A), the sounds started into the other.
+  // How the window composes: "gpu" through SDL's renderer, "memory" with the frame composed in memory
+  // and only what changed sent to the window, "auto" in memory when the GPU is drawn on the CPU.
+  std::string compositor = "auto";
+  // Headless with a script: every frame into this file (raw B G R and a byte unused), the sounds
+  // started into the other.
   std::string recordFrames, recordSounds;
   // Where platform services keep their own memory between runs (the window's preferences folder);
   // empty headless, where nothing is kept.

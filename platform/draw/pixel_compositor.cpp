@@ -55,7 +55,8 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
 
 void PixelCompositor::draw(const DrawList& list, cairo_surface_t* target) {
   stats_ = {};
-  std::vector<PixelRect> areas = damage_.update(list);
+  areas_ = damage_.update(list);
+  const std::vector<PixelRect>& areas = areas_;
   if (areas.empty()) return;
   int w = list.width(), h = list.height();
   const auto& shown = damage_.shown();

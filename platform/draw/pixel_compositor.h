@@ -26,12 +26,15 @@ class PixelCompositor {
     long long redrawn = 0;  // device pixels the last draw painted again
   };
   const Stats& stats() const { return stats_; }
+  // The areas the last draw painted again (none when nothing changed).
+  const std::vector<PixelRect>& lastAreas() const { return areas_; }
 
  private:
   static constexpr int kBands = 4;
   void drawArea(const PixelRect& area, size_t first, bool hidden, cairo_surface_t* target);
   FrameDamage damage_;
   Stats stats_;
+  std::vector<PixelRect> areas_;
   BandPool bands_;
 };
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "backends.h"
+#include "pixel_compositor.h"
 #include "renderer.h"
 #include "runtime.h"
 #include "script.h"
@@ -39,20 +40,41 @@ struct SdlSession {
   ~SdlSession() { SDL_Quit(); }
 };
 
-// The window, its renderer and the frame: the stage as a draw list, composed from textures on the GPU.
+// Whether the renderer draws on the CPU: SDL's own software renderer, or OpenGL as Mesa's llvmpipe or
+// another software rasteriser draws it (as under Xvfb).
+bool drawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) || (info.name && std::strcmp(info.name, "software") == 0)) return true;
+  if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  // The renderer's context is current once it is made.
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* cpu : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+    if (std::strstr(name, cpu)) return true;
+  return false;
+}
+
+// The window and the frame: the stage as a draw list, composed from textures on the GPU through SDL's
+// renderer; or, when the GPU would be the CPU anyway, composed in memory and only what changed sent to
+// the window.
 class Window {
  public:
-  Window(const std::string& title, int width, int height) {
+  Window(const std::string& title, int width, int height, const std::string& compositor) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return;
-    for (Uint32 flags : {Uint32(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC),
-                         Uint32(SDL_RENDERER_PRESENTVSYNC), Uint32(0)}) {
-      renderer_ = SDL_CreateRenderer(window_, -1, flags);
-      if (renderer_) break;
-    }
+    makeRenderer();
     if (!renderer_) return;
-    compositor_ = std::make_unique<TextureCompositor>(renderer_);
+    if (compositor == "memory" || (compositor == "auto" && drawsOnTheCpu(renderer_))) {
+      compositor_.reset();  // before its renderer
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
+    }
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
         mode.refresh_rate > 0)
@@ -64,6 +86,8 @@ class Window {
   ~Window() {
     dropFrame();
     list_.clear();
+    pixels_.forget();
+    if (image_) cairo_surface_destroy(image_);
     compositor_.reset();  // before its renderer
     if (hand_) SDL_FreeCursor(hand_);
     if (arrow_) SDL_FreeCursor(arrow_);
@@ -73,7 +97,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  bool ok() const { return window_ && renderer_; }
+  bool ok() const { return window_ && (renderer_ || image_); }
+  bool inMemory() const { return image_ != nullptr; }
   SDL_Window* sdl() const { return window_; }
   int width() const { return width_; }  // drawable pixels
   int height() const { return height_; }
@@ -95,11 +120,12 @@ class Window {
   // Reads the drawable size; true when it changed (the frame is then made anew).
   bool updateSize() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
     if (w == width_ && h == height_) return false;
     width_ = w;
     height_ = h;
     dropFrame();
+    if (image_ && !attachSurface()) width_ = height_ = 0;  // drawn again once the window gives a surface
     return true;
   }
   // The device lost its textures: each raster is uploaded again.
@@ -109,6 +135,7 @@ class Window {
   // The device lost what its render targets held: the frame is drawn whole again.
   void dropFrameKept() {
     if (compositor_) compositor_->forgetFrame();
+    pixels_.forget();
   }
 
   // Drawable pixels to window coordinates (what a mouse reports).
@@ -128,14 +155,22 @@ class Window {
   void draw(Renderer& renderer, const Stage& stage) {
     if (width_ <= 0 || height_ <= 0) return;  // minimised
     renderer.build(list_, stage, Matrix{}, width_, height_);
-    compositor_->draw(list_);
-    SDL_RenderPresent(renderer_);
+    if (image_) {
+      pixels_.draw(list_, image_);
+      std::vector<SDL_Rect> rects;
+      for (const PixelRect& r : pixels_.lastAreas()) rects.push_back({r.x, r.y, r.width, r.height});
+      if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    } else {
+      compositor_->draw(list_);
+      SDL_RenderPresent(renderer_);
+      dropFrame();
+    }
     lastPresent_ = realMs();
-    dropFrame();
     renderer.endFrame();
   }
   // The last frame as the window shows it (composed again and read back), or nullptr before the first.
   cairo_surface_t* frame() {
+    if (image_) return list_.width() == width_ && list_.height() == height_ ? image_ : nullptr;
     if (frame_) return frame_;
     if (width_ <= 0 || height_ <= 0 || list_.width() != width_ || list_.height() != height_) return nullptr;
     frame_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
@@ -149,7 +184,6 @@ class Window {
     if (!read) dropFrame();
     return frame_;
   }
-  const TextureCompositor& compositor() const { return *compositor_; }
 
   void setHandCursor(bool hand) {
     if (hand == handShown_) return;
@@ -158,6 +192,36 @@ class Window {
   }
 
  private:
+  void makeRenderer() {
+    for (Uint32 flags : {Uint32(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC),
+                         Uint32(SDL_RENDERER_PRESENTVSYNC), Uint32(0)}) {
+      renderer_ = SDL_CreateRenderer(window_, -1, flags);
+      if (renderer_) break;
+    }
+    if (renderer_) compositor_ = std::make_unique<TextureCompositor>(renderer_);
+  }
+  // The window's own pixels as the frame, for composing in memory; false when the window has none
+  // that cairo can draw on.
+  bool attachSurface() {
+    if (image_) cairo_surface_destroy(image_);
+    image_ = nullptr;
+    pixels_.forget();
+    // The system's own window memory, not a GPU texture standing in for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    // 32 bits with red, green and blue where cairo keeps them, and pixels that stay where they are.
+    if (!surface || SDL_MUSTLOCK(surface) || surface->format->BytesPerPixel != 4 ||
+        surface->format->Rmask != 0xFF0000 || surface->format->Gmask != 0xFF00 || surface->format->Bmask != 0xFF)
+      return false;
+    image_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels), CAIRO_FORMAT_RGB24,
+                                                 surface->w, surface->h, surface->pitch);
+    if (cairo_surface_status(image_) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(image_);
+      image_ = nullptr;
+      return false;
+    }
+    return true;
+  }
   void dropFrame() {
     if (frame_) cairo_surface_destroy(frame_);
     frame_ = nullptr;
@@ -165,6 +229,8 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<TextureCompositor> compositor_;
+  PixelCompositor pixels_;             // composing in memory
+  cairo_surface_t* image_ = nullptr;   // the window's surface, when composing in memory
   DrawList list_;
   cairo_surface_t* frame_ = nullptr;  // read back for shots and pixel checks
   SDL_Cursor* hand_ = nullptr;
@@ -586,7 +652,7 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   }
   // The screen saver stays allowed unless the game asks to keep the screen awake.
   SDL_EnableScreenSaver();
-  Window window(game.title, options.width, options.height);
+  Window window(game.title, options.width, options.height, options.compositor);
   if (!window.ok()) {
     std::cerr << "latchkey: cannot open a window: " << SDL_GetError() << "\n";
     return 1;
