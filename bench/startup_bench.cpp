@@ -71,18 +71,22 @@ void windowIdleCpu(benchmark::State& state, const std::string& reach) {
   std::ofstream(script) << "wait 500\n" << reach << "wait " << (kSettleS + kMeasureS + 2) * 1000 << "\n";
   std::string exe = LATCHKEY_EXE, flag = "--script", file = script.string(), size = "--size", wh = "1920x1080";
   char* argv[] = {exe.data(), flag.data(), file.data(), size.data(), wh.data(), nullptr};
-  // Time on a core of all the process's threads (the GL driver's too), in nanoseconds.
-  auto cpuSeconds = [](pid_t pid) {
+  // Time on a core of the process's threads (the GL driver's too), in seconds; with `audio` false,
+  // without SDL's audio thread, which mixes the music whatever the screen shows.
+  auto cpuSeconds = [](pid_t pid, bool audio) {
     double total = 0;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+      std::string name;
+      std::getline(std::ifstream(task.path() / "comm"), name);
+      if (!audio && name.rfind("SDLAudio", 0) == 0) continue;
       std::ifstream stat(task.path() / "schedstat");
       double ns = 0;
       if (stat >> ns) total += ns / 1e9;
     }
     return error ? -1.0 : total;
   };
-  double share = 0;
+  double share = 0, shareWithoutAudio = 0;
   for (auto _ : state) {
     pid_t pid;
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) {
@@ -90,9 +94,9 @@ void windowIdleCpu(benchmark::State& state, const std::string& reach) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(kSettleS));
-    double before = cpuSeconds(pid);
+    double before = cpuSeconds(pid, true), beforeGame = cpuSeconds(pid, false);
     std::this_thread::sleep_for(std::chrono::duration<double>(kMeasureS));
-    double after = cpuSeconds(pid);
+    double after = cpuSeconds(pid, true), afterGame = cpuSeconds(pid, false);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || before < 0 || after < 0) {
@@ -100,7 +104,9 @@ void windowIdleCpu(benchmark::State& state, const std::string& reach) {
       break;
     }
     share = (after - before) / kMeasureS * 100;
+    shareWithoutAudio = (afterGame - beforeGame) / kMeasureS * 100;
   }
+  state.counters["core_percent_without_audio"] = shareWithoutAudio;
   state.counters["core_percent"] = share;
   std::filesystem::remove(script);
 }
