@@ -46,25 +46,11 @@ int pixelsOff(const Frame& target, const DrawList& list, int tolerance = 0) {
 
 constexpr int kW = 100, kH = 80;
 
-struct Scene {
-  Group root;
-  std::shared_ptr<Drawing> red = filledEllipse(10, 10, 30, 20, 0xFF0000);
-  std::shared_ptr<Drawing> faded = filledEllipse(20, 15, 30, 30, 0x00FF80);
-  std::shared_ptr<Group> holder = std::make_shared<Group>();
+struct Scene : CompositorScene {
   Renderer renderer;
   DrawList list;
   PixelCompositor compositor;
   Frame target{kW, kH};
-  Scene() {
-    root.adopt(red);
-    root.adopt(faded)->setAlpha(0.5);
-    holder->setClipRect(Rect{60, 0, 20, 40});
-    holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));
-    auto* turned = holder->adopt(filledEllipse(0, 0, 12, 30, 0xFFFF00));
-    turned->setPosition(70, 5);
-    turned->setRotation(25);
-    root.adopt(holder);
-  }
   void frame() {
     renderer.build(list, root, {}, kW, kH);
     compositor.draw(list, target.surface);

@@ -7,23 +7,47 @@
 #include "display_object.h"
 #include "sketch.h"
 
+namespace test_shapes {
+// A Drawing of one outline `add` makes, filled with one colour.
+template <class Add>
+std::shared_ptr<lk::Drawing> filled(uint32_t rgb, double alpha, Add add) {
+  auto s = std::make_shared<lk::Drawing>();
+  s->sketch().fillColour(rgb, alpha);
+  add(s->sketch());
+  s->sketch().closeFill();
+  return s;
+}
+}  // namespace test_shapes
+
 // A rectangle filled with one colour, drawn at (x, y) inside its Drawing.
 inline std::shared_ptr<lk::Drawing> filledRect(double x, double y, double w, double h, uint32_t rgb,
                                                double alpha = 1) {
-  auto s = std::make_shared<lk::Drawing>();
-  s->sketch().fillColour(rgb, alpha);
-  s->sketch().addRect(x, y, w, h);
-  s->sketch().closeFill();
-  return s;
+  return test_shapes::filled(rgb, alpha, [&](lk::Sketch& g) { g.addRect(x, y, w, h); });
 }
 
 // An ellipse in the box (x, y, w, h), filled with one colour: a shape that is rasterised, where a plain
 // rectangle is not.
 inline std::shared_ptr<lk::Drawing> filledEllipse(double x, double y, double w, double h, uint32_t rgb,
                                                   double alpha = 1) {
-  auto s = std::make_shared<lk::Drawing>();
-  s->sketch().fillColour(rgb, alpha);
-  s->sketch().addEllipse(x, y, w, h);
-  s->sketch().closeFill();
-  return s;
+  return test_shapes::filled(rgb, alpha, [&](lk::Sketch& g) { g.addEllipse(x, y, w, h); });
 }
+
+// A small scene for the compositors: two ellipses, one half faded over the other, and a clipped group
+// with a plain rectangle and an ellipse turned in it.
+struct CompositorScene {
+  lk::Group root;
+  std::shared_ptr<lk::Drawing> red = filledEllipse(10, 10, 30, 20, 0xFF0000);
+  std::shared_ptr<lk::Drawing> faded = filledEllipse(20, 15, 30, 30, 0x00FF80);
+  std::shared_ptr<lk::Group> holder = std::make_shared<lk::Group>();
+  lk::DisplayObject* turned = nullptr;
+  CompositorScene() {
+    root.adopt(red);
+    root.adopt(faded)->setAlpha(0.5);
+    holder->setClipRect(lk::Rect{60, 0, 20, 40});
+    holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));
+    turned = holder->adopt(filledEllipse(0, 0, 12, 30, 0xFFFF00));
+    turned->setPosition(70, 5);
+    turned->setRotation(25);
+    root.adopt(holder);
+  }
+};

@@ -59,21 +59,12 @@ int pixelsOff(const SoftwareTarget& target, const DrawList& list, int tolerance)
   return off;
 }
 
-struct Scene {
-  Group root;
-  std::shared_ptr<Drawing> red = filledEllipse(10, 10, 30, 20, 0xFF0000);
-  std::shared_ptr<Drawing> faded = filledEllipse(20, 15, 30, 30, 0x00FF80);
-  std::shared_ptr<Group> holder = std::make_shared<Group>();
+struct Scene : CompositorScene {
   Renderer renderer;
   DrawList list;
-  Scene() {
-    root.adopt(red);
-    root.adopt(faded);
-    faded->setAlpha(0.5);
-    holder->setClipRect(Rect{60, 0, 20, 40});
-    holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));  // a plain rectangle: filled, no texture
-    root.adopt(holder);
-  }
+  // SDL's software renderer turns a copy its own way, a pixel or so from cairo's: turned quads have a
+  // test of their own.
+  Scene() { holder->disown(turned); }
   void frame(TextureCompositor& compositor, SDL_Renderer* target) {
     renderer.build(list, root, {}, kW, kH);
     compositor.draw(list);

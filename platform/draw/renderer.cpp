@@ -457,6 +457,20 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
   auto& entry = shapes_[{&obj, kind}];
   auto self = obj.weak_from_this().lock();
   bool same = entry && self && entry->owner.lock() == self && entry->revision == revision && entry->focused == focused;
+  // A new raster for the entry, drawn under `under` with its top-left device pixel at (x, y).
+  auto made = [&](const Matrix& under, bool whole, bool turned, cairo_surface_t* surface, int x, int y) {
+    auto shape = std::make_shared<Shape>();
+    shape->owner = self;
+    shape->revision = revision;
+    shape->focused = focused;
+    shape->matrix = under;
+    shape->whole = whole;
+    shape->turned = turned;
+    shape->surface = surface;
+    shape->x = x;
+    shape->y = y;
+    return shape;
+  };
 
   // A turned shape (not mirrored) is drawn upright at its scale and placed turned, so that turning it,
   // as the title's sign swings, draws nothing anew. Under a stage stretched unevenly the turn comes
@@ -475,15 +489,7 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
         int x1 = static_cast<int>(std::ceil(area.right())), y1 = static_cast<int>(std::ceil(area.bottom()));
         cairo_surface_t* surface = rasteriseShape(field, sketch, Matrix::translation(-x0, -y0) * upright, x1 - x0, y1 - y0);
         if (!surface) return;
-        entry = std::make_shared<Shape>();
-        entry->owner = self;
-        entry->revision = revision;
-        entry->focused = focused;
-        entry->matrix = upright;
-        entry->turned = true;
-        entry->surface = surface;
-        entry->x = x0;
-        entry->y = y0;
+        entry = made(upright, true, true, surface, x0, y0);
       }
       entry->used = true;
       Matrix place = m * Matrix::scaling(1 / entry->matrix.a, 1 / entry->matrix.d) * Matrix::translation(entry->x, entry->y);
@@ -506,15 +512,7 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
     if (x1 <= x0 || y1 <= y0) return;
     cairo_surface_t* surface = rasteriseShape(field, sketch, Matrix::translation(-x0, -y0) * m, x1 - x0, y1 - y0);
     if (!surface) return;
-    entry = std::make_shared<Shape>();
-    entry->owner = self;
-    entry->revision = revision;
-    entry->focused = focused;
-    entry->matrix = m;
-    entry->whole = fits;
-    entry->surface = surface;
-    entry->x = x0;
-    entry->y = y0;
+    entry = made(m, fits, false, surface, x0, y0);
   }
   entry->used = true;
   double dx = std::round(m.tx - entry->matrix.tx), dy = std::round(m.ty - entry->matrix.ty);
