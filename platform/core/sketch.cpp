@@ -281,8 +281,22 @@ bool Sketch::contains(Point p) const {
   return false;
 }
 
-bool Sketch::paintsNothing() const {
-  for (const Batch& b : plan()) {
+const Sketch::Look& Sketch::look() const {
+  if (look_.revision != revision_) {
+    std::vector<Batch> batches = plan();
+    look_.nothing = findsNothingPainted(batches);
+    look_.sole = findSoleRectangle(std::move(batches));
+    look_.revision = revision_;
+  }
+  return look_;
+}
+
+bool Sketch::paintsNothing() const { return look().nothing; }
+
+std::optional<Sketch::SolidRect> Sketch::soleRectangle() const { return look().sole; }
+
+bool Sketch::findsNothingPainted(const std::vector<Batch>& batches) {
+  for (const Batch& b : batches) {
     bool fills = b.fill == Batch::Fill::Picture || (b.fill == Batch::Fill::Solid && b.color.alpha > 0);
     if (fills && paints(b.fillPath)) return false;
     for (const StrokeRun& run : b.strokes)
@@ -291,8 +305,7 @@ bool Sketch::paintsNothing() const {
   return true;
 }
 
-std::optional<Sketch::SolidRect> Sketch::soleRectangle() const {
-  std::vector<Batch> batches = plan();
+std::optional<Sketch::SolidRect> Sketch::findSoleRectangle(std::vector<Batch> batches) {
   std::erase_if(batches, [](const Batch& b) {
     return b.strokes.empty() && (b.fill == Batch::Fill::None || !paints(b.fillPath));
   });

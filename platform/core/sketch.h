@@ -99,6 +99,16 @@ class Sketch {
   void push(Command c);
   std::vector<Command> commands_;
   uint64_t revision_ = 0;
+  // What paintsNothing and soleRectangle found, for the revision they looked at: asked every frame.
+  struct Look {
+    uint64_t revision = UINT64_MAX;
+    bool nothing = false;
+    std::optional<SolidRect> sole;
+  };
+  const Look& look() const;
+  static bool findsNothingPainted(const std::vector<Batch>& batches);
+  static std::optional<SolidRect> findSoleRectangle(std::vector<Batch> batches);
+  mutable Look look_;
 };
 
 }  // namespace lk
