@@ -116,7 +116,7 @@ class ClassRegistry {
 
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
-  ClassInfo plain_{"Clip", [] { return std::make_shared<Clip>(); }, {}, {}, {}, {}, {}, {}};
+  ClassInfo plain_{"Clip", [] { return std::make_shared<Clip>(); }, {}, {}, {}, {}, {}, {}, {}};
 };
 
 }  // namespace lk
