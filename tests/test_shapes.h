@@ -32,8 +32,8 @@ inline std::shared_ptr<lk::Drawing> filledEllipse(double x, double y, double w, 
   return test_shapes::filled(rgb, alpha, [&](lk::Sketch& g) { g.addEllipse(x, y, w, h); });
 }
 
-// A small scene for the compositors: two ellipses, one half faded over the other, and a clipped group
-// with a plain rectangle and an ellipse turned in it.
+// A small scene for the compositors: two ellipses, one half faded over the other, a translucent plain
+// rectangle, and a clipped group with a plain rectangle and an ellipse turned in it.
 struct CompositorScene {
   lk::Group root;
   std::shared_ptr<lk::Drawing> red = filledEllipse(10, 10, 30, 20, 0xFF0000);
@@ -43,6 +43,7 @@ struct CompositorScene {
   CompositorScene() {
     root.adopt(red);
     root.adopt(faded)->setAlpha(0.5);
+    root.adopt(filledRect(5, 50, 30, 20, 0x80C0FF, 0.6))->setAlpha(0.8);
     holder->setClipRect(lk::Rect{60, 0, 20, 40});
     holder->adopt(filledRect(50, 10, 40, 60, 0x2040FF));
     turned = holder->adopt(filledEllipse(0, 0, 12, 30, 0xFFFF00));

@@ -242,13 +242,11 @@ bool TextureCompositor::fillQuad(const DrawQuad& q) {
   // One pixel stretched over an upright rectangle: a filled rectangle, in straight colour.
   cairo_surface_flush(q.raster);
   uint32_t p = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(q.raster));
-  uint32_t a = p >> 24;
-  if (cairo_image_surface_get_format(q.raster) == CAIRO_FORMAT_RGB24) a = 255;
-  auto straight = [&](int shift) {
-    uint32_t c = (p >> shift) & 0xFF;
-    return static_cast<Uint8>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a));
-  };
-  auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * a));
+  if (cairo_image_surface_get_format(q.raster) == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
+  uint32_t colour = 0;
+  straighten(reinterpret_cast<const unsigned char*>(&p), 4, reinterpret_cast<unsigned char*>(&colour), 4, 1, 1);
+  auto straight = [&](int shift) { return static_cast<Uint8>((colour >> shift) & 0xFF); };
+  auto level = static_cast<Uint8>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * (p >> 24)));
   if (level == 0) return true;
   double x0 = std::min(m.tx, m.tx + m.a), x1 = std::max(m.tx, m.tx + m.a);
   double y0 = std::min(m.ty, m.ty + m.d), y1 = std::max(m.ty, m.ty + m.d);
