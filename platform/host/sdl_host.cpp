@@ -121,11 +121,19 @@ class Window {
   bool updateSize() {
     int w = 0, h = 0;
     if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
-    if (w == width_ && h == height_) return false;
-    width_ = w;
-    height_ = h;
+    if (w == measuredWidth_ && h == measuredHeight_) return false;
+    measuredWidth_ = width_ = w;
+    measuredHeight_ = height_ = h;
     dropFrame();
-    if (image_ && !attachSurface()) width_ = height_ = 0;  // drawn again once the window gives a surface
+    if (image_) {
+      // The frame is the window's surface, whatever size the system gave it.
+      if (attachSurface()) {
+        width_ = cairo_image_surface_get_width(image_);
+        height_ = cairo_image_surface_get_height(image_);
+      } else {
+        width_ = height_ = 0;  // drawn again once the window gives a surface
+      }
+    }
     return true;
   }
   // The device lost its textures: each raster is uploaded again.
@@ -237,6 +245,7 @@ class Window {
   SDL_Cursor* arrow_ = nullptr;
   bool handShown_ = false;
   int width_ = 0, height_ = 0;
+  int measuredWidth_ = 0, measuredHeight_ = 0;  // the size the window or renderer last told
   double frameMs_ = 1000.0 / 60;
   double lastPresent_ = 0;
 };
