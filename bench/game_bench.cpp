@@ -121,6 +121,13 @@ struct Composed {
     if (g.renderer.wantsAnotherFrame()) g.rt().invalidate();
     return true;
   }
+  // A few frames, so that the rasters are made and the textures uploaded.
+  void settle(Game& g) {
+    for (int i = 0; i < 4; ++i) {
+      g.host->advance(g.rt().msToNextTick());
+      draw(g);
+    }
+  }
 };
 
 void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) {
@@ -130,10 +137,7 @@ void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) {
     state.SkipWithError("no SDL renderer");
     return;
   }
-  for (int i = 0; i < 4; ++i) {
-    g.host->advance(g.rt().msToNextTick());
-    c.draw(g);
-  }
+  c.settle(g);
   int drawn = 0, uploads = 0;
   for (auto _ : state) {
     g.host->advance(g.rt().msToNextTick());
@@ -153,10 +157,7 @@ void BM_WindowClockSecondComposedAndPresented1080(benchmark::State& state) {
     return;
   }
   g.flow().skipFunc();
-  for (int i = 0; i < 4; ++i) {
-    g.host->advance(g.rt().msToNextTick());
-    c.draw(g);
-  }
+  c.settle(g);
   g.host->advance(1000);
   c.draw(g);
   int drawn = 0;
