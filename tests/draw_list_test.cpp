@@ -281,7 +281,8 @@ TEST_F(DrawListTest, TurningAShapeDrawsItOnceEvenOnAnUnevenlyStretchedStage) {
   };
   cairo_surface_t* first = rasterAt(4);
   cairo_surface_reference(first);  // keep the address from being reused
-  for (double rotation : {6.0, -3.0, 9.0}) {
+  // Swinging through upright on its way keeps the raster too.
+  for (double rotation : {6.0, -3.0, 0.0, 9.0}) {
     EXPECT_EQ(rasterAt(rotation), first) << rotation;
     // Placed turned: its first corner where the shape's own corner goes.
     Point corner = (stage * sign->localMatrix()).apply({0, 0});
@@ -289,7 +290,13 @@ TEST_F(DrawListTest, TurningAShapeDrawsItOnceEvenOnAnUnevenlyStretchedStage) {
     EXPECT_NEAR(placed.x, corner.x, 1.5) << rotation;
     EXPECT_NEAR(placed.y, corner.y, 1.5) << rotation;
   }
+  // Come to rest upright (a second frame running), it is drawn exactly again, pixel for pixel.
+  rasterAt(0);
+  EXPECT_NE(rasterAt(0), first);
+  EXPECT_FALSE(list.quads()[0].smooth);
   sign->setScale(2);
-  EXPECT_NE(rasterAt(9), first);
+  cairo_surface_t* upright = cairo_surface_reference(list.quads()[0].raster);
+  EXPECT_NE(rasterAt(9), upright);
+  cairo_surface_destroy(upright);
   cairo_surface_destroy(first);
 }

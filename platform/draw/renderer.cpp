@@ -75,6 +75,7 @@ struct Renderer::Shape {
   Matrix matrix;   // the transform it was rasterised under
   bool whole = true;  // all of it; otherwise only the part that was visible, at that very place
   bool turned = false;  // drawn upright under `matrix` (its scale alone), to be placed turned
+  bool uprightBefore = false;  // turned, but placed upright in the last frame
   cairo_surface_t* surface = nullptr;
   int x = 0, y = 0;  // its device position under matrix
   bool used = false;
@@ -173,6 +174,17 @@ cairo_surface_t* Renderer::pictureRaster(const Picture& pic, const Matrix& m, co
   thisScale_[&pic] = scale;
   auto last = lastScale_.find(&pic);
   bool settled = last == lastScale_.end() || last->second == scale;
+  // A turned picture is resampled anyway: a raster within 1/32 octave of its scale serves, so that the
+  // per cent or so a turn changes the scale by under an uneven stretch draws nothing anew.
+  if (m.b != 0 || m.c != 0) {
+    double nx = 0, ny = 0;
+    cairo_surface_t* close = asset->nearestRaster(sx, sy, &nx, &ny);
+    if (close && std::abs(std::log2(nx / sx)) <= 1.0 / 32 && std::abs(std::log2(ny / sy)) <= 1.0 / 32) {
+      *rsx = nx, *rsy = ny;
+      ++stats_.pictures;
+      return close;
+    }
+  }
 
   *rsx = sx, *rsy = sy;
   cairo_surface_t* raster = nullptr;
@@ -476,15 +488,19 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
   // as the title's sign swings, draws nothing anew. Under a stage stretched unevenly the turn comes
   // with a slight shear, which the placement carries.
   double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-  if ((m.b != 0 || m.c != 0) && m.determinant() > 0 && std::isfinite(sx) && std::isfinite(sy)) {
+  // The per cent or so a turn changes its scale by under an uneven stretch does not draw it anew: the
+  // placement, resampled anyway, takes it up. A shape swinging through upright stays turned.
+  auto close = [](double p, double q) { return std::abs(std::log2(p / q)) <= 1.0 / 32; };
+  // Upright a second frame running, it has come to rest and is drawn exactly again.
+  bool isUpright = m.b == 0 && m.c == 0;
+  bool keptTurned = same && entry->turned && close(entry->matrix.a, sx) && close(entry->matrix.d, sy) &&
+                    !(isUpright && entry->uprightBefore);
+  if ((!isUpright || keptTurned) && m.determinant() > 0 && std::isfinite(sx) && std::isfinite(sy)) {
     Matrix upright = Matrix::scaling(sx, sy);
     Rect area = upright.mapRect(local);
     area = {area.x - 2, area.y - 2, area.width + 4, area.height + 4};
     if (area.width <= kMaxShapeSide && area.height <= kMaxShapeSide) {
-      // The per cent or so a turn changes its scale by under an uneven stretch does not draw it anew:
-      // the placement, resampled anyway, takes it up.
-      auto close = [](double p, double q) { return std::abs(std::log2(p / q)) <= 1.0 / 32; };
-      if (!(same && entry->turned && close(entry->matrix.a, sx) && close(entry->matrix.d, sy))) {
+      if (!keptTurned) {
         int x0 = static_cast<int>(std::floor(area.x)), y0 = static_cast<int>(std::floor(area.y));
         int x1 = static_cast<int>(std::ceil(area.right())), y1 = static_cast<int>(std::ceil(area.bottom()));
         cairo_surface_t* surface = rasteriseShape(field, sketch, Matrix::translation(-x0, -y0) * upright, x1 - x0, y1 - y0);
@@ -492,6 +508,7 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
         entry = made(upright, true, true, surface, x0, y0);
       }
       entry->used = true;
+      entry->uprightBefore = isUpright;
       Matrix place = m * Matrix::scaling(1 / entry->matrix.a, 1 / entry->matrix.d) * Matrix::translation(entry->x, entry->y);
       s.out->add({entry->surface, place, alpha, true, s.clip});
       return;
