@@ -300,3 +300,23 @@ TEST_F(DrawListTest, TurningAShapeDrawsItOnceEvenOnAnUnevenlyStretchedStage) {
   cairo_surface_destroy(upright);
   cairo_surface_destroy(first);
 }
+
+TEST_F(DrawListTest, ATurningPictureKeepsItsRasterWhileItsScaleBarelyChanges) {
+  Group root;
+  auto* sign = root.adopt(std::make_shared<Picture>(asset));
+  sign->setPosition(30, 20);
+  sign->setScale(3);
+  Renderer r;
+  DrawList list;
+  const Matrix stage = Matrix::scaling(2.4, 2.25);
+  int made = 0;
+  for (double rotation : {-1.2, -0.6, 0.3, 0.9, 1.2, 8.0, 14.0}) {
+    sign->setRotation(rotation);
+    r.build(list, root, stage, 288, 225);
+    made += r.stats().rasterised;
+    r.endFrame();
+  }
+  // The first raster serves every turn; the picture's scale under the uneven stretch moves by far
+  // less than 1/32 octave.
+  EXPECT_EQ(made, 1);
+}
