@@ -312,9 +312,12 @@ TEST_F(DrawListTest, ATurningPictureKeepsItsRasterWhileItsScaleBarelyChanges) {
   int made = 0;
   for (double rotation : {-1.2, -0.6, 0.3, 0.9, 1.2, 8.0, 14.0}) {
     sign->setRotation(rotation);
-    r.build(list, root, stage, 288, 225);
-    made += r.stats().rasterised;
-    r.endFrame();
+    // Held for two frames: a picture whose scale holds still gets the raster of that very scale.
+    for (int frame = 0; frame < 2; ++frame) {
+      r.build(list, root, stage, 288, 225);
+      made += r.stats().rasterised;
+      r.endFrame();
+    }
   }
   // The first raster serves every turn; the picture's scale under the uneven stretch moves by far
   // less than 1/32 octave.
