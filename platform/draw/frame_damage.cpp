@@ -92,6 +92,16 @@ bool FrameDamage::Shown::operator==(const Shown& o) const {
          quad.smooth == o.quad.smooth && quad.clip == o.quad.clip;
 }
 
+size_t FrameDamage::firstSeen(const PixelRect& area, bool* hidden) const {
+  *hidden = false;
+  for (size_t i = shown_.size(); i-- > 0;)
+    if (hides(shown_[i].quad, area, width_, height_)) {
+      *hidden = true;
+      return i;
+    }
+  return 0;
+}
+
 void FrameDamage::forget() {
   for (Shown& s : shown_) cairo_surface_destroy(s.quad.raster);
   shown_.clear();

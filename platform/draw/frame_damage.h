@@ -44,6 +44,9 @@ class FrameDamage {
   std::vector<PixelRect> update(const DrawList& list);
   // The quads now shown that reach anything (their rasters held until the next update).
   const std::vector<Shown>& shown() const { return shown_; }
+  // Where drawing `area` starts among the quads shown: the topmost quad that hides all of it (what
+  // lies under it is never seen; *hidden is true), or the first of them (the area starts black).
+  size_t firstSeen(const PixelRect& area, bool* hidden) const;
   // The next update draws the whole target.
   void forget();
 

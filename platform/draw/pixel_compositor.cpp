@@ -56,17 +56,11 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
 void PixelCompositor::draw(const DrawList& list, cairo_surface_t* target) {
   stats_ = {};
   areas_ = damage_.update(list);
-  const std::vector<PixelRect>& areas = areas_;
-  if (areas.empty()) return;
-  int w = list.width(), h = list.height();
-  const auto& shown = damage_.shown();
+  if (areas_.empty()) return;
   cairo_surface_flush(target);
-  for (const PixelRect& area : areas) {
-    // What lies under the topmost quad that hides the whole area is never seen.
-    size_t first = 0;
+  for (const PixelRect& area : areas_) {
     bool hidden = false;
-    for (size_t i = shown.size(); i-- > 0 && !hidden;)
-      if (hides(shown[i].quad, area, w, h)) first = i, hidden = true;
+    size_t first = damage_.firstSeen(area, &hidden);
     drawArea(area, first, hidden, target);
     stats_.redrawn += static_cast<long long>(area.width) * area.height;
   }

@@ -342,16 +342,11 @@ void TextureCompositor::draw(const DrawList& list) {
   std::vector<PixelRect> areas = damage_.update(list);
   if (!keepsPixels_ && !intoFrame) areas = {PixelRect{0, 0, w, h}};
   const auto& shown = damage_.shown();
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   for (const PixelRect& area : areas) {
     setClip(area);
     std::optional<PixelRect> clip = area;
-    // What lies under the topmost quad that hides the whole area is never seen.
-    size_t first = 0;
     bool hidden = false;
-    for (size_t i = shown.size(); i-- > 0 && !hidden;)
-      if (hides(shown[i].quad, area, w, h)) first = i, hidden = true;
+    size_t first = damage_.firstSeen(area, &hidden);
     if (!hidden) {
       SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
