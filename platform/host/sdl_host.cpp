@@ -98,7 +98,6 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   bool ok() const { return window_ && (renderer_ || image_); }
-  bool inMemory() const { return image_ != nullptr; }
   SDL_Window* sdl() const { return window_; }
   int width() const { return width_; }  // drawable pixels
   int height() const { return height_; }

@@ -18,7 +18,6 @@ struct TextureCompositor::Graveyard {
   std::unordered_set<Tag*> tags;  // the live tags: those whose rasters still exist
   bool closed = false;            // the compositor is gone: its renderer frees what is left
   int count = 0;
-  size_t bytes = 0;
 };
 
 // Hung on a raster: its textures (tiles, when it is larger than the device takes), dying with it.
@@ -43,7 +42,6 @@ const cairo_user_data_key_t kTagKey{};
 void buryTiles(TextureCompositor::Graveyard& grave, TextureCompositor::Tag& tag) {
   for (auto& t : tag.tiles) grave.dead.push_back(t.texture);
   grave.count -= static_cast<int>(tag.tiles.size());
-  grave.bytes -= tag.bytes;
   tag.tiles.clear();
   tag.bytes = 0;
 }
@@ -139,11 +137,6 @@ int TextureCompositor::textureCount() const {
   return grave_->count;
 }
 
-size_t TextureCompositor::textureBytes() const {
-  std::lock_guard lock(grave_->mutex);
-  return grave_->bytes;
-}
-
 void TextureCompositor::keepIdleWithin(size_t bytes) {
   std::lock_guard lock(grave_->mutex);
   std::vector<Tag*> idle;
@@ -214,7 +207,6 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
   tag->lastFrame = frame_;
   std::lock_guard lock(grave_->mutex);
   grave_->count += static_cast<int>(tag->tiles.size());
-  grave_->bytes += bytes;
   return tag;
 }
 
@@ -374,8 +366,11 @@ void TextureCompositor::draw(const DrawList& list) {
   for (const auto& s : shown)
     if (auto* tag = static_cast<Tag*>(cairo_surface_get_user_data(s.quad.raster, &kTagKey)); tag && tag->grave == grave_)
       tag->lastFrame = frame_;
+  // Textures of rasters this frame did not draw wait within a budget, the least recently drawn going
+  // first (to be uploaded again when drawn): on SDL's software renderer a texture is a second copy of
+  // its raster in memory, so it keeps about a screen's worth; a GPU keeps them while their rasters live.
   size_t screen = static_cast<size_t>(std::max(0, w)) * std::max(0, h) * 4;
-  keepIdleWithin(spareBytes_.value_or(keepsPixels_ ? screen : SIZE_MAX));
+  keepIdleWithin(keepsPixels_ ? screen : SIZE_MAX);
   buryTheDead(*grave_);
 }
 

@@ -35,11 +35,6 @@ class TextureCompositor {
   void forgetFrame() { damage_.forget(); }
   // Whether the target keeps its pixels, so that frames are drawn only where they changed.
   bool keepsPixels() const { return keepsPixels_; }
-  // The bytes of textures kept for rasters the last frame did not draw; the least recently drawn go
-  // first (and upload again when drawn). On SDL's software renderer a texture is a second copy of
-  // its raster in memory, so it keeps about a screen's worth; a GPU keeps them while their rasters
-  // live.
-  void setSpareBytes(size_t bytes) { spareBytes_ = bytes; }
 
   struct Stats {
     int uploads = 0;          // rasters made into textures by the last draw
@@ -47,9 +42,8 @@ class TextureCompositor {
     long long redrawn = 0;    // device pixels the last draw painted again
   };
   const Stats& stats() const { return stats_; }
-  // Textures alive and their bytes.
+  // Textures alive.
   int textureCount() const;
-  size_t textureBytes() const;
 
   struct Graveyard;
   struct Tag;
@@ -67,7 +61,6 @@ class TextureCompositor {
   bool keepsPixels_ = false;
   SDL_BlendMode blend_;
   int maxSide_ = 4096;
-  std::optional<size_t> spareBytes_;  // none: the rule above
   uint64_t frame_ = 0;  // frames drawn
   Stats stats_;
   FrameDamage damage_;
