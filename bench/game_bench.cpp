@@ -121,6 +121,11 @@ struct Composed {
     if (g.renderer.wantsAnotherFrame()) g.rt().invalidate();
     return true;
   }
+  // Whether the window's renderer opened; without one the benchmark is skipped.
+  bool ready(benchmark::State& state) const {
+    if (!compositor) state.SkipWithError("no SDL renderer");
+    return compositor != nullptr;
+  }
   // A few frames, so that the rasters are made and the textures uploaded.
   void settle(Game& g) {
     for (int i = 0; i < 4; ++i) {
@@ -133,10 +138,7 @@ struct Composed {
 void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) {
   Game g(1920, 1080);
   Composed c(1920, 1080);
-  if (!c.compositor) {
-    state.SkipWithError("no SDL renderer");
-    return;
-  }
+  if (!c.ready(state)) return;
   c.settle(g);
   int drawn = 0, uploads = 0;
   for (auto _ : state) {
@@ -152,10 +154,7 @@ BENCHMARK(BM_WindowTitleComposedAndPresented1080)->Unit(benchmark::kMillisecond)
 void BM_WindowClockSecondComposedAndPresented1080(benchmark::State& state) {
   Game g(1920, 1080);
   Composed c(1920, 1080);
-  if (!c.compositor) {
-    state.SkipWithError("no SDL renderer");
-    return;
-  }
+  if (!c.ready(state)) return;
   g.flow().skipFunc();
   c.settle(g);
   g.host->advance(1000);
