@@ -13,8 +13,6 @@ constexpr int kBandRows = 64;  // the least rows a band is given
 
 }  // namespace
 
-PixelCompositor::PixelCompositor() : bands_(kBands - 1) {}
-
 void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden, cairo_surface_t* target) {
   const auto& shown = damage_.shown();
   unsigned char* data = cairo_image_surface_get_data(target);
@@ -23,7 +21,8 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
                   ? std::clamp(area.height / kBandRows, 1, kBands)
                   : 1;
   std::vector<int> painted(bands, 0);
-  bands_.run(bands, [&](int band) {
+  if (bands > 1 && !bands_) bands_ = std::make_unique<BandPool>(kBands - 1);
+  auto paint = [&](int band) {
     int y0 = area.y + area.height * band / bands, y1 = area.y + area.height * (band + 1) / bands;
     // Rows of the target of their own, so that each thread draws on a surface of its own.
     cairo_surface_t* rows = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
@@ -49,7 +48,11 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
     cairo_destroy(cr);
     cairo_surface_finish(rows);
     cairo_surface_destroy(rows);
-  });
+  };
+  if (bands > 1)
+    bands_->run(bands, paint);
+  else
+    paint(0);
   for (int n : painted) stats_.quads += n;
 }
 

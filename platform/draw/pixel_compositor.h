@@ -6,6 +6,9 @@
 
 #include <cairo.h>
 
+#include <memory>
+#include <vector>
+
 #include "band_pool.h"
 #include "draw_list.h"
 #include "frame_damage.h"
@@ -14,7 +17,6 @@ namespace lk {
 
 class PixelCompositor {
  public:
-  PixelCompositor();
   // Brings `target` (an image surface of the list's size that holds the last frame drawn on it, or
   // anything after forget()) to the list, on black.
   void draw(const DrawList& list, cairo_surface_t* target);
@@ -35,7 +37,7 @@ class PixelCompositor {
   FrameDamage damage_;
   Stats stats_;
   std::vector<PixelRect> areas_;
-  BandPool bands_;
+  std::unique_ptr<BandPool> bands_;  // made when an area is first large enough to share
 };
 
 }  // namespace lk
