@@ -20,8 +20,15 @@ RasterAhead::~RasterAhead() {
 }
 
 cairo_surface_t* RasterAhead::draw(RsvgHandle* svg, const std::string& path, double width, double height,
-                                   RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands) {
-  return drawSvgRaster(svg, path, width, height, key.first / 1000.0, key.second / 1000.0, pw, ph, grain, bands);
+                                   RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands,
+                                   BandPool* pool) {
+  return drawSvgRaster(svg, path, width, height, key.first / 1000.0, key.second / 1000.0, pw, ph, grain, bands,
+                       pool);
+}
+
+BandPool& RasterAhead::bands() {
+  if (!bands_) bands_ = std::make_unique<BandPool>(kBands - 1);
+  return *bands_;
 }
 
 void RasterAhead::replace(std::vector<Job> jobs) {

@@ -54,11 +54,17 @@ class RasterAhead {
   size_t made() const;
 
   // The same drawing the pictures do on the drawing thread: `svg` (read from `path`) at the key's
-  // scale, its rows shared among `bands` threads.
+  // scale, its rows shared among `bands` threads of `pool`.
   static cairo_surface_t* draw(RsvgHandle* svg, const std::string& path, double width, double height,
-                               RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands = 1);
+                               RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands = 1,
+                               BandPool* pool = nullptr);
+  static constexpr int kBands = 4;
+  // The threads a raster the drawing thread waits for is shared among, made when first asked for.
+  // For the drawing thread only.
+  BandPool& bands();
 
  private:
+  std::unique_ptr<BandPool> bands_;
   struct Done {
     Job job;
     cairo_surface_t* surface;

@@ -14,7 +14,6 @@ namespace {
 
 // Pixels needed for `units` at a scale; the epsilon keeps 100 * 1.0000001 from taking 101 pixels.
 constexpr long long kBandedPixels = 512 * 512;
-constexpr int kBands = 4;
 
 int pixelsFor(double units, double scale) {
   double px = std::ceil(units * scale - 1e-6);
@@ -119,8 +118,8 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   cairo_surface_t* s = nullptr;
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.
-    int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? kBands : 1;
-    s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands);
+    int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? RasterAhead::kBands : 1;
+    s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands, ahead_ ? &ahead_->bands() : nullptr);
   } else {
     s = newKeptSurface(pw, ph);
     if (!s) return nullptr;

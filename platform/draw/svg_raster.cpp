@@ -9,7 +9,6 @@
 #include <numeric>
 #include <optional>
 #include <regex>
-#include <thread>
 #include <vector>
 
 namespace lk {
@@ -196,33 +195,34 @@ void drawRows(RsvgHandle* svg, cairo_surface_t* target, double width, double hei
   cairo_surface_destroy(band);
 }
 
-// The whole picture at (sx, sy) into `target`, its rows shared among `bands` threads.
+// The whole picture at (sx, sy) into `target`, its rows shared among `bands` threads of `pool` (on the
+// calling thread alone without one).
 void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target, double width, double height,
-               double sx, double sy, int bands) {
+               double sx, double sy, int bands, BandPool* pool) {
   cairo_surface_flush(target);
   int ph = cairo_image_surface_get_height(target);
-  bands = std::clamp(bands, 1, std::max(1, ph / 64));
-  std::vector<std::thread> threads;
+  bands = pool ? std::clamp(bands, 1, std::max(1, ph / 64)) : 1;
   std::vector<char> missed(bands, 0);
   auto rows = [&](int i) { return std::make_pair(ph * i / bands, ph * (i + 1) / bands); };
-  for (int i = 1; i < bands; ++i) {
-    threads.emplace_back([&, i] {
-      GError* err = nullptr;
-      RsvgHandle* own = rsvg_handle_new_from_file(path.c_str(), &err);
-      if (!own) {
-        if (err) g_error_free(err);
-        missed[i] = 1;
-        return;
-      }
-      rsvg_handle_set_dpi(own, 96);
-      auto [y0, y1] = rows(i);
-      drawRows(own, target, width, height, sx, sy, y0, y1);
-      g_object_unref(own);
-    });
-  }
-  auto [y0, y1] = rows(0);
-  drawRows(svg, target, width, height, sx, sy, y0, y1);
-  for (auto& t : threads) t.join();
+  auto band = [&](int i) {
+    auto [y0, y1] = rows(i);
+    if (i == 0) return drawRows(svg, target, width, height, sx, sy, y0, y1);
+    // A parsed picture may not be shared between threads: each band reads its own.
+    GError* err = nullptr;
+    RsvgHandle* own = rsvg_handle_new_from_file(path.c_str(), &err);
+    if (!own) {
+      if (err) g_error_free(err);
+      missed[i] = 1;
+      return;
+    }
+    rsvg_handle_set_dpi(own, 96);
+    drawRows(own, target, width, height, sx, sy, y0, y1);
+    g_object_unref(own);
+  };
+  if (bands > 1)
+    pool->run(bands, band);
+  else
+    band(0);
   // A band whose thread could not read the file is drawn here.
   for (int i = 1; i < bands; ++i)
     if (missed[i]) drawRows(svg, target, width, height, sx, sy, rows(i).first, rows(i).second);
@@ -232,26 +232,26 @@ void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target
 }  // namespace
 
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
-                               double sy, int pw, int ph, PatternGrain grain, int bands) {
+                               double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool) {
   // Pages touched one by one fault twice (cairo reads each before it writes it), and each fault
   // stops the other drawing threads to flush their TLBs: bands get theirs writable up front. A
   // single thread leaves them lazy, so that what stays transparent costs no memory.
-  bool prefault = bands > 1;
+  bool prefault = bands > 1 && pool;
   cairo_surface_t* out = newKeptSurface(pw, ph, prefault);
   if (!out) return nullptr;
   double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
   if (tx == sx && ty == sy) {
-    drawBands(svg, path, out, width, height, sx, sy, bands);
+    drawBands(svg, path, out, width, height, sx, sy, bands, pool);
     return out;
   }
   // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
   int tw = static_cast<int>(std::ceil(width * tx - 1e-6)), th = static_cast<int>(std::ceil(height * ty - 1e-6));
   cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph), prefault);
   if (!snapped) {
-    drawBands(svg, path, out, width, height, sx, sy, bands);
+    drawBands(svg, path, out, width, height, sx, sy, bands, pool);
     return out;
   }
-  drawBands(svg, path, snapped, width, height, tx, ty, bands);
+  drawBands(svg, path, snapped, width, height, tx, ty, bands, pool);
   cairo_t* cr = cairo_create(out);
   cairo_scale(cr, sx / tx, sy / ty);
   cairo_set_source_surface(cr, snapped, 0, 0);

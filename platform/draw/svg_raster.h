@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "band_pool.h"
+
 typedef struct _RsvgHandle RsvgHandle;
 
 namespace lk {
@@ -35,9 +37,11 @@ double snappedScale(double scale, double grain);
 cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false);
 
 // `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
-// there is no memory for it. With bands > 1 the rows are shared among that many threads, each with a
-// picture of its own read from `path` (a parsed picture may not be shared between threads).
+// there is no memory for it. With bands > 1 and a pool the rows are shared among that many of its
+// threads, each with a picture of its own read from `path` (a parsed picture may not be shared between
+// threads).
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height,
-                               double sx, double sy, int pw, int ph, PatternGrain grain, int bands = 1);
+                               double sx, double sy, int pw, int ph, PatternGrain grain, int bands = 1,
+                               BandPool* pool = nullptr);
 
 }  // namespace lk
