@@ -156,8 +156,8 @@ void VideoPlayer::load(const MpvLibrary& lib, mpv_handle* mpv, const std::string
 
 void VideoPlayer::cueLoaded(const std::string& source, double startSeconds) { load(*lib_, mpv_, source, startSeconds); }
 
-bool VideoPlayer::takeSetup(int waitMs) {
-  if (setup_.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) return false;
+bool VideoPlayer::takeSetup(bool wait) {
+  if (!wait && setup_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
   Setup made = setup_.get();
   lib_ = made.lib;
   mpv_ = made.mpv;
@@ -220,10 +220,12 @@ void VideoPlayer::updateTicking() {
 }
 
 void VideoPlayer::onTick() {
-  // Headless, a set-up, load or seek under way may hold the tick a little, as transfers do.
-  bool waiting = state_ == State::Loading || seeking_ || firstFrameDue_;
-  if (setup_.valid() && !takeSetup(waiting ? config_.waitPerTickMs : 0)) return;
+  // A headless clock waits for the whole set-up, so that a script meets a loaded video at the same
+  // moment however busy the machine is; the window never waits.
+  if (setup_.valid() && !takeSetup(config_.waitPerTickMs > 0)) return;
   if (!mpv_) return updateTicking();
+  // Headless, a load or seek under way may hold the tick a little, as transfers do.
+  bool waiting = state_ == State::Loading || seeking_ || firstFrameDue_;
   handleEvents(waiting ? config_.waitPerTickMs : 0);
   if (render_) {
     if (firstFrameDue_ && !frameWaiting_->load() && config_.waitPerTickMs > 0) {

@@ -99,8 +99,8 @@ class VideoPlayer : public Group {
                      double startSeconds, std::atomic<bool>* frameWaiting);
   static void load(const MpvLibrary& lib, mpv_handle* mpv, const std::string& source, double startSeconds);
   void cueLoaded(const std::string& source, double startSeconds);
-  // Takes over a finished set-up, waiting up to waitMs for it; false while it is still under way.
-  bool takeSetup(int waitMs);
+  // Takes over a finished set-up (with `wait`, once it is finished); false while it is under way.
+  bool takeSetup(bool wait);
 
   VideoConfig config_;
   std::shared_ptr<const MpvLibrary> lib_;  // opened by the first cue; outlives mpv_ and render_
