@@ -525,6 +525,8 @@ void PlayScreen::helpFunc() {
   }
   holdInput();
   if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
+  // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
+  lk::callExposed(child("wthrough1"), "loadFun");
   helpEnaFun();
 }
 
