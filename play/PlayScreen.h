@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Wiring.h"
+#include "play/Wiring.h"
 #include "class_registry.h"
 #include "play/DialHolder.h"
 #include "scheduler.h"
 
 class InventoryBar;
-class ScreenFlow;
-class AppRoot;
+class PlayScreenHost;
 
 class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
@@ -110,6 +109,5 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void setUpDials();
   void moveTo(const char* view);
   InventoryBar* bar() const;
-  ScreenFlow* flow() const;
-  AppRoot* appRoot() const;
+  PlayScreenHost* flow() const;
 };
