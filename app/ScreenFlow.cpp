@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "app/AppRoot.h"
-#include "app/MyVar.h"
-#include "app/Settings.h"
+#include "state/MyVar.h"
+#include "state/Settings.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
 
@@ -18,10 +18,10 @@ void ScreenFlow::describe(lk::ClassSpec<ScreenFlow>& c) {
   c.frame("how", &ScreenFlow::introFrame);
   c.frame("game", &ScreenFlow::gameFrame);
   c.frame("cong", &ScreenFlow::congratulationsFrame);
-  c.field("Pause", &ScreenFlow::Pause);
-  c.field("gameDisable", &ScreenFlow::gameDisable);
+  c.field("Pause", static_cast<bool ScreenFlow::*>(&PlayScreenHost::Pause));
+  c.field("gameDisable", static_cast<bool ScreenFlow::*>(&PlayScreenHost::gameDisable));
   c.field("backButOpt", &ScreenFlow::backButOpt);
-  c.field("walkLoaded", &ScreenFlow::walkLoaded);
+  c.field("walkLoaded", static_cast<bool ScreenFlow::*>(&PlayScreenHost::walkLoaded));
   c.field("sound", &ScreenFlow::sound);
   c.field("soundVolume", &ScreenFlow::soundVolume);
   c.field("svol", &ScreenFlow::svol);
@@ -152,7 +152,6 @@ void ScreenFlow::gamepfun() {
     return;  // paused with no overlay: the dialog is open already
   }
   if (dialog) dialog->setVisible(true);
-  if (PlayScreen* games = childAs<PlayScreen>("games")) games->holdInput();
   stopAllSounds();
   wire("exitBg.conBtn", &ScreenFlow::conFunc);
   wire("exitBg.exitBtn", &ScreenFlow::exitApp);
@@ -166,7 +165,6 @@ void ScreenFlow::cfun() {
   if (DisplayObject* dialog = child("exitBg")) dialog->setVisible(false);
   unwire("exitBg.conBtn", &ScreenFlow::conFunc);
   unwire("exitBg.exitBtn", &ScreenFlow::exitApp);
-  if (PlayScreen* games = childAs<PlayScreen>("games")) games->resumeInput();
 }
 
 void ScreenFlow::RateQuitFun() {
@@ -199,7 +197,6 @@ void ScreenFlow::CheckKeypress(lk::Event& e) {
       Pause = false;
       gameDisable = false;
       if (sound) restartMusic();
-      if (PlayScreen* games = childAs<PlayScreen>("games")) games->resumeInput();
     }
   }
   // Not consumed: the system's own back action follows.
@@ -254,6 +251,22 @@ void ScreenFlow::playSound(const std::string& soundId) {
   applyEffectsVolume();
 }
 
+void ScreenFlow::walkthroughShown(bool shown) {
+  AppRoot* root = appRoot();
+  if (shown) {
+    if (root) root->wthrw = true;
+    if (sound && sc.valid()) stopAllSounds();
+  } else {
+    if (sound) restartMusic();
+    if (root) root->wthrw = false;
+  }
+}
+
+void ScreenFlow::showCongratulations() {
+  closeOverlays();
+  showFrame("cong");
+}
+
 void ScreenFlow::applyMusicVolume() {
   sc.setVolume(soundVolume);
 }
@@ -264,7 +277,6 @@ void ScreenFlow::applyEffectsVolume() {
 void ScreenFlow::muteFun() {
   gameDisable = true;
   Pause = true;
-  if (PlayScreen* games = childAs<PlayScreen>("games")) games->holdInput();
   if (DisplayObject* panel = child("soundMc")) panel->setVisible(true);
 }
 
@@ -275,5 +287,4 @@ void ScreenFlow::soundClsFun() {
   gameDisable = covered;
   Pause = covered;
   if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
-  if (games) games->resumeInput();
 }

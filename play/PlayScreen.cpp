@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/AppRoot.h"
-#include "app/MyVar.h"
-#include "app/ScreenFlow.h"
+#include "state/MyVar.h"
 #include "play/InventoryBar.h"
 #include "play/ItemCloseUps.h"
+#include "play/PlayScreenHost.h"
 #include "runtime.h"
 
 using lk::DisplayObject;
@@ -173,11 +172,8 @@ void PlayScreen::describe(lk::ClassSpec<PlayScreen>& c) {
 InventoryBar* PlayScreen::bar() const {
   return childAs<InventoryBar>("speedControl");
 }
-ScreenFlow* PlayScreen::flow() const {
-  return dynamic_cast<ScreenFlow*>(parent());
-}
-AppRoot* PlayScreen::appRoot() const {
-  return parent() ? dynamic_cast<AppRoot*>(parent()->parent()) : nullptr;
+PlayScreenHost* PlayScreen::flow() const {
+  return dynamic_cast<PlayScreenHost*>(parent());
 }
 
 DisplayObject* PlayScreen::barIcon(std::string_view name) const {
@@ -257,33 +253,44 @@ void PlayScreen::onViewFrame() {
   resumeTimedMove();
 }
 
-std::vector<std::string> PlayScreen::viewsOneStepFrom(std::string_view view) const {
-  std::vector<std::string> out;
+std::vector<PlayScreen::Way> PlayScreen::waysOneStepFrom(std::string_view view) const {
+  std::vector<Way> out;
   const ViewRow* row = viewRow(view);
   if (!row) return out;
-  auto add = [&](std::string_view v) {
-    if (!v.empty() && v != view && std::find(out.begin(), out.end(), v) == out.end()) out.emplace_back(v);
+  auto add = [&](std::string_view v, std::string_view tap) {
+    if (v.empty() || v == view) return;
+    for (const Way& w : out)
+      if (w.view == v) return;
+    out.push_back({std::string(v), std::string(tap)});
   };
-  if (row->left) add(row->left);
-  if (row->right) add(row->right);
+  if (row->left) add(row->left, "leftbtn");
+  if (row->right) add(row->right, "rightbtn");
   if (row->kind == ViewKind::Room) {
     const MyVar& state = myVar(*this);
     for (const HotspotRow& spot : kHotspots)
-      if (view == spot.room && !flagIsSet(state, spot.gate)) add(spot.target);
+      if (view == spot.room && !flagIsSet(state, spot.gate)) add(spot.target, spot.name);
   }
-  if (row->back) add(row->back);
-  if (row->kind == ViewKind::CloseButtonOnly) add("f1");
+  if (row->back) add(row->back, "downbtn");
+  if (row->kind == ViewKind::CloseButtonOnly) add("f1", "closebtn1");
   if (row->kind == ViewKind::ItemCloseUp) {
     if (const std::optional<int>& saved = myVar(*this).cframe; saved && definition())
-      add(definition()->labelAt(*saved));
+      add(definition()->labelAt(*saved), "closebtn");
     else
-      add("f1");
+      add("main", "closebtn");
   } else {
     for (const ItemCloseUp& c : kItemCloseUps) {
-      const DisplayObject* icon = barIcon(c.icon);
-      if (icon && icon->visible()) add(c.view);
+      for (std::string_view name : {c.icon, c.alsoOpenedBy}) {
+        const DisplayObject* icon = name.empty() ? nullptr : barIcon(name);
+        if (icon && icon->visible()) add(c.view, "speedControl." + std::string(name));
+      }
     }
   }
+  return out;
+}
+
+std::vector<std::string> PlayScreen::viewsOneStepFrom(std::string_view view) const {
+  std::vector<std::string> out;
+  for (Way& w : waysOneStepFrom(view)) out.push_back(std::move(w.view));
   return out;
 }
 
@@ -304,7 +311,7 @@ void PlayScreen::onTouchBegin(lk::Event& touch) {
 }
 
 void PlayScreen::onTouchEnd(lk::Event& touch) {
-  ScreenFlow* screens = flow();
+  PlayScreenHost* screens = flow();
   if ((screens && screens->Pause) || swipe) return;
   const ViewRow* row = viewRow(shownLabel());
   if (!row) return;
@@ -505,7 +512,7 @@ void PlayScreen::invSpliceFun(DisplayObject* icon) {
 // --- the clock -----------------------------------------------------------------------------------
 
 void PlayScreen::gtimefun() {
-  ScreenFlow* screens = flow();
+  PlayScreenHost* screens = flow();
   if (screens && screens->Pause) return;
   int32_t& gcount = myVar(*this).gcount;
   gcount += 1;
@@ -519,11 +526,10 @@ void PlayScreen::gtimefun() {
 // --- the help menu -------------------------------------------------------------------------------
 
 void PlayScreen::helpFunc() {
-  if (ScreenFlow* screens = flow()) {
+  if (PlayScreenHost* screens = flow()) {
     screens->Pause = true;
     screens->gameDisable = true;
   }
-  holdInput();
   if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
   // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
   lk::callExposed(child("wthrough1"), "loadFun");
@@ -539,7 +545,7 @@ void PlayScreen::helpEnaFun() {
 }
 
 void PlayScreen::helpClsFunc() {
-  if (ScreenFlow* screens = flow()) {
+  if (PlayScreenHost* screens = flow()) {
     screens->Pause = false;
     screens->gameDisable = false;
   }
@@ -549,30 +555,6 @@ void PlayScreen::helpClsFunc() {
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
   sendHelpPanelsHome();
-  resumeInput();
-}
-
-void PlayScreen::holdInput() {
-  if (InventoryBar* b = bar()) b->cancelDrag();
-  lk::Runtime* rt = runtime();
-  if (!rt || !rt->focus()) return;
-  heldFocus_ = rt->focus()->weak_from_this();
-  rt->setFocus(nullptr);
-}
-
-void PlayScreen::resumeInput() {
-  ScreenFlow* screens = flow();
-  lk::Runtime* rt = runtime();
-  if ((screens && screens->Pause) || !rt) return;
-  auto field = std::dynamic_pointer_cast<lk::TextBox>(heldFocus_.lock());
-  heldFocus_.reset();
-  // Only a field still in the view it was typed in, and only when nothing took the keyboard since.
-  if (!field || rt->focus()) return;
-  for (const DisplayObject* p = field.get(); p; p = p->parent()) {
-    if (p != this) continue;
-    rt->setFocus(field.get());
-    return;
-  }
 }
 
 void PlayScreen::sendHelpPanelsHome() {
@@ -598,7 +580,7 @@ void PlayScreen::helpDisFun() {
 }
 
 void PlayScreen::musicFunc() {
-  if (ScreenFlow* screens = flow()) screens->muteFun();
+  if (PlayScreenHost* screens = flow()) screens->muteFun();
 }
 
 void PlayScreen::instFunc() {
@@ -646,14 +628,13 @@ void PlayScreen::placePanel(const char* name, double y) {
 }
 
 void PlayScreen::wthrwfun() {
-  ScreenFlow* screens = flow();
+  PlayScreenHost* screens = flow();
   DisplayObject* overlay = child("wthrough1");
   if (overlay) {
     overlay->setVisible(true);
     if (DisplayObject* close = overlay->child("wclsBtn")) close->setVisible(screens && screens->walkLoaded);
   }
-  if (AppRoot* root = appRoot()) root->wthrw = true;
-  if (screens && screens->sound && screens->sc.valid()) screens->stopAllSounds();
+  if (screens) screens->walkthroughShown(true);
   unwire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
@@ -663,23 +644,21 @@ void PlayScreen::wthrwfun() {
 }
 
 void PlayScreen::wthrwClsFunc() {
-  ScreenFlow* screens = flow();
-  if (screens && screens->sound) screens->restartMusic();
-  if (AppRoot* root = appRoot()) root->wthrw = false;
+  PlayScreenHost* screens = flow();
+  if (screens) screens->walkthroughShown(false);
   if (screens) screens->Pause = false;
   DisplayObject* overlay = child("wthrough1");
   lk::callExposed(overlay, "delVideoFun");
   if (screens) screens->gameDisable = false;
   unwire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
   if (overlay) overlay->setVisible(false);
-  resumeInput();
 }
 
 // --- sound and the end ---------------------------------------------------------------------------
 
 void PlayScreen::playSound(const std::string& name) {
   // The play screen only ever runs inside the screen flow, which owns the effects volume.
-  if (ScreenFlow* screens = flow()) screens->playSound(name);
+  if (PlayScreenHost* screens = flow()) screens->playSound(name);
 }
 
 void PlayScreen::callCong() {
@@ -691,8 +670,5 @@ void PlayScreen::callCong() {
   if (InventoryBar* b = bar()) b->stopScrolling();
   if (DisplayObject* overlay = child("wthrough1"); overlay && overlay->visible())
     lk::callExposed(overlay, "delVideoFun");
-  if (ScreenFlow* screens = flow()) {
-    screens->closeOverlays();
-    screens->showFrame("cong");
-  }
+  if (PlayScreenHost* screens = flow()) screens->showCongratulations();
 }

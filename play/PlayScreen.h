@@ -4,19 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/Wiring.h"
+#include "play/Wiring.h"
 #include "class_registry.h"
 #include "play/DialHolder.h"
 #include "scheduler.h"
 
 class InventoryBar;
-class ScreenFlow;
-class AppRoot;
+class PlayScreenHost;
 
 class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
@@ -41,8 +39,15 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   std::string pendingView;
 
   // Navigation.
-  // The views a player can reach from `view` in one step, most likely first: the arrows' rooms, the
-  // close-ups its hotspots still open, the way back, then the item close-ups the bar can open.
+  // One step a player can take from a view: the view it leads to and what is tapped (a path below the
+  // play screen: "rightbtn", "m6", "downbtn", "speedControl.Box1").
+  struct Way {
+    std::string view;
+    std::string tap;
+  };
+  // The ways from `view`, most likely first: the arrows' rooms, the close-ups its hotspots still open,
+  // the way back, then the item close-ups the bar can open.
+  std::vector<Way> waysOneStepFrom(std::string_view view) const;
   std::vector<std::string> viewsOneStepFrom(std::string_view view) const;
   void SwipeAndTap();
   void onTouchBegin(lk::Event& touch);
@@ -64,10 +69,6 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void sendHelpPanelsHome();
   // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
   bool helpPanelUp() const;
-  // The game is covered (the exit dialog, the help menu, the volume panel): a drag under way ends with
-  // its icon back in the bar, and the field with the keyboard lets it go until the game runs again.
-  void holdInput();
-  void resumeInput();
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
@@ -102,7 +103,7 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void wthrwfun();
   void wthrwClsFunc();
 
-  // Every sound effect of the game is asked for here; it plays through ScreenFlow's playSound.
+  // Every sound effect of the game is asked for here; it plays through the screen container's playSound.
   void playSound(const std::string& name);
   // The player escaped: the congratulations screen follows.
   void callCong();
@@ -115,7 +116,5 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void setUpDials();
   void moveTo(const char* view);
   InventoryBar* bar() const;
-  ScreenFlow* flow() const;
-  AppRoot* appRoot() const;
-  std::weak_ptr<lk::DisplayObject> heldFocus_;
+  PlayScreenHost* flow() const;
 };
