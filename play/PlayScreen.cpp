@@ -9,6 +9,7 @@
 #include "app/AppRoot.h"
 #include "app/MyVar.h"
 #include "app/ScreenFlow.h"
+#include "play/HintCard.h"
 #include "play/InventoryBar.h"
 #include "play/ItemCloseUps.h"
 #include "runtime.h"
@@ -546,6 +547,11 @@ void PlayScreen::helpEnaFun() {
   wire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   wire("HelpMc.musicMc", &PlayScreen::musicFunc);
   wire("HelpMc.instMc", &PlayScreen::instFunc);
+  wire("HelpMc.hintMc", &PlayScreen::hintFunc);
+}
+
+void PlayScreen::hintFunc() {
+  if (auto* card = childAs<HintCard>("hintCard")) card->open();
 }
 
 void PlayScreen::helpClsFunc() {
@@ -563,6 +569,7 @@ void PlayScreen::helpClsFunc() {
 
 void PlayScreen::sendHelpPanelsHome() {
   // A panel still sliding in when its menu closes would stay over a running game.
+  if (auto* card = childAs<HintCard>("hintCard"); card && card->visible()) card->closeFun();
   for (const HelpPanelRow& row : kHelpPanels) {
     DisplayObject* panel = child(row.name);
     if (!panel || panel->y() == row.rest) continue;
@@ -572,7 +579,7 @@ void PlayScreen::sendHelpPanelsHome() {
 }
 
 bool PlayScreen::helpPanelUp() const {
-  for (const char* overlay : {"HelpMc", "wthrough1"})
+  for (const char* overlay : {"HelpMc", "wthrough1", "hintCard"})
     if (DisplayObject* o = child(overlay); o && o->visible()) return true;
   for (const HelpPanelRow& row : kHelpPanels)
     if (DisplayObject* panel = child(row.name); panel && panel->y() != row.rest) return true;
