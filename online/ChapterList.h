@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Wiring.h"
+#include "play/Wiring.h"
 #include "class_registry.h"
 #include "video_player.h"
 

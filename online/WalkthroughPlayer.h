@@ -12,9 +12,10 @@
 #include <string>
 
 #include "class_registry.h"
+#include "play/ChapterCue.h"
 #include "video_player.h"
 
-class WalkthroughPlayer : public lk::Clip {
+class WalkthroughPlayer : public lk::Clip, public ChapterCue {
  public:
   static void describe(lk::ClassSpec<WalkthroughPlayer>& c);
   static constexpr double kCueSeconds = 1;
@@ -38,7 +39,7 @@ class WalkthroughPlayer : public lk::Clip {
 
   // Chapters: the list `chapters` opens and closes on `chaptersBtn`; a tap on a row seeks there.
   // cueChapter waits at the start of the chapter of that title, paused (once the video is there).
-  void cueChapter(const std::string& title);
+  void cueChapter(const std::string& title) override;
   void chaptersFun();
 
   // For scripts.

@@ -1,6 +1,6 @@
 #include "play/HintCard.h"
 
-#include "online/WalkthroughPlayer.h"
+#include "play/ChapterCue.h"
 #include "play/HintService.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
@@ -79,7 +79,7 @@ void HintCard::showMeFun() {
   if (!screen) return;
   // The walkthrough opens as from the help menu, then waits at the step's chapter, paused.
   screen->wthrwfun();
-  if (auto* player = screen->childAs<WalkthroughPlayer>("wthrough1")) player->cueChapter(chapter);
+  if (auto* player = dynamic_cast<ChapterCue*>(screen->child("wthrough1"))) player->cueChapter(chapter);
 }
 
 void HintCard::closeFun() {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/Wiring.h"
+#include "play/Wiring.h"
 #include "class_registry.h"
 
 struct SolutionStep;
