@@ -205,6 +205,9 @@ void PlayScreen::init() {
   wire("moreMc.closeBtn", &PlayScreen::closeFunc);
   wire("catMc.closeBtn", &PlayScreen::catcloseFunc);
 
+  for (EventType key : {EventType::LeftKey, EventType::RightKey, EventType::DownKey})
+    runtime()->app().on(key, this, &PlayScreen::arrowKey);
+
   gtime = runtime()->timers().interval(this, 1000, [this] { gtimefun(); });
   sec = 0;
   min = 0;
@@ -337,6 +340,26 @@ void PlayScreen::remov() {
   lk::Stage& stage = runtime()->stage();
   stage.off(EventType::TouchBegin, this, &PlayScreen::onTouchBegin);
   stage.off(EventType::TouchEnd, this, &PlayScreen::onTouchEnd);
+}
+
+void PlayScreen::arrowKey(lk::Event& key) {
+  // A keyboard's arrow taps the arrow drawn for it, and only where a finger could: shown, wired, not
+  // covered by a dialog or a menu, not under the input lock, no icon in the hand.
+  struct Arrow {
+    EventType key;
+    const char* name;
+    void (PlayScreen::*tap)();
+  };
+  static constexpr Arrow kArrows[] = {{EventType::LeftKey, "leftbtn", &PlayScreen::leftbtnFun},
+                                      {EventType::RightKey, "rightbtn", &PlayScreen::rightbtnFun},
+                                      {EventType::DownKey, "downbtn", &PlayScreen::downbtnFun}};
+  for (const Arrow& a : kArrows) {
+    if (a.key != key.type) continue;
+    DisplayObject* arrow = child(a.name);
+    if (!arrow || myVar(*this).IsClick || !arrow->has(EventType::Tap, this, a.tap)) return;
+    if (runtime()->wouldTakeTap(*arrow)) (this->*a.tap)();
+    return;
+  }
 }
 
 void PlayScreen::leftbtnFun() {

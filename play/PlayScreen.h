@@ -51,6 +51,8 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void leftbtnFun();
   void rightbtnFun();
   void downbtnFun();
+  // The arrow keys of a keyboard, as taps on the arrows.
+  void arrowKey(lk::Event& key);
   // The input lock: one flag, not a counter; any EnabledFunc releases it.
   void DisabledFunc();
   void EnabledFunc();

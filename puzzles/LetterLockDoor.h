@@ -35,6 +35,7 @@ class LetterLockDoor : public Door {
   void boxFocused(lk::Event& e);
   void boxChanged(lk::Event& e);
   void stepBack(lk::Event& e);
+  void stepBackIntoLastLetter();
   void checkWord();
   lk::TextBox* box(int n) const;
   int boxNumber(const lk::DisplayObject* o) const;
