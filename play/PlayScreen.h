@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,10 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void sendHelpPanelsHome();
   // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
   bool helpPanelUp() const;
+  // The game is covered (the exit dialog, the help menu, the volume panel): a drag under way ends with
+  // its icon back in the bar, and the field with the keyboard lets it go until the game runs again.
+  void holdInput();
+  void resumeInput();
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
@@ -119,4 +124,5 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void moveTo(const char* view);
   InventoryBar* bar() const;
   PlayScreenHost* flow() const;
+  std::weak_ptr<lk::DisplayObject> heldFocus_;
 };
