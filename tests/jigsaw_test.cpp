@@ -1,6 +1,7 @@
 // The jigsaw: pieces that fit, the snap window, the drag rectangle, and the turn to door 16.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -50,6 +51,15 @@ std::set<std::pair<double, double>> pointsOf(const lk::Sketch& g) {
     }
   }
   return points;
+}
+
+// The line style a piece's outline is drawn with.
+std::optional<lk::LineStyle> edgeOf(const lk::DisplayObject& piece) {
+  const lk::DisplayObject* drawing = piece.child("outline");
+  if (!drawing || !drawing->sketchIfAny()) return std::nullopt;
+  for (const auto& c : drawing->sketchIfAny()->commands())
+    if (auto* o = std::get_if<lk::Sketch::Outline>(&c)) return o->style;
+  return std::nullopt;
 }
 
 PieceRecord cell(int i, int j, JigsawTile tile) {
@@ -203,6 +213,12 @@ TEST_P(JigsawSnapTest, SnapsOnlyWithinTenWholeUnitsOfHome) {
   dropNearHome(*p, c.dx, c.dy);
   EXPECT_EQ(p->snapped(), c.snaps);
   EXPECT_EQ(board->puzCount, c.snaps ? 1 : 0);
+  // A fixed piece shows only a faint seam; a loose one near home keeps the strong edge of every loose
+  // piece, so it does not pass for placed.
+  std::optional<lk::LineStyle> edge = edgeOf(*p);
+  ASSERT_TRUE(edge.has_value());
+  EXPECT_EQ(edge->color.alpha < 0.5 && edge->width <= 1, c.snaps) << edge->color.alpha << " " << edge->width;
+  EXPECT_EQ(edgeOf(*piece(0, 0))->color.alpha, 1);  // still loose
   if (c.snaps) {
     EXPECT_EQ(p->x(), 146);
     EXPECT_EQ(p->y(), 71);
