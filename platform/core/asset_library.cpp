@@ -18,45 +18,10 @@ namespace {
   throw AssetError(file + ":" + std::to_string(line) + ": " + what);
 }
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// Timelines, parts and the sound table are small; a bigger file is a mistake, not a house.
+constexpr std::size_t kMaxTextFile = 8u << 20;
 
-// Splits a line into words; double quotes keep spaces, \" and \n escape inside them; # starts a comment.
-std::vector<std::string> tokenize(const std::string& line, const std::string& file, int lineNo) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool inWord = false, quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char ch = line[i];
-    if (quoted) {
-      if (ch == '\\' && i + 1 < line.size()) {
-        char n = line[++i];
-        cur += n == 'n' ? '\n' : n;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        cur += ch;
-      }
-      continue;
-    }
-    if (ch == '#' && !inWord) break;  // a comment starts a word; `fill=#RRGGBB` is a value
-    if (ch == '"') {
-      quoted = inWord = true;
-    } else if (ch == ' ' || ch == '\t' || ch == '\r') {
-      if (inWord) out.push_back(cur), cur.clear(), inWord = false;
-    } else {
-      cur += ch;
-      inWord = true;
-    }
-  }
-  if (quoted) fail(file, lineNo, "unterminated quote");
-  if (inWord) out.push_back(cur);
-  return out;
-}
+std::string readFile(const fs::path& p) { return readAssetText(p, kMaxTextFile); }
 
 struct Parser {
   const std::string& file;
@@ -193,7 +158,7 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
   int lineNo = 0;
   while (std::getline(in, raw)) {
     ++lineNo;
-    auto words = tokenize(raw, file, lineNo);
+    auto words = splitWords(raw, file, lineNo);
     if (words.empty() || words[0] != "insert") {
       out.push_back({raw, file, lineNo});
       continue;
@@ -222,7 +187,7 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
     int partLine = 0;
     while (std::getline(part, raw)) {
       ++partLine;
-      auto pw = tokenize(raw, shown, partLine);
+      auto pw = splitWords(raw, shown, partLine);
       if (!pw.empty() && pw[0] != "child" && pw[0] != "key")
         fail(shown, partLine, "a part holds only 'child' and 'key' lines, not '" + pw[0] + "'");
       out.push_back({raw, shown, partLine, first, last});
@@ -253,7 +218,7 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
     lineNo = source.line;
     partFirst = source.first;
     partLast = source.last;
-    auto words = tokenize(raw, file, lineNo);
+    auto words = splitWords(raw, file, lineNo);
     if (words.empty()) continue;
     Parser p{file, lineNo};
     const std::string& cmd = words[0];

@@ -31,14 +31,9 @@
 #include "class_registry.h"
 #include "clip_definition.h"
 #include "picture.h"
+#include "text_records.h"
 
 namespace lk {
-
-// A fault in the asset files: the message starts with "FILE:LINE: ".
-class AssetError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct SoundAssetInfo {
   std::string name;
