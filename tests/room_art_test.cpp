@@ -1,5 +1,6 @@
-// The clues are read in their close-ups: a code counts only once its close-up has been seen, so a room
-// view draws the clue's object but never its words or digits, and the close-up draws them as text.
+// The rooms as drawn. The clues are read in their close-ups: a code counts only once its close-up has
+// been seen, so a room view draws the clue's object but never its words or digits, and the close-up
+// draws them as text. And a view places its things in their own proportions, never stretched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/GameClasses.h"
+#include "asset_library.h"
 
 namespace {
 
@@ -77,6 +81,30 @@ TEST(RoomArt, AClueIsLegibleInItsCloseUpAndNotInItsRoom) {
         EXPECT_EQ(t.find(content), std::string::npos) << "\"" << t << "\" is legible in room " << clue.room;
     }
   }
+}
+
+// A clip that draws nothing but unseen rectangles: a hit area, which may take any shape.
+bool isHitArea(const lk::ClipDefinition& def) {
+  for (const lk::ChildSpec& c : def.children)
+    if (c.kind != lk::ChildKind::Rect || c.fill.alpha > 0 || c.lineWidth > 0) return false;
+  return !def.children.empty();
+}
+
+TEST(RoomArt, EveryViewPlacesItsThingsInTheirOwnProportions) {
+  lk::ClassRegistry classes;
+  registerGameClasses(classes);
+  const lk::AssetLibrary assets(GAME_ASSETS, classes);
+  const lk::ClipDefinition* screen = assets.definition("PlayScreen");
+  ASSERT_NE(screen, nullptr);
+  int placed = 0;
+  for (const lk::ChildSpec& c : screen->children) {
+    if (c.kind != lk::ChildKind::Picture && c.kind != lk::ChildKind::Clip) continue;
+    if (const lk::ClipDefinition* def = assets.definition(c.source); def && isHitArea(*def)) continue;
+    ++placed;
+    for (const lk::Keyframe& k : c.keys)
+      EXPECT_DOUBLE_EQ(k.props.scaleX, k.props.scaleY) << c.file << ":" << k.line << ": " << c.name << " is stretched";
+  }
+  EXPECT_GT(placed, 100);
 }
 
 }  // namespace

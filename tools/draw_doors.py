@@ -82,11 +82,13 @@ def inside_svg(name, w, h, wall, shelf=True):
 # `ctl`, where one is given, places the Close and Open controls (else top right on the door).
 DOORS = [
     # Door 2, the hall wardrobe's door with the letter lock on its face (the lock and the door are one
-    # clip; its copy stands in the hall's wardrobe, stretched to its tall recess there).
+    # clip). Its copy fills the wardrobe's tall recess in the hall: drawn tall in its own pictures, not
+    # stretched, with the lock's plate in its own proportions; the room draws the wardrobe's inside, and
+    # paper 2 lies on its shelf (`tall`: the copy's height and the shelf's height, in room pixels).
     dict(n=2, view="f9", place=(182, 30, 436, 334), how="swing", face="#9a6440", trim="#d9a441",
          inside="#4d2e1f", knob="knob", item="paper2", frames=(2, 10, 11, 22, 23), own=False,
          clip="LetterLockDoor", cls="LetterLockDoor", copy_clip="LetterLockDoorMirror",
-         lock_face="letters", copy=("main", 80, 90, 100, (11, 23))),
+         lock_face="letters", copy=("main", 80, 90, 100, (11, 23)), tall=(262, 136)),
     # Door 11, the small door under the hall panel's three sockets (in the panel at 134,122; its copy in
     # the hall's panel). The door is narrower than two controls, so its Close stands beside it.
     dict(n=11, view="f31", place=(134, 122, 120, 116), how="swing", face="#a8754a", trim="#d9a441",
@@ -159,6 +161,10 @@ def door_children(d, prefix, s, mirror):
     a4 = a3 + 1
     name = f"door{n}"
     how = d["how"]
+    tall = mirror and d.get("tall")
+    if tall:
+        h = tall[0] / s
+        name = f"door{n}_copy"
     W, H = w * s, h * s
     swing_end = a3 - 1  # the opening reaches its rest a frame before the still
     close_start = a4
@@ -177,9 +183,12 @@ def door_children(d, prefix, s, mirror):
             board = f"door{n}_board"
             emit(f"child picture _ src={board} scale={s:g}")
             slot_lines(d, s)
-        emit(f"child picture _ src=door{n}_inside x={hx * s:g} y={hy * s:g} scale={s:g}")
         isc = 1 if hh > 100 else 0.9
-        item_line(hx + hw / 2 - 40 * isc, hy + hh * (0.78 if how == "swing" else 0.9) - 80 * isc, isc, a5 - 1)
+        if tall:
+            item_line(hx + hw / 2 - 40 * isc, tall[1] / s - 80 * isc, isc, a5 - 1)
+        else:
+            emit(f"child picture _ src=door{n}_inside x={hx * s:g} y={hy * s:g} scale={s:g}")
+            item_line(hx + hw / 2 - 40 * isc, hy + hh * (0.78 if how == "swing" else 0.9) - 80 * isc, isc, a5 - 1)
         # the front swings on its left hinge: it narrows to nothing, then its inner face opens out to
         # the left of the hinge
         mid = a2 + max(1, (swing_end - a2) // 2)
@@ -191,13 +200,14 @@ def door_children(d, prefix, s, mirror):
             span = f" frames={a2}-{a5}"
         else:
             span = ""
-        emit(f"child picture front src=door{n}_front{span} x={hx * s:g} y={hy * s:g} scale={s:g}")
+        emit(f"child picture front src={name}_front{span} x={hx * s:g} y={hy * s:g} scale={s:g}")
         emit(f"  key {a2} scaleX={s:g} scaleY={s:g} tween")
         emit(f"  key {mid} scaleX={0.02 * s:g} scaleY={s:g} visible=false")
         emit(f"  key {close_start} scaleX={0.02 * s:g} scaleY={s:g} visible=false")
         emit(f"  key {cmid} scaleX={0.02 * s:g} scaleY={s:g} visible=true tween")
         emit(f"  key {close_end} scaleX={s:g} scaleY={s:g}")
-        emit(f"child clip backFace src=Door{n}Back frames={mid}-{cmid} x={hx * s:g} y={hy * s:g} scale={s:g}")
+        back = f"Door{n}CopyBack" if tall else f"Door{n}Back"
+        emit(f"child clip backFace src={back} frames={mid}-{cmid} x={hx * s:g} y={hy * s:g} scale={s:g}")
         emit(f"  key {mid} scaleX={0.02 * s:g} scaleY={s:g} tween")
         emit(f"  key {swing_end} scaleX={s:g} scaleY={s:g}")
         emit(f"  key {close_start} scaleX={s:g} scaleY={s:g} tween")
@@ -339,6 +349,10 @@ def draw_door(d):
             svg(f"door{n}_front", w, h, body)
         if how == "swing":
             back_svg(f"door{n}_back", w * 0.3, h, d["face"])
+        if d.get("tall"):
+            th = d["tall"][0] * w / d["copy"][3]
+            panel_svg(f"door{n}_copy_front", w, th, d["face"], d["trim"], d["knob"])
+            back_svg(f"door{n}_copy_back", w * 0.3, th, d["face"])
         inside_svg(f"door{n}_inside", w, h, d["inside"], shelf=how == "swing")
 
     # helper clips: the inner face grows leftwards from the hinge; the oven door folds on its bottom
@@ -346,6 +360,10 @@ def draw_door(d):
         bw = (min(170, w * 0.45) if how == "board" else w) * 0.3
         emit(f"clip Door{n}Back")
         emit(f"child picture _ src=door{n}_back x={-bw:g}")
+        emit()
+    if d.get("tall"):
+        emit(f"clip Door{n}CopyBack")
+        emit(f"child picture _ src=door{n}_copy_back x={-w * 0.3:g}")
         emit()
     if how == "oven":
         emit(f"clip Door{n}Fold")
@@ -394,6 +412,8 @@ def lock_face(d, s, mirror):
     if d.get("lock_face") != "letters":
         return
     w, h = d["place"][2], d["place"][3]
+    if mirror and d.get("tall"):
+        h = d["tall"][0] / s
     px, py = (w - 380) / 2, (h - 92) / 2
     emit(f"child picture _ src=mech_letter_plate frames=1 x={px * s:g} y={py * s:g} scale={s:g}")
     if mirror:
