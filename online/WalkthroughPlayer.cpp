@@ -26,6 +26,7 @@ std::string clock(double seconds) {
 
 void WalkthroughPlayer::describe(lk::ClassSpec<WalkthroughPlayer>& c) {
   c.frame(1, &WalkthroughPlayer::init);
+  c.call("loadFun", &WalkthroughPlayer::loadFun);
   c.call("delVideoFun", &WalkthroughPlayer::delVideoFun);
   c.call("playPauseFun", &WalkthroughPlayer::playPauseFun);
   c.field("ready", &WalkthroughPlayer::ready);
@@ -45,9 +46,15 @@ void WalkthroughPlayer::init() {
   const lk::VideoConfig* config = runtime()->service<lk::VideoConfig>();
   my_player = std::make_shared<lk::VideoPlayer>(config ? *config : lk::VideoConfig{});
   onLoaderInit();
+  updateControls();  // at rest on "play" until the video is there
+  runtime()->app().on(EventType::Deactivate, this, &WalkthroughPlayer::pauseFun);
+}
+
+void WalkthroughPlayer::loadFun() {
+  if (!my_player || cued_) return;
+  cued_ = true;
   // Cued at second 1, paused: the player shows its first picture and waits for the player's tap.
   my_player->cue(source(), kCueSeconds);
-  runtime()->app().on(EventType::Deactivate, this, &WalkthroughPlayer::pauseFun);
 }
 
 void WalkthroughPlayer::onLoaderInit() {

@@ -1,7 +1,8 @@
 // The walkthrough overlay `wthrough1`: the game's walkthrough video in `vLoad`, 650 x 450, with our
 // own controls over its lower edge (`controls`: play/pause, a seek bar with the time) and a tap on the
-// picture to pause or play on. The player is loaded as soon as the play screen is made, while the
-// overlay is still hidden, and cued at second 1, paused; the app never starts playback itself.
+// picture to pause or play on. The player is made with the play screen; its video is loaded when the
+// help menu first opens, while the overlay is still hidden, and cued at second 1, paused; the app never
+// starts playback itself.
 //
 // The video is the settings' `walkthrough_video`: a file of the assets (assets/video/NAME) or an
 // http(s) address. Without it the overlay stays empty and without its close button.
@@ -19,6 +20,9 @@ class WalkthroughPlayer : public lk::Clip {
 
   std::shared_ptr<lk::VideoPlayer> my_player;
 
+  // Loads the video (once): called when the help menu opens, from which the overlay is opened, so
+  // that a game whose walkthrough is never wanted carries no video player's memory or threads.
+  void loadFun();
   void onLoaderInit();
   void onPlayerReady();
   void onPlayerStateChange();
@@ -43,4 +47,5 @@ class WalkthroughPlayer : public lk::Clip {
   void seekTo(double fingerX);
   std::string source() const;
   bool scrubbing_ = false;
+  bool cued_ = false;
 };

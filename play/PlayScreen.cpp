@@ -524,6 +524,8 @@ void PlayScreen::helpFunc() {
     screens->gameDisable = true;
   }
   if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
+  // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
+  lk::callExposed(child("wthrough1"), "loadFun");
   helpEnaFun();
 }
 

@@ -13,13 +13,15 @@ namespace {
 constexpr DoorStart kHeld = DoorStart::Holder;
 constexpr DoorStart kFlag = DoorStart::Restore;
 
-const std::array<DoorMirrorRow, 15> kCopies{{
+const std::array<DoorMirrorRow, 16> kCopies{{
     {"Door1Copy", 1, 9, 23, kFlag, "coloropen"},
     // The wardrobe in the hall: the letter lock's face until the word opened it.
     {"LetterLockDoorMirror", 2, 11, 23, kFlag, "successopen"},
     {"Door3Copy", 3, 11, 19, kFlag, "door3_open"},
     // In the number lock's room copy, which sends it to its open still.
     {"Door4Copy", 4, 11, 22, kHeld},
+    // The hall's notice board: its papers in their slots, the hatch under them open once all five are.
+    {"Door5Copy", 5, 13, 25, kFlag, "paper_hit"},
     {"Door6Copy", 6, 32, 41, kFlag, "key1_hit"},
     {"Door7Copy", 7, 11, 22, kFlag, "door7_open"},
     {"Door8Copy", 8, 10, 19, kFlag, "door8_open"},

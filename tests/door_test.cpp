@@ -85,7 +85,7 @@ TEST_F(GameAssets, EveryCopyTimelineMatchesItsRow) {
     EXPECT_EQ(def->frameOf("a3"), row.a3);
     EXPECT_EQ(def->frameOf("a5"), row.a5);
   }
-  EXPECT_EQ(drawn, 15);
+  EXPECT_EQ(drawn, 16);  // every door but 16 (the jigsaw's, seen in its item close-up only)
 }
 
 TEST_F(GameAssets, EveryDoorAndCopyClassHasARow) {

@@ -173,9 +173,10 @@ TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
   EXPECT_EQ(asset->rasterCount(), 1u);
 
   // While the scale moves the cached raster stands in; the exact one comes once it holds still.
-  pic->setScale(3);
+  pic->setScale(2.15);
   canvas.render(r, root);
   EXPECT_EQ(r.stats().rasterised, 0);
+  EXPECT_EQ(r.stats().standIns, 1);
   EXPECT_EQ(canvas.at(15, 25), kRed);
   EXPECT_TRUE(r.wantsAnotherFrame());  // the host draws again, even with nothing else to show
   r.endFrame();
@@ -183,11 +184,27 @@ TEST_F(PictureTest, DrawsOnWholePixelsAndRasterisesOncePerScale) {
   EXPECT_EQ(r.stats().rasterised, 1);
   EXPECT_FALSE(r.wantsAnotherFrame());
   EXPECT_EQ(asset->rasterCount(), 2u);
-  EXPECT_TRUE(asset->hasRasterAt(3, 3));
+  EXPECT_TRUE(asset->hasRasterAt(2.15, 2.15));
   r.endFrame();
   // The scale no longer shown has no use: its raster goes at the end of the frame.
   EXPECT_EQ(asset->rasterCount(), 1u);
   EXPECT_FALSE(asset->hasRasterAt(2, 2));
+
+  // A raster much smaller than the scale would smear stretched: a growing picture is drawn anew, while
+  // a shrinking one is drawn from the larger raster it had.
+  pic->setScale(3);
+  canvas.render(r, root);
+  EXPECT_EQ(r.stats().rasterised, 1);
+  EXPECT_EQ(r.stats().standIns, 0);
+  r.endFrame();
+  canvas.render(r, root);
+  r.endFrame();
+  pic->setScale(1);
+  canvas.render(r, root);
+  EXPECT_EQ(r.stats().rasterised, 0);
+  EXPECT_EQ(r.stats().standIns, 1);
+  r.endFrame();
+  pic->setScale(3);
 
   // Out of sight, a picture is neither drawn nor rasterised.
   pic->setPosition(500, 0);

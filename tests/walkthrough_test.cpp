@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 
 #include "app/AppRoot.h"
@@ -14,6 +16,8 @@
 #include "video_player.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Game {
   lk::ClassRegistry classes;
@@ -50,9 +54,17 @@ struct Game {
     rt().pointerDown(x, y);
     rt().pointerUp(x, y);
   }
+  // The help menu, from which the overlay is opened: the video starts loading here.
+  void helpMenu() {
+    if (!screen().child("HelpMc")->visible()) tap(screen().descendant("speedControl.helpBut"));
+  }
   void open() {
-    tap(screen().descendant("speedControl.helpBut"));
+    helpMenu();
     tap(screen().descendant("HelpMc.wthrwMc"));
+  }
+  void loadAndWait() {
+    helpMenu();
+    ASSERT_TRUE(waitFor([&] { return overlay().ready(); }));
   }
   bool waitFor(const std::function<bool()>& done, int seconds = 10) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -66,9 +78,29 @@ struct Game {
   }
 };
 
+TEST(WalkthroughTest, ThePlayScreenLoadsNoVideoUntilTheHelpMenuOpens) {
+  Game game(FIXTURE_VIDEO);
+  game.host->advance(1000);
+  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Idle);
+  EXPECT_FALSE(game.flow().walkLoaded);
+  auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()); };
+  auto before = threads();
+  game.helpMenu();
+  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Loading);
+  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  EXPECT_TRUE(game.flow().walkLoaded);
+  EXPECT_GT(threads(), before);  // mpv's own, started only now
+  // Closing the menu and opening it again loads nothing anew.
+  game.tap(game.screen().descendant("HelpMc.clsBtn"));
+  game.helpMenu();
+  EXPECT_TRUE(game.overlay().ready());
+  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Paused);
+}
+
 TEST(WalkthroughTest, ReadyWhileHiddenCuesSecondOnePausedAndDrawsOneFrame) {
   Game game(FIXTURE_VIDEO);
   EXPECT_FALSE(game.flow().walkLoaded);
+  game.helpMenu();
   ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
   EXPECT_TRUE(game.flow().walkLoaded);
   EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Paused);
@@ -110,7 +142,7 @@ TEST(WalkthroughTest, TheCloseButtonAppearsWhenThePlayerBecomesReadyWhileOpen) {
 
 TEST(WalkthroughTest, PlayPauseSeekAndCloseThenReopenAtSecondOnePaused) {
   Game game(FIXTURE_VIDEO);
-  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.loadAndWait();
   game.open();
   EXPECT_TRUE(game.root->wthrw);
   game.tap(game.overlay().descendant("controls.playBtn"));
@@ -148,7 +180,7 @@ TEST(WalkthroughTest, PlayPauseSeekAndCloseThenReopenAtSecondOnePaused) {
 
 TEST(WalkthroughTest, APlayingVideoDrawsNoFramesWhileHidden) {
   Game game(FIXTURE_VIDEO);
-  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.loadAndWait();
   game.host->advance(200);
   uint64_t drawn = game.player().framesDrawn();
   game.overlay().playPauseFun();  // no control can do this while hidden; the player still holds back
@@ -158,7 +190,7 @@ TEST(WalkthroughTest, APlayingVideoDrawsNoFramesWhileHidden) {
 
 TEST(WalkthroughTest, PlayingToTheEndStopsAndPlayStartsOver) {
   Game game(FIXTURE_VIDEO);
-  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.loadAndWait();
   game.open();
   game.overlay().playPauseFun();
   ASSERT_TRUE(game.waitFor([&] { return game.player().state() == lk::VideoPlayer::State::Ended; }));
@@ -174,6 +206,7 @@ TEST(WalkthroughTest, WithoutTheVideoTheOverlayOpensEmptyAndTheBackKeyClosesIt) 
                             std::string(GAME_ASSETS) + "/settings.txt"}) {
     SCOPED_TRACE(video);
     Game game(video);
+    game.helpMenu();
     game.host->advance(1000);
     EXPECT_FALSE(game.overlay().ready());
     EXPECT_FALSE(game.flow().walkLoaded);
@@ -192,6 +225,7 @@ TEST(WalkthroughTest, WithoutTheVideoTheOverlayOpensEmptyAndTheBackKeyClosesIt) 
 
 TEST(WalkthroughTest, WithoutLibmpvTheVideoFailsAndTheOverlayOpensEmpty) {
   Game game(FIXTURE_VIDEO, "libmpv-that-is-not-there.so.9");
+  game.helpMenu();
   game.host->advance(1000);
   EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
   EXPECT_FALSE(game.overlay().ready());
@@ -208,12 +242,13 @@ TEST(WalkthroughTest, WithoutLibmpvTheVideoFailsAndTheOverlayOpensEmpty) {
 
 TEST(WalkthroughTest, TwoGamesInARowEachLoadTheirOwnPlayer) {
   Game game(FIXTURE_VIDEO);
-  ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));
+  game.loadAndWait();
   game.screen().callCong();
   game.flow().showFrame("start");
   EXPECT_FALSE(game.flow().walkLoaded);
   game.flow().showFrame("game");
   game.host->advance(1);
+  game.helpMenu();
   EXPECT_FALSE(game.overlay().ready());  // a player of its own, still loading
   EXPECT_FALSE(game.flow().walkLoaded);
   ASSERT_TRUE(game.waitFor([&] { return game.overlay().ready(); }));

@@ -140,7 +140,8 @@ DOORS = [
     # The boards: the sockets stay on the board, a hatch under them opens.
     dict(n=5, view="f13", place=(192, 52, 416, 274), how="board", face="#c98f5a", trim="#e9c48f",
          inside="#4a3322", knob="knob", item="icon1", frames=(2, 12, 13, 24, 25), own=False,
-         slots=["paper1", "paper2", "paper3", "paper4", "paper5"], hit=True, copy=None),
+         slots=["paper1", "paper2", "paper3", "paper4", "paper5"], hit=True,
+         copy=("main", 506, 84, 120, (13, 25))),
     dict(n=14, view="f41", place=(216, 66, 368, 266), how="board", face="#9fb8c4", trim="#e4eef2",
          inside="#3c4a50", knob="knob", item="icon7", frames=(2, 8, 9, 16, 17), own=False,
          slots=["heart", "diomand", "star"], copy=("f3", 224, 166, 80, (9, 17))),
@@ -172,7 +173,9 @@ def door_children(d, prefix, s, mirror):
 
     def item_line(ix, iy, iscale, last):
         item = d["item"]
-        emit(f"child clip {item} src=Item_{item} frames={a2 if not d.get('key') else 2}-{last} "
+        # in a copy the item is its mirror: gone once taken, wherever the copy stands
+        src = f"Mirror_{item}" if mirror else f"Item_{item}"
+        emit(f"child clip {item} src={src} frames={a2 if not d.get('key') else 2}-{last} "
              f"x={ix * s:g} y={iy * s:g} scale={iscale * s:g}")
 
     if how in ("swing", "board"):

@@ -156,6 +156,24 @@ cairo_surface_t* RasterPicture::nearestRaster(double sx, double sy, double* rsx,
   return best;
 }
 
+cairo_surface_t* RasterPicture::coveringRaster(double sx, double sy, double slack, double* rsx, double* rsy) {
+  if (ahead_) ahead_->deliver();
+  if (!(sx > 0 && sy > 0)) return nullptr;
+  double least = std::exp2(-slack);
+  long long kx = key(sx * least), ky = key(sy * least);
+  const std::pair<const RasterBudget::Key, cairo_surface_t*>* best = nullptr;
+  for (const auto& entry : rasters_) {
+    const auto& k = entry.first;
+    if (k.first < kx || k.second < ky) continue;
+    if (!best || double(k.first) * k.second < double(best->first.first) * best->first.second) best = &entry;
+  }
+  if (!best) return nullptr;
+  *rsx = best->first.first / 1000.0;
+  *rsy = best->first.second / 1000.0;
+  if (budget_) budget_->used(this, best->first);
+  return best->second;
+}
+
 bool RasterPicture::hasRasterAt(double sx, double sy) {
   if (ahead_) ahead_->deliver();
   return rasters_.count({key(sx), key(sy)}) > 0;

@@ -33,6 +33,10 @@ class RasterPicture : public PictureAsset {
   cairo_surface_t* rasterAt(double sx, double sy);
   // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
   cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy);
+  // The smallest cached raster no smaller than (sx, sy) shrunk by `slack` (1/8: an eighth of an octave)
+  // on either axis, or nullptr: shrunk or stretched that little it stays sharp, where a raster much
+  // smaller stretched would smear.
+  cairo_surface_t* coveringRaster(double sx, double sy, double slack, double* rsx, double* rsy);
   bool hasRasterAt(double sx, double sy);
   // Read from the nearest raster already made, else from a small tile around the point drawn at that
   // scale (a few are kept), never from a whole new raster.

@@ -188,7 +188,9 @@ cairo_surface_t* Renderer::pictureRaster(const Picture& pic, const Matrix& m, co
 
   *rsx = sx, *rsy = sy;
   cairo_surface_t* raster = nullptr;
-  if (!settled && !asset->hasRasterAt(sx, sy)) raster = asset->nearestRaster(sx, sy, rsx, rsy);
+  // While the scale moves, a raster already made stands in, if it is not much smaller: one stretched
+  // more than an eighth of an octave (a door's face growing from its edge) would show a smear.
+  if (!settled && !asset->hasRasterAt(sx, sy)) raster = asset->coveringRaster(sx, sy, 1.0 / 8, rsx, rsy);
   if (!raster) {
     *rsx = sx, *rsy = sy;
     bool cached = asset->hasRasterAt(sx, sy);

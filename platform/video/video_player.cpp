@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "application.h"
 #include "mpv_library.h"
@@ -30,6 +31,16 @@ VideoPlayer::~VideoPlayer() { shutDown(); }
 void VideoPlayer::onDestroy() { shutDown(); }
 
 void VideoPlayer::shutDown() {
+  // A set-up under way is waited for, so that what it made is freed with the rest.
+  if (setup_.valid()) {
+    Setup made = setup_.get();
+    if (made.mpv) {
+      lib_ = made.lib;
+      mpv_ = made.mpv;
+      render_ = made.render;
+    }
+  }
+  pendingCue_.reset();
   // The render context goes before the player it draws for.
   if (render_) lib_->renderContextFree(render_);
   render_ = nullptr;
@@ -73,57 +84,96 @@ void VideoPlayer::cue(const std::string& source, double startSeconds) {
     notify(EventType::IoError);
     return;
   }
-  if (!mpv_) {
-    if (!lib_) lib_ = MpvLibrary::open(config_.library.empty() ? MpvLibrary::defaultFile() : config_.library);
-    mpv_ = lib_ ? lib_->create() : nullptr;
-    if (!mpv_) {
-      setState(State::Failed);
-      notify(EventType::IoError);
-      return;
-    }
-    // Our own controls and nothing of mpv's: no window, no key bindings, no scripts or config files,
-    // no helper that fetches pages, and only plain files and web transfers as sources.
-    lib_->setOptionString(mpv_, "vo", "libmpv");
-    lib_->setOptionString(mpv_, "ao", config_.audio ? "pulse,alsa,sdl,null" : "null");
-    lib_->setOptionString(mpv_, "config", "no");
-    lib_->setOptionString(mpv_, "terminal", "no");
-    lib_->setOptionString(mpv_, "input-default-bindings", "no");
-    lib_->setOptionString(mpv_, "input-vo-keyboard", "no");
-    lib_->setOptionString(mpv_, "osc", "no");
-    lib_->setOptionString(mpv_, "load-scripts", "no");
-    lib_->setOptionString(mpv_, "ytdl", "no");
-    lib_->setOptionString(mpv_, "idle", "yes");
-    lib_->setOptionString(mpv_, "keep-open", "yes");
-    lib_->setOptionString(mpv_, "hwdec", "no");
-    lib_->setOptionString(mpv_, "sub-auto", "no");
-    lib_->setOptionString(mpv_, "audio-file-auto", "no");
-    lib_->setOptionString(mpv_, "demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto]");
-    lib_->setOptionString(mpv_, "network-timeout", "15");
-    if (lib_->initialize(mpv_) < 0) {
-      lib_->terminateDestroy(mpv_);
-      mpv_ = nullptr;
-      setState(State::Failed);
-      notify(EventType::IoError);
-      return;
-    }
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (lib_->renderContextCreate(&render_, mpv_, params) < 0) render_ = nullptr;
-    if (render_) lib_->renderContextSetUpdateCallback(render_, onRenderUpdate, frameWaiting_.get());
-    lib_->observeProperty(mpv_, 1, "pause", MPV_FORMAT_FLAG);
-    lib_->observeProperty(mpv_, 2, "time-pos", MPV_FORMAT_DOUBLE);
-    lib_->observeProperty(mpv_, 3, "duration", MPV_FORMAT_DOUBLE);
-    lib_->observeProperty(mpv_, 4, "eof-reached", MPV_FORMAT_FLAG);
+  if (mpv_) {
+    cueLoaded(source, startSeconds);
+  } else if (setup_.valid()) {
+    // Set-up is under way: the latest cue is made once it is done.
+    pendingCue_ = Cue{source, startSeconds};
+  } else {
+    // Opening libmpv and starting its core takes longer than a frame: it is done on a thread of its
+    // own, and the result is taken over by a tick.
+    setup_ = std::async(std::launch::async, &VideoPlayer::setUp, config_, lib_, source, startSeconds,
+                        frameWaiting_.get());
   }
-  std::string start = std::to_string(std::max(0.0, startSeconds));
-  lib_->setPropertyString(mpv_, "start", start.c_str());
-  int flag = 1;
-  lib_->setProperty(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
-  const char* cmd[] = {"loadfile", source.c_str(), "replace", nullptr};
-  lib_->command(mpv_, cmd);
   setState(State::Loading);
 }
 
+VideoPlayer::Setup VideoPlayer::setUp(VideoConfig config, std::shared_ptr<const MpvLibrary> lib,
+                                      std::string source, double startSeconds, std::atomic<bool>* frameWaiting) {
+  Setup made;
+  made.lib = lib ? lib : MpvLibrary::open(config.library.empty() ? MpvLibrary::defaultFile() : config.library);
+  if (!made.lib) return made;
+  mpv_handle* mpv = made.lib->create();
+  if (!mpv) return made;
+  auto option = [&](const char* name, const char* value) { made.lib->setOptionString(mpv, name, value); };
+  // Our own controls and nothing of mpv's: no window, no key bindings, no scripts or config files,
+  // no helper that fetches pages, and only plain files and web transfers as sources.
+  option("vo", "libmpv");
+  option("ao", config.audio ? "pulse,alsa,sdl,null" : "null");
+  option("config", "no");
+  option("terminal", "no");
+  option("input-default-bindings", "no");
+  option("input-vo-keyboard", "no");
+  option("osc", "no");
+  option("load-scripts", "no");
+  option("ytdl", "no");
+  option("idle", "yes");
+  option("keep-open", "yes");
+  option("sub-auto", "no");
+  option("audio-file-auto", "no");
+  option("demuxer-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls,crypto]");
+  option("network-timeout", "15");
+  // A small video at 650 x 450: one decoding thread keeps pace, and each further one holds frames of
+  // its own. No hardware decoder is probed for, and a local file needs no cache in memory.
+  option("hwdec", "no");
+  option("vd-lavc-threads", "1");
+  if (!Application::isWebAddress(source)) option("cache", "no");
+  if (made.lib->initialize(mpv) < 0) {
+    made.lib->terminateDestroy(mpv);
+    return made;
+  }
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (made.lib->renderContextCreate(&made.render, mpv, params) < 0) made.render = nullptr;
+  if (made.render) made.lib->renderContextSetUpdateCallback(made.render, onRenderUpdate, frameWaiting);
+  made.lib->observeProperty(mpv, 1, "pause", MPV_FORMAT_FLAG);
+  made.lib->observeProperty(mpv, 2, "time-pos", MPV_FORMAT_DOUBLE);
+  made.lib->observeProperty(mpv, 3, "duration", MPV_FORMAT_DOUBLE);
+  made.lib->observeProperty(mpv, 4, "eof-reached", MPV_FORMAT_FLAG);
+  made.mpv = mpv;
+  load(*made.lib, mpv, source, startSeconds);
+  return made;
+}
+
+void VideoPlayer::load(const MpvLibrary& lib, mpv_handle* mpv, const std::string& source, double startSeconds) {
+  std::string start = std::to_string(std::max(0.0, startSeconds));
+  lib.setPropertyString(mpv, "start", start.c_str());
+  int flag = 1;
+  lib.setProperty(mpv, "pause", MPV_FORMAT_FLAG, &flag);
+  const char* cmd[] = {"loadfile", source.c_str(), "replace", nullptr};
+  lib.command(mpv, cmd);
+}
+
+void VideoPlayer::cueLoaded(const std::string& source, double startSeconds) { load(*lib_, mpv_, source, startSeconds); }
+
+bool VideoPlayer::takeSetup(bool wait) {
+  if (!wait && setup_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  Setup made = setup_.get();
+  lib_ = made.lib;
+  mpv_ = made.mpv;
+  render_ = made.render;
+  if (!mpv_) {
+    pendingCue_.reset();
+    setState(State::Failed);
+    notify(EventType::IoError);
+    return true;
+  }
+  if (pendingCue_) {
+    cueLoaded(pendingCue_->source, pendingCue_->startSeconds);
+    pendingCue_.reset();
+  }
+  return true;
+}
 void VideoPlayer::play() {
   if (!mpv_ || !ready_) return;
   if (state_ == State::Ended) seek(0);
@@ -162,7 +212,7 @@ bool VideoPlayer::shown() const {
 void VideoPlayer::updateTicking() {
   if (!runtime() || !onStage()) return;
   // Ticks only while something is under way, so that a paused or hidden player lets the game sleep.
-  bool busy = mpv_ && (state_ == State::Loading || state_ == State::Playing || seeking_ || firstFrameDue_ || redrawDue_);
+  bool busy = setup_.valid() || (mpv_ && (state_ == State::Loading || state_ == State::Playing || seeking_ || firstFrameDue_ || redrawDue_));
   if (busy)
     runtime()->stage().on(EventType::FrameTick, this, &VideoPlayer::onTick);
   else
@@ -170,6 +220,9 @@ void VideoPlayer::updateTicking() {
 }
 
 void VideoPlayer::onTick() {
+  // A headless clock waits for the whole set-up, so that a script meets a loaded video at the same
+  // moment however busy the machine is; the window never waits.
+  if (setup_.valid() && !takeSetup(config_.waitPerTickMs > 0)) return;
   if (!mpv_) return updateTicking();
   // Headless, a load or seek under way may hold the tick a little, as transfers do.
   bool waiting = state_ == State::Loading || seeking_ || firstFrameDue_;

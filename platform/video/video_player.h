@@ -1,4 +1,5 @@
-// A video shown in the display tree, played by libmpv (opened when a video is first cued). Decoding and audio run in mpv's own threads;
+// A video shown in the display tree, played by libmpv, which is opened and started on a thread of its
+// own when a video is first cued, so that no frame waits for it. Decoding and audio run in mpv's own threads;
 // each decoded frame is drawn once by mpv's software renderer into one picture of the player's pixel
 // size, which the player shows scaled to its size in design units. A redraw of the stage converts
 // nothing; while the player is not shown only the frame of a cue or a seek is drawn, none of a playing
@@ -12,7 +13,9 @@
 #pragma once
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display_object.h"
@@ -81,10 +84,30 @@ class VideoPlayer : public Group {
   bool shown() const;
   void shutDown();
 
+  // What the set-up thread makes: the library, the player and its render context (mpv null when
+  // the video cannot be played).
+  struct Setup {
+    std::shared_ptr<const MpvLibrary> lib;
+    mpv_handle* mpv = nullptr;
+    mpv_render_context* render = nullptr;
+  };
+  struct Cue {
+    std::string source;
+    double startSeconds = 0;
+  };
+  static Setup setUp(VideoConfig config, std::shared_ptr<const MpvLibrary> lib, std::string source,
+                     double startSeconds, std::atomic<bool>* frameWaiting);
+  static void load(const MpvLibrary& lib, mpv_handle* mpv, const std::string& source, double startSeconds);
+  void cueLoaded(const std::string& source, double startSeconds);
+  // Takes over a finished set-up (with `wait`, once it is finished); false while it is under way.
+  bool takeSetup(bool wait);
+
   VideoConfig config_;
   std::shared_ptr<const MpvLibrary> lib_;  // opened by the first cue; outlives mpv_ and render_
   mpv_handle* mpv_ = nullptr;
   mpv_render_context* render_ = nullptr;
+  std::future<Setup> setup_;       // the first cue's set-up, until a tick takes it over
+  std::optional<Cue> pendingCue_;  // a cue made while the set-up was under way
   // Set by mpv's threads, read on ours.
   std::shared_ptr<std::atomic<bool>> frameWaiting_ = std::make_shared<std::atomic<bool>>(false);
   State state_ = State::Idle;
