@@ -67,8 +67,8 @@ TEST(RoomArt, AClueIsLegibleInItsCloseUpAndNotInItsRoom) {
       {"the fish tag", "main", "view_f32", {"1"}},
   };
   // The reader sees what a room does draw: the words that are not clues.
-  const std::vector<std::string> hall = roomTexts("main");
-  EXPECT_NE(std::find(hall.begin(), hall.end(), "NOTES"), hall.end());
+  const std::vector<std::string> study = roomTexts("f1");
+  EXPECT_NE(std::find(study.begin(), study.end(), "FISH"), study.end()) << "the chest's wheels are named";
   for (const Clue& clue : clues) {
     SCOPED_TRACE(clue.what);
     const std::vector<std::string> room = roomTexts(clue.room);
