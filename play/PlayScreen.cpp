@@ -523,6 +523,7 @@ void PlayScreen::helpFunc() {
     screens->Pause = true;
     screens->gameDisable = true;
   }
+  holdInput();
   if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
   // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
   lk::callExposed(child("wthrough1"), "loadFun");
@@ -548,6 +549,30 @@ void PlayScreen::helpClsFunc() {
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
   sendHelpPanelsHome();
+  resumeInput();
+}
+
+void PlayScreen::holdInput() {
+  if (InventoryBar* b = bar()) b->cancelDrag();
+  lk::Runtime* rt = runtime();
+  if (!rt || !rt->focus()) return;
+  heldFocus_ = rt->focus()->weak_from_this();
+  rt->setFocus(nullptr);
+}
+
+void PlayScreen::resumeInput() {
+  ScreenFlow* screens = flow();
+  lk::Runtime* rt = runtime();
+  if ((screens && screens->Pause) || !rt) return;
+  auto field = std::dynamic_pointer_cast<lk::TextBox>(heldFocus_.lock());
+  heldFocus_.reset();
+  // Only a field still in the view it was typed in, and only when nothing took the keyboard since.
+  if (!field || rt->focus()) return;
+  for (const DisplayObject* p = field.get(); p; p = p->parent()) {
+    if (p != this) continue;
+    rt->setFocus(field.get());
+    return;
+  }
 }
 
 void PlayScreen::sendHelpPanelsHome() {
@@ -647,6 +672,7 @@ void PlayScreen::wthrwClsFunc() {
   if (screens) screens->gameDisable = false;
   unwire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
   if (overlay) overlay->setVisible(false);
+  resumeInput();
 }
 
 // --- sound and the end ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,10 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void sendHelpPanelsHome();
   // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
   bool helpPanelUp() const;
+  // The game is covered (the exit dialog, the help menu, the volume panel): a drag under way ends with
+  // its icon back in the bar, and the field with the keyboard lets it go until the game runs again.
+  void holdInput();
+  void resumeInput();
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
@@ -112,4 +117,5 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   InventoryBar* bar() const;
   ScreenFlow* flow() const;
   AppRoot* appRoot() const;
+  std::weak_ptr<lk::DisplayObject> heldFocus_;
 };
