@@ -9,6 +9,7 @@
 #include "app/ScreenFlow.h"
 #include "app/Settings.h"
 #include "app/VolumePanel.h"
+#include "play/HintService.h"
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
 #include "puzzles/BalloonToy.h"
@@ -29,6 +30,7 @@
 #include "online/WalkthroughPlayer.h"
 #include "video_player.h"
 #include "runtime.h"
+#include "script.h"
 #include "scene/Door.h"
 #include "scene/DoorMirror.h"
 #include "scene/ItemMirror.h"
@@ -90,6 +92,25 @@ lk::GameScriptCommand giveCommand() {
             }
             return std::string();
           }};
+}
+
+// The solution of the house, checked against the play screen's views and the play-script language.
+std::shared_ptr<HintService> loadHints(lk::Runtime& rt, const std::string& assetsDir) {
+  const lk::GameSetup game = gameSetup(assetsDir);
+  const lk::ScriptLanguage language(game);
+  const lk::ClipDefinition* screen = rt.assets().definition("PlayScreen");
+  // A library without the play screen (a test's own clips) has nowhere to give hints.
+  if (!screen) return nullptr;
+  SolutionChecks checks;
+  checks.viewExists = [screen](std::string_view view) { return screen->labels.count(std::string(view)) > 0; };
+  checks.lineFault = [&language](const std::string& line) {
+    std::string error;
+    if (lk::parseScript(line + "\n", "", language, &error)) return std::string();
+    // The parser's own place (":1: ") means nothing here: the caller names the solution's line.
+    auto at = error.find(": ");
+    return at == std::string::npos ? error : error.substr(at + 2);
+  };
+  return std::make_shared<HintService>(loadSolution(std::filesystem::path(assetsDir) / "house" / "solution.house", checks));
 }
 
 }  // namespace
@@ -158,6 +179,7 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
     // Every launch starts from a cleared record.
     rt.provide(std::make_shared<MyVar>());
+    if (auto hints = loadHints(rt, options.assets)) rt.provide(hints);
   };
   game.flag = [](lk::Runtime& rt, std::string_view name) -> std::optional<bool> {
     if (bool* f = stateFlag(rt, name)) return *f;

@@ -257,33 +257,44 @@ void PlayScreen::onViewFrame() {
   resumeTimedMove();
 }
 
-std::vector<std::string> PlayScreen::viewsOneStepFrom(std::string_view view) const {
-  std::vector<std::string> out;
+std::vector<PlayScreen::Way> PlayScreen::waysOneStepFrom(std::string_view view) const {
+  std::vector<Way> out;
   const ViewRow* row = viewRow(view);
   if (!row) return out;
-  auto add = [&](std::string_view v) {
-    if (!v.empty() && v != view && std::find(out.begin(), out.end(), v) == out.end()) out.emplace_back(v);
+  auto add = [&](std::string_view v, std::string_view tap) {
+    if (v.empty() || v == view) return;
+    for (const Way& w : out)
+      if (w.view == v) return;
+    out.push_back({std::string(v), std::string(tap)});
   };
-  if (row->left) add(row->left);
-  if (row->right) add(row->right);
+  if (row->left) add(row->left, "leftbtn");
+  if (row->right) add(row->right, "rightbtn");
   if (row->kind == ViewKind::Room) {
     const MyVar& state = myVar(*this);
     for (const HotspotRow& spot : kHotspots)
-      if (view == spot.room && !flagIsSet(state, spot.gate)) add(spot.target);
+      if (view == spot.room && !flagIsSet(state, spot.gate)) add(spot.target, spot.name);
   }
-  if (row->back) add(row->back);
-  if (row->kind == ViewKind::CloseButtonOnly) add("f1");
+  if (row->back) add(row->back, "downbtn");
+  if (row->kind == ViewKind::CloseButtonOnly) add("f1", "closebtn1");
   if (row->kind == ViewKind::ItemCloseUp) {
     if (const std::optional<int>& saved = myVar(*this).cframe; saved && definition())
-      add(definition()->labelAt(*saved));
+      add(definition()->labelAt(*saved), "closebtn");
     else
-      add("f1");
+      add("main", "closebtn");
   } else {
     for (const ItemCloseUp& c : kItemCloseUps) {
-      const DisplayObject* icon = barIcon(c.icon);
-      if (icon && icon->visible()) add(c.view);
+      for (std::string_view name : {c.icon, c.alsoOpenedBy}) {
+        const DisplayObject* icon = name.empty() ? nullptr : barIcon(name);
+        if (icon && icon->visible()) add(c.view, "speedControl." + std::string(name));
+      }
     }
   }
+  return out;
+}
+
+std::vector<std::string> PlayScreen::viewsOneStepFrom(std::string_view view) const {
+  std::vector<std::string> out;
+  for (Way& w : waysOneStepFrom(view)) out.push_back(std::move(w.view));
   return out;
 }
 
@@ -523,7 +534,6 @@ void PlayScreen::helpFunc() {
     screens->Pause = true;
     screens->gameDisable = true;
   }
-  holdInput();
   if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
   // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
   lk::callExposed(child("wthrough1"), "loadFun");
@@ -549,30 +559,6 @@ void PlayScreen::helpClsFunc() {
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
   sendHelpPanelsHome();
-  resumeInput();
-}
-
-void PlayScreen::holdInput() {
-  if (InventoryBar* b = bar()) b->cancelDrag();
-  lk::Runtime* rt = runtime();
-  if (!rt || !rt->focus()) return;
-  heldFocus_ = rt->focus()->weak_from_this();
-  rt->setFocus(nullptr);
-}
-
-void PlayScreen::resumeInput() {
-  ScreenFlow* screens = flow();
-  lk::Runtime* rt = runtime();
-  if ((screens && screens->Pause) || !rt) return;
-  auto field = std::dynamic_pointer_cast<lk::TextBox>(heldFocus_.lock());
-  heldFocus_.reset();
-  // Only a field still in the view it was typed in, and only when nothing took the keyboard since.
-  if (!field || rt->focus()) return;
-  for (const DisplayObject* p = field.get(); p; p = p->parent()) {
-    if (p != this) continue;
-    rt->setFocus(field.get());
-    return;
-  }
 }
 
 void PlayScreen::sendHelpPanelsHome() {
@@ -672,7 +658,6 @@ void PlayScreen::wthrwClsFunc() {
   if (screens) screens->gameDisable = false;
   unwire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
   if (overlay) overlay->setVisible(false);
-  resumeInput();
 }
 
 // --- sound and the end ---------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +40,15 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   std::string pendingView;
 
   // Navigation.
-  // The views a player can reach from `view` in one step, most likely first: the arrows' rooms, the
-  // close-ups its hotspots still open, the way back, then the item close-ups the bar can open.
+  // One step a player can take from a view: the view it leads to and what is tapped (a path below the
+  // play screen: "rightbtn", "m6", "downbtn", "speedControl.Box1").
+  struct Way {
+    std::string view;
+    std::string tap;
+  };
+  // The ways from `view`, most likely first: the arrows' rooms, the close-ups its hotspots still open,
+  // the way back, then the item close-ups the bar can open.
+  std::vector<Way> waysOneStepFrom(std::string_view view) const;
   std::vector<std::string> viewsOneStepFrom(std::string_view view) const;
   void SwipeAndTap();
   void onTouchBegin(lk::Event& touch);
@@ -64,10 +70,6 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void sendHelpPanelsHome();
   // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
   bool helpPanelUp() const;
-  // The game is covered (the exit dialog, the help menu, the volume panel): a drag under way ends with
-  // its icon back in the bar, and the field with the keyboard lets it go until the game runs again.
-  void holdInput();
-  void resumeInput();
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
@@ -117,5 +119,4 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   InventoryBar* bar() const;
   ScreenFlow* flow() const;
   AppRoot* appRoot() const;
-  std::weak_ptr<lk::DisplayObject> heldFocus_;
 };

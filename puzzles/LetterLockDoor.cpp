@@ -10,7 +10,6 @@
 void LetterLockDoor::describe(lk::ClassSpec<LetterLockDoor>& c) {
   c.everyFrame(&LetterLockDoor::onLockFrame);
   c.field("typed", &LetterLockDoor::typed);
-  c.field("focused", &LetterLockDoor::focused);
   c.label("a3");
 }
 
@@ -31,10 +30,6 @@ std::string LetterLockDoor::typed() const {
     letters += b && !b->text().empty() ? b->text() : " ";
   }
   return letters;
-}
-
-int LetterLockDoor::focused() const {
-  return runtime() ? boxNumber(runtime()->focus()) : 0;
 }
 
 void LetterLockDoor::onLockFrame() {

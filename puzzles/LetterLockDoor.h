@@ -26,8 +26,6 @@ class LetterLockDoor : public Door {
 
   // The letters typed so far, one per box, a space for an empty box.
   std::string typed() const;
-  // The box with the keyboard, 0 when none has it.
-  int focused() const;
 
  private:
   void onLockFrame();
