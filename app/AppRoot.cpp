@@ -1,6 +1,6 @@
 #include "app/AppRoot.h"
 
-#include "app/Settings.h"
+#include "state/Settings.h"
 #include "online/RatingPrompt.h"
 #include "runtime.h"
 

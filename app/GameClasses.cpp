@@ -5,9 +5,9 @@
 #include <random>
 
 #include "app/AppRoot.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "app/ScreenFlow.h"
-#include "app/Settings.h"
+#include "state/Settings.h"
 #include "app/VolumePanel.h"
 #include "play/HintService.h"
 #include "play/InventoryBar.h"

@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "app/AppRoot.h"
-#include "app/MyVar.h"
-#include "app/Settings.h"
+#include "state/MyVar.h"
+#include "state/Settings.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
 
@@ -18,10 +18,10 @@ void ScreenFlow::describe(lk::ClassSpec<ScreenFlow>& c) {
   c.frame("how", &ScreenFlow::introFrame);
   c.frame("game", &ScreenFlow::gameFrame);
   c.frame("cong", &ScreenFlow::congratulationsFrame);
-  c.field("Pause", &ScreenFlow::Pause);
-  c.field("gameDisable", &ScreenFlow::gameDisable);
+  c.field("Pause", static_cast<bool ScreenFlow::*>(&PlayScreenHost::Pause));
+  c.field("gameDisable", static_cast<bool ScreenFlow::*>(&PlayScreenHost::gameDisable));
   c.field("backButOpt", &ScreenFlow::backButOpt);
-  c.field("walkLoaded", &ScreenFlow::walkLoaded);
+  c.field("walkLoaded", static_cast<bool ScreenFlow::*>(&PlayScreenHost::walkLoaded));
   c.field("sound", &ScreenFlow::sound);
   c.field("soundVolume", &ScreenFlow::soundVolume);
   c.field("svol", &ScreenFlow::svol);
@@ -249,6 +249,22 @@ void ScreenFlow::pauseSoundPlay() {
 void ScreenFlow::playSound(const std::string& soundId) {
   scm = runtime()->sound().play(soundId, 0, 1, svol);
   applyEffectsVolume();
+}
+
+void ScreenFlow::walkthroughShown(bool shown) {
+  AppRoot* root = appRoot();
+  if (shown) {
+    if (root) root->wthrw = true;
+    if (sound && sc.valid()) stopAllSounds();
+  } else {
+    if (sound) restartMusic();
+    if (root) root->wthrw = false;
+  }
+}
+
+void ScreenFlow::showCongratulations() {
+  closeOverlays();
+  showFrame("cong");
 }
 
 void ScreenFlow::applyMusicVolume() {

@@ -4,22 +4,20 @@
 
 #include <string>
 
-#include "app/Wiring.h"
+#include "play/PlayScreenHost.h"
+#include "play/Wiring.h"
 #include "class_registry.h"
 #include "events.h"
 #include "sound.h"
 
 class AppRoot;
 
-class ScreenFlow : public lk::Clip, public ChildWiring<ScreenFlow> {
+class ScreenFlow : public lk::Clip, public PlayScreenHost, public ChildWiring<ScreenFlow> {
  public:
   static void describe(lk::ClassSpec<ScreenFlow>& c);
 
-  // Flow.
-  bool Pause = false;        // the clock does not count and swipes do nothing
-  bool gameDisable = false;  // an overlay covers the game
-  int backButOpt = 0;        // 1 while the exit dialog is open because of the back key
-  bool walkLoaded = false;   // the walkthrough player is ready
+  // Flow (Pause, gameDisable and walkLoaded are the play screen's view of it).
+  int backButOpt = 0;  // 1 while the exit dialog is open because of the back key
 
   // Sound.
   bool sound = true;  // music is wanted
@@ -35,12 +33,14 @@ class ScreenFlow : public lk::Clip, public ChildWiring<ScreenFlow> {
   void gamepfun();
   void cfun();
   void RateQuitFun();
-  void muteFun();
+  void muteFun() override;
   void pauseSoundStop();
   void pauseSoundPlay();
   // The one way an effect plays: once, on a channel of its own, at the effects volume; `scm` keeps the
   // latest so that the effects slider reaches it while it sounds.
-  void playSound(const std::string& soundId);
+  void playSound(const std::string& soundId) override;
+  void walkthroughShown(bool shown) override;
+  void showCongratulations() override;
   void startMusic();
   void restartMusic();
   void stopAllSounds();

@@ -14,7 +14,7 @@
 #include "app/AppRoot.h"
 #include "app/GameClasses.h"
 #include "app/ScreenFlow.h"
-#include "app/Settings.h"
+#include "state/Settings.h"
 #include "headless_host.h"
 #include "play/PlayScreen.h"
 #include "raster_picture.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "sketch.h"
-#include "puzzles/HitTest.h"
+#include "hit_test.h"
 
 namespace {
 

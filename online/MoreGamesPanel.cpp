@@ -4,7 +4,7 @@
 #include <pugixml.hpp>
 #include <random>
 
-#include "app/Settings.h"
+#include "state/Settings.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
 #include "sketch.h"

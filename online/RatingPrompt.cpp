@@ -1,4 +1,4 @@
-#include "RatingPrompt.h"
+#include "online/RatingPrompt.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ScreenFlow.h"
-#include "app/Settings.h"
+#include "play/PlayScreenHost.h"
+#include "state/Settings.h"
 #include "runtime.h"
 
 using lk::DisplayObject;
@@ -71,7 +71,7 @@ void WalkthroughPlayer::onLoaderInit() {
 
 void WalkthroughPlayer::onPlayerReady() {
   // The play screen is the parent, the screen flow the one above it.
-  if (auto* screens = parent() ? dynamic_cast<ScreenFlow*>(parent()->parent()) : nullptr)
+  if (auto* screens = parent() ? dynamic_cast<PlayScreenHost*>(parent()->parent()) : nullptr)
     screens->walkLoaded = true;
   if (DisplayObject* close = child("wclsBtn")) close->setVisible(true);
   my_player->setSize(kVideoW, kVideoH);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/ItemCloseUps.h"
 #include "play/ItemUse.h"
 #include "play/PlayScreen.h"

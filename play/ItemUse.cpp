@@ -1,6 +1,6 @@
 #include "play/ItemUse.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "clip.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"

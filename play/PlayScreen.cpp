@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/AppRoot.h"
-#include "app/MyVar.h"
-#include "app/ScreenFlow.h"
+#include "state/MyVar.h"
 #include "play/InventoryBar.h"
 #include "play/ItemCloseUps.h"
+#include "play/PlayScreenHost.h"
 #include "runtime.h"
 
 using lk::DisplayObject;
@@ -173,11 +172,8 @@ void PlayScreen::describe(lk::ClassSpec<PlayScreen>& c) {
 InventoryBar* PlayScreen::bar() const {
   return childAs<InventoryBar>("speedControl");
 }
-ScreenFlow* PlayScreen::flow() const {
-  return dynamic_cast<ScreenFlow*>(parent());
-}
-AppRoot* PlayScreen::appRoot() const {
-  return parent() ? dynamic_cast<AppRoot*>(parent()->parent()) : nullptr;
+PlayScreenHost* PlayScreen::flow() const {
+  return dynamic_cast<PlayScreenHost*>(parent());
 }
 
 DisplayObject* PlayScreen::barIcon(std::string_view name) const {
@@ -315,7 +311,7 @@ void PlayScreen::onTouchBegin(lk::Event& touch) {
 }
 
 void PlayScreen::onTouchEnd(lk::Event& touch) {
-  ScreenFlow* screens = flow();
+  PlayScreenHost* screens = flow();
   if ((screens && screens->Pause) || swipe) return;
   const ViewRow* row = viewRow(shownLabel());
   if (!row) return;
@@ -516,7 +512,7 @@ void PlayScreen::invSpliceFun(DisplayObject* icon) {
 // --- the clock -----------------------------------------------------------------------------------
 
 void PlayScreen::gtimefun() {
-  ScreenFlow* screens = flow();
+  PlayScreenHost* screens = flow();
   if (screens && screens->Pause) return;
   int32_t& gcount = myVar(*this).gcount;
   gcount += 1;
@@ -530,7 +526,7 @@ void PlayScreen::gtimefun() {
 // --- the help menu -------------------------------------------------------------------------------
 
 void PlayScreen::helpFunc() {
-  if (ScreenFlow* screens = flow()) {
+  if (PlayScreenHost* screens = flow()) {
     screens->Pause = true;
     screens->gameDisable = true;
   }
@@ -549,7 +545,7 @@ void PlayScreen::helpEnaFun() {
 }
 
 void PlayScreen::helpClsFunc() {
-  if (ScreenFlow* screens = flow()) {
+  if (PlayScreenHost* screens = flow()) {
     screens->Pause = false;
     screens->gameDisable = false;
   }
@@ -584,7 +580,7 @@ void PlayScreen::helpDisFun() {
 }
 
 void PlayScreen::musicFunc() {
-  if (ScreenFlow* screens = flow()) screens->muteFun();
+  if (PlayScreenHost* screens = flow()) screens->muteFun();
 }
 
 void PlayScreen::instFunc() {
@@ -632,14 +628,13 @@ void PlayScreen::placePanel(const char* name, double y) {
 }
 
 void PlayScreen::wthrwfun() {
-  ScreenFlow* screens = flow();
+  PlayScreenHost* screens = flow();
   DisplayObject* overlay = child("wthrough1");
   if (overlay) {
     overlay->setVisible(true);
     if (DisplayObject* close = overlay->child("wclsBtn")) close->setVisible(screens && screens->walkLoaded);
   }
-  if (AppRoot* root = appRoot()) root->wthrw = true;
-  if (screens && screens->sound && screens->sc.valid()) screens->stopAllSounds();
+  if (screens) screens->walkthroughShown(true);
   unwire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
   unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
@@ -649,9 +644,8 @@ void PlayScreen::wthrwfun() {
 }
 
 void PlayScreen::wthrwClsFunc() {
-  ScreenFlow* screens = flow();
-  if (screens && screens->sound) screens->restartMusic();
-  if (AppRoot* root = appRoot()) root->wthrw = false;
+  PlayScreenHost* screens = flow();
+  if (screens) screens->walkthroughShown(false);
   if (screens) screens->Pause = false;
   DisplayObject* overlay = child("wthrough1");
   lk::callExposed(overlay, "delVideoFun");
@@ -664,7 +658,7 @@ void PlayScreen::wthrwClsFunc() {
 
 void PlayScreen::playSound(const std::string& name) {
   // The play screen only ever runs inside the screen flow, which owns the effects volume.
-  if (ScreenFlow* screens = flow()) screens->playSound(name);
+  if (PlayScreenHost* screens = flow()) screens->playSound(name);
 }
 
 void PlayScreen::callCong() {
@@ -676,8 +670,5 @@ void PlayScreen::callCong() {
   if (InventoryBar* b = bar()) b->stopScrolling();
   if (DisplayObject* overlay = child("wthrough1"); overlay && overlay->visible())
     lk::callExposed(overlay, "delVideoFun");
-  if (ScreenFlow* screens = flow()) {
-    screens->closeOverlays();
-    screens->showFrame("cong");
-  }
+  if (PlayScreenHost* screens = flow()) screens->showCongratulations();
 }

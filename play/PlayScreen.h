@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Wiring.h"
+#include "play/Wiring.h"
 #include "class_registry.h"
 #include "play/DialHolder.h"
 #include "scheduler.h"
 
 class InventoryBar;
-class ScreenFlow;
-class AppRoot;
+class PlayScreenHost;
 
 class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
@@ -104,7 +103,7 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void wthrwfun();
   void wthrwClsFunc();
 
-  // Every sound effect of the game is asked for here; it plays through ScreenFlow's playSound.
+  // Every sound effect of the game is asked for here; it plays through the screen container's playSound.
   void playSound(const std::string& name);
   // The player escaped: the congratulations screen follows.
   void callCong();
@@ -117,6 +116,5 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void setUpDials();
   void moveTo(const char* view);
   InventoryBar* bar() const;
-  ScreenFlow* flow() const;
-  AppRoot* appRoot() const;
+  PlayScreenHost* flow() const;
 };

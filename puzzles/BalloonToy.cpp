@@ -1,6 +1,6 @@
 #include "puzzles/BalloonToy.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/PlayScreenAccess.h"
 #include "scene/PickupSequence.h"
 

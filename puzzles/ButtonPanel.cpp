@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/PlayScreenAccess.h"
 #include "runtime.h"
 

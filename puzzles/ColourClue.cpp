@@ -1,6 +1,6 @@
 #include "puzzles/ColourClue.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/PlayScreenAccess.h"
 
 void ColourClue::describe(lk::ClassSpec<ColourClue>& c) {

@@ -1,6 +1,6 @@
 #include "puzzles/ExitLock.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/PlayScreen.h"
 
 namespace {

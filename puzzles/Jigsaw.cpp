@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "runtime.h"
 #include "play/PlayScreenAccess.h"
 #include "sketch.h"

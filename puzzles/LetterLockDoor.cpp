@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "runtime.h"
 #include "text_box.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/MyVar.h"
-#include "puzzles/HitTest.h"
+#include "state/MyVar.h"
+#include "hit_test.h"
 #include "runtime.h"
 #include "play/PlayScreenAccess.h"
 #include "sketch.h"

@@ -1,6 +1,6 @@
 #include "puzzles/OpenedBox.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "scene/PickupSequence.h"
 
 void LeafBox::describe(lk::ClassSpec<LeafBox>& c) {

@@ -1,6 +1,6 @@
 #include "puzzles/OpeningBook.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/PlayScreenAccess.h"
 
 void OpeningBook::describe(lk::ClassSpec<OpeningBook>& c) {

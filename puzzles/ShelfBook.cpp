@@ -1,6 +1,6 @@
 #include "puzzles/ShelfBook.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 
 void ShelfBook::describe(lk::ClassSpec<ShelfBook>& c) {
   c.frame(1, &ShelfBook::init);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "runtime.h"
 #include "scene/PickupSequence.h"
 #include "play/PlayScreenAccess.h"

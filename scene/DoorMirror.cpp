@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
 #include "scene/PickupSequence.h"

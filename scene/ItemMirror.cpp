@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 
 void ItemMirror::describe(lk::ClassSpec<ItemMirror>& c) {
   c.frame(1, &ItemMirror::init);

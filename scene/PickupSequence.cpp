@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "runtime.h"
 
 namespace {

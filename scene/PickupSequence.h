@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "clip.h"
 #include "play/PlayScreenAccess.h"
 

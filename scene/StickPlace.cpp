@@ -1,6 +1,6 @@
 #include "scene/StickPlace.h"
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "scene/PickupSequence.h"
 #include "play/PlayScreenAccess.h"
 

@@ -11,7 +11,7 @@
 #include "app/AppRoot.h"
 #include "app/GameClasses.h"
 #include "app/ScreenFlow.h"
-#include "app/Settings.h"
+#include "state/Settings.h"
 #include "headless_host.h"
 #include "loopback_server.h"
 #include "online/MoreGamesPanel.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/GameClasses.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "asset_library.h"
 #include "puzzles/DialLock.h"
 

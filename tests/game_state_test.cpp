@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/GameClasses.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "asset_library.h"
 #include "runtime.h"
 

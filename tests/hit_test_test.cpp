@@ -5,7 +5,7 @@
 
 #include "class_registry.h"
 #include "sketch.h"
-#include "puzzles/HitTest.h"
+#include "hit_test.h"
 #include "runtime.h"
 
 using namespace lk;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "app/GameClasses.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "asset_library.h"
 #include "headless_host.h"
 #include "play/InventoryBar.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/GameClasses.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "asset_library.h"
 #include "puzzles/Jigsaw.h"
 #include "runtime.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/GameClasses.h"
-#include "app/Settings.h"
+#include "state/Settings.h"
 #include "headless_game.h"
 #include "headless_host.h"
 #include "host.h"

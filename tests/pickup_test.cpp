@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameClasses.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "asset_library.h"
 #include "backends.h"
 #include "runtime.h"

@@ -9,9 +9,9 @@
 
 #include "app/AppRoot.h"
 #include "app/GameClasses.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "app/ScreenFlow.h"
-#include "app/Settings.h"
+#include "state/Settings.h"
 #include "headless_host.h"
 #include "play/PlayScreen.h"
 

@@ -1,4 +1,4 @@
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 
 #include <memory>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 
 namespace lk {
 
-// A bad argument to a game operation, with its numeric code.
+// A bad argument to a runtime operation, with its numeric code.
 class ArgumentError : public std::invalid_argument {
  public:
   ArgumentError(int code, const std::string& message) : std::invalid_argument(message), code_(code) {}

@@ -1,4 +1,4 @@
-#include "puzzles/HitTest.h"
+#include "hit_test.h"
 
 #include <algorithm>
 #include <climits>
