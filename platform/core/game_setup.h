@@ -31,6 +31,8 @@ struct HostOptions {
   // Headless with a script: every frame into this file (raw B G R and a byte unused), the sounds
   // started into the other.
   std::string recordFrames, recordSounds;
+  // With recordFrames: taps, drags and captions drawn into the frames, the chapters into this file.
+  std::string recordNotes;
   // Where platform services keep their own memory between runs (the window's preferences folder);
   // empty headless, where nothing is kept.
   std::string prefDir;
