@@ -3,9 +3,11 @@
 // memory it leaves.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,14 +18,16 @@
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
 #include "headless_host.h"
+#include "host.h"
+#include "online/WalkthroughPlayer.h"
 #include "play/PlayScreen.h"
 #include "raster_picture.h"
 #include "texture_compositor.h"
 
 namespace {
 
-// The game started headless at a size and drawn the way the headless host draws it (a draw list
-// composed from textures by SDL's software renderer, only where something changed).
+// The game started headless at a size, set up as a launch, and drawn the way the headless host and the
+// window under llvmpipe draw it (a draw list composed in memory, only where something changed).
 struct Game {
   lk::ClassRegistry classes;
   std::unique_ptr<lk::AssetLibrary> assets;
@@ -37,7 +41,14 @@ struct Game {
     assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
     assets->setPictureReader(reader);
     host = std::make_unique<lk::HeadlessHost>(*assets, w, h);
-    host->runtime().provide(std::make_shared<Settings>());
+    // Set up as a launch sets it up: the shipped settings (the walkthrough video among them) and
+    // the platform's services.
+    lk::HostOptions options;
+    options.headless = true;
+    options.assets = GAME_ASSETS;
+    options.width = w;
+    options.height = h;
+    lk::prepareGame(gameSetup(GAME_ASSETS), host->runtime(), options);
     root = dynamic_cast<AppRoot*>(host->runtime().start("AppRoot"));
   }
   lk::Runtime& rt() { return host->runtime(); }
@@ -53,6 +64,13 @@ struct Game {
   }
 };
 
+// Time on a core of every thread of the process so far (the band threads' and the worker's too).
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double peakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -64,17 +82,68 @@ void BM_GameTitleAnimating1080(benchmark::State& state) {
   Game g(1920, 1080);
   g.settle();
   int drawn = 0;
-  double redrawn = 0;
+  double redrawn = 0, cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(g.rt().msToNextTick());
     drawn += g.draw();
+    cpu += processCpuMs() - before;
     redrawn += static_cast<double>(g.host->compositor().stats().redrawn);
   }
   state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  // Time on a core of every thread (the band threads too), a frame.
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   // Of the frame's 2,073,600 pixels, those painted again.
   state.counters["redrawn_px"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameTitleAnimating1080)->Unit(benchmark::kMillisecond);
+
+double rssMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// The intro's skip to the play screen: the frame that shows it, from the tap to the frame drawn (the
+// play screen made, its first view drawn), with the memory the process then holds; then the help
+// menu opened and the walkthrough video loaded, with the memory after.
+void BM_GameEnterThePlayScreen(benchmark::State& state) {
+  int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  double wall = 0, cpu = 0, rss = 0, rssWithVideo = 0, ready = 0;
+  for (auto _ : state) {
+    Game g(w, h);
+    g.flow().playbtnfn();
+    g.settle();
+    g.reader->ahead().waitIdle();  // the intro is read for longer than the pictures ahead take
+    auto start = std::chrono::steady_clock::now();
+    double cpuStart = processCpuMs();
+    g.flow().skipFunc();
+    g.draw();
+    wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cpu = processCpuMs() - cpuStart;
+    g.settle();
+    rss = rssMb();
+    auto* overlay = g.screen() ? g.screen()->childAs<WalkthroughPlayer>("wthrough1") : nullptr;
+    if (!overlay) {
+      state.SkipWithError("no walkthrough overlay");
+      return;
+    }
+    g.screen()->helpFunc();
+    for (int i = 0; i < 300 && !overlay->ready(); ++i) {
+      g.host->advance(g.rt().msToNextTick());
+      g.draw();
+    }
+    ready = overlay->ready();
+    rssWithVideo = rssMb();
+  }
+  state.counters["frame_ms"] = wall;
+  state.counters["frame_cpu_ms_all_threads"] = cpu;
+  state.counters["rss_MB"] = rss;
+  state.counters["video_ready"] = ready;
+  state.counters["rss_with_video_MB"] = rssWithVideo;
+}
+BENCHMARK(BM_GameEnterThePlayScreen)->Args({1920, 1080})->Args({800, 480})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One second on a still room: every tick in it, and the frame the clock's new text draws.
 void BM_GameClockSecondOnARoom1080(benchmark::State& state) {
@@ -172,7 +241,7 @@ BENCHMARK(BM_WindowClockSecondComposedAndPresented1080)->Unit(benchmark::kMillis
 // frame and the peak memory of the process after the tour are the counters.
 void BM_GameTourOfEveryView(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  double slowest = 0, rasterPeak = 0;
+  double slowest = 0, slowestCpu = 0, rasterPeak = 0, reused = 0, mapped = 0;
   size_t views = 0;
   std::string slowestView;
   for (auto _ : state) {
@@ -192,16 +261,25 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
       if (!g.screen()) break;
       g.screen()->showFrame(label);
       auto start = std::chrono::steady_clock::now();
+      double cpuStart = processCpuMs();
       g.draw();
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowestCpu = std::max(slowestCpu, processCpuMs() - cpuStart);
       if (ms > slowest) slowest = ms, slowestView = label;
       g.settle();
     }
     rasterPeak = g.reader->budget()->peakBytes() / 1048576.0;
+    reused = static_cast<double>(g.reader->budget()->pages()->reused());
+    mapped = static_cast<double>(g.reader->budget()->pages()->mapped());
   }
   state.counters["views"] = static_cast<double>(views);
   state.counters["slowest_first_frame_ms"] = slowest;
+  // The same frames' time on a core, every thread of the process counted.
+  state.counters["slowest_first_frame_cpu_ms"] = slowestCpu;
   state.counters["raster_peak_MB"] = rasterPeak;
+  // Rasters made on pages kept from rasters freed, and on fresh ones.
+  state.counters["rasters_on_kept_pages"] = reused;
+  state.counters["rasters_on_fresh_pages"] = mapped;
   // Of the whole process: run one size alone (--benchmark_filter) for its own figure.
   state.counters["peak_rss_MB"] = peakRssMb();
   state.SetLabel("slowest: " + slowestView);

@@ -1,15 +1,19 @@
 #include "puzzles/LetterLockDoor.h"
 
 #include <cctype>
+#include <functional>
 #include <string>
 
 #include "state/MyVar.h"
+#include "play/PlayScreenAccess.h"
 #include "runtime.h"
 #include "text_box.h"
 
 void LetterLockDoor::describe(lk::ClassSpec<LetterLockDoor>& c) {
   c.everyFrame(&LetterLockDoor::onLockFrame);
   c.field("typed", &LetterLockDoor::typed);
+  c.field("focused", &LetterLockDoor::focused);
+  c.field("shaking", &LetterLockDoor::shaking);
   c.label("a3");
 }
 
@@ -30,6 +34,10 @@ std::string LetterLockDoor::typed() const {
     letters += b && !b->text().empty() ? b->text() : " ";
   }
   return letters;
+}
+
+int LetterLockDoor::focused() const {
+  return runtime() ? boxNumber(runtime()->focus()) : 0;
 }
 
 void LetterLockDoor::onLockFrame() {
@@ -58,12 +66,16 @@ void LetterLockDoor::armFace() {
     b->setTabOrder(n);
     b->setText("");
     b->setTakesInput(true);
+    restX_[n - 1] = b->x();
     b->on(lk::EventType::Change, this, &LetterLockDoor::boxChanged);
     b->on(lk::EventType::FocusIn, this, &LetterLockDoor::boxFocused);
     b->on(lk::EventType::DeleteWhenEmpty, this, &LetterLockDoor::stepBack);
   }
   // The first box takes the keyboard at once (on a phone, the soft keyboard comes up with it).
-  if (runtime()) runtime()->setFocus(box(1));
+  if (runtime()) {
+    runtime()->setFocus(box(1));
+    runtime()->app().on(lk::EventType::DeleteKey, this, &LetterLockDoor::stepBackIntoLastLetter);
+  }
 }
 
 void LetterLockDoor::boxFocused(lk::Event& e) {
@@ -94,6 +106,49 @@ void LetterLockDoor::stepBack(lk::Event& e) {
   if (n > 1 && runtime()) runtime()->setFocus(box(n - 1));
 }
 
+void LetterLockDoor::stepBackIntoLastLetter() {
+  // Backspace once the keyboard has gone (the boxes full, or a tap elsewhere): back into the last letter
+  // to correct it, where a finger could tap that box.
+  lk::Runtime* rt = runtime();
+  if (!rt || rt->focus()) return;
+  for (int n = kBoxes; n >= 1; --n) {
+    lk::TextBox* b = box(n);
+    if (!b || b->text().empty()) continue;
+    if (rt->wouldTakeTap(*b)) rt->setFocus(b);
+    return;
+  }
+}
+
+namespace {
+// The shake, in design units from where the boxes stand: out, across, back, settling.
+constexpr std::array<double, 6> kShake{-9, 9, -6, 6, -3, 0};
+constexpr double kShakeStepSeconds = 0.05;
+}  // namespace
+
+void LetterLockDoor::refuseWord() {
+  if (shakeStep_ == 0) playScreenAbove(*this).playSound("wrong");
+  shakeStep_ = 0;
+  shakeStep();
+}
+
+void LetterLockDoor::shakeStep() {
+  if (!runtime()) return;
+  if (shakeStep_ == static_cast<int>(kShake.size())) {
+    shakeStep_ = 0;
+    return;
+  }
+  const double offset = kShake[shakeStep_++];
+  for (int n = 1; n <= kBoxes; ++n) {
+    lk::TextBox* b = box(n);
+    if (!b) continue;
+    // The first box carries the next step; every tween dies with its box, so a view left mid-shake
+    // leaves nothing behind.
+    std::function<void()> next;
+    if (n == 1) next = [this] { shakeStep(); };
+    runtime()->tweens().to(b, kShakeStepSeconds, {.x = restX_[n - 1] + offset}, lk::Easing::Default, 0, next);
+  }
+}
+
 void LetterLockDoor::checkWord() {
   MyVar& vars = myVar(*this);
   std::string word;
@@ -102,7 +157,10 @@ void LetterLockDoor::checkWord() {
     if (!b || b->text().size() != 1) return;
     word += static_cast<char>(std::toupper(static_cast<unsigned char>(b->text()[0])));
   }
-  if (word != kWord || !vars.successknow) return;
+  if (word != kWord || !vars.successknow) {
+    refuseWord();
+    return;
+  }
   vars.successopen = true;
   for (int n = 1; n <= kBoxes; ++n) {
     lk::TextBox* b = box(n);
@@ -112,6 +170,7 @@ void LetterLockDoor::checkWord() {
     b->off(lk::EventType::DeleteWhenEmpty, this, &LetterLockDoor::stepBack);
   }
   if (runtime()) {
+    runtime()->app().off(lk::EventType::DeleteKey, this, &LetterLockDoor::stepBackIntoLastLetter);
     runtime()->setFocus(nullptr);
     // The delay dies with this clip: leaving the view within it leaves the door to open at "a3" next time.
     runtime()->timers().delay(this, kOpenDelayMs, [this] { playFrom(2); });

@@ -33,8 +33,10 @@ struct HostOptions {
   std::string recordFrames, recordSounds;
   // With recordFrames: taps, drags and captions drawn into the frames, the chapters into this file.
   std::string recordNotes;
-  // Where platform services keep their own memory between runs (the window's preferences folder);
-  // empty headless, where nothing is kept.
+  // --data: the folder where the game keeps its memory between runs, in the window or headless.
+  std::string dataDir;
+  // Where platform services keep their own memory between runs: dataDir when given, else the user's
+  // data folder in a window run not given --settings; empty (nothing kept) otherwise.
   std::string prefDir;
 };
 

@@ -25,7 +25,7 @@ bool subtreeContains(const DisplayObject& o, Point local) {
     const DisplayObject* c = o.childAt(i);
     if (subtreeContains(*c, c->localMatrix().inverted().apply(local))) return true;
   }
-  return o.contentContains(local);
+  return o.touches(local);
 }
 
 DisplayObject* topLeaf(DisplayObject& o, Point local) {
@@ -35,7 +35,7 @@ DisplayObject* topLeaf(DisplayObject& o, Point local) {
     DisplayObject* c = o.childAt(i);
     if (auto* l = topLeaf(*c, c->localMatrix().inverted().apply(local))) return l;
   }
-  return o.contentContains(local) ? &o : nullptr;
+  return o.touches(local) ? &o : nullptr;
 }
 
 // Finds the interactive object under a point the way a finger meets it: hidden objects and clipped
@@ -59,7 +59,7 @@ Hit hitTest(DisplayObject& o, Point local) {
       if (o.interactive() && o.takesInput()) return {&o, topLeaf(*c, p)};
     }
   }
-  if (o.interactive() && o.takesInput() && o.contentContains(local)) return {&o, &o};
+  if (o.interactive() && o.takesInput() && o.touches(local)) return {&o, &o};
   return {};
 }
 
@@ -258,6 +258,11 @@ DisplayObject* Runtime::objectUnder(Point p, DisplayObject** leaf) {
   return h.target == stage_.get() ? nullptr : h.target;
 }
 
+bool Runtime::wouldTakeTap(const DisplayObject& o) {
+  DisplayObject* target = objectUnder(o.stageBounds().centre());
+  return target && o.contains(target);
+}
+
 bool Runtime::handCursorAt(Point p) {
   for (DisplayObject* o = objectUnder(p); o; o = o->parent())
     if (o->handCursor()) return true;
@@ -426,7 +431,7 @@ void Runtime::backspace() {
   if (TextBox* f = focus())
     f->deleteBackward();
   else
-    key(EventType::BackKey);
+    key(EventType::DeleteKey);
 }
 
 void Runtime::tab() {

@@ -21,9 +21,9 @@ RasterAhead::~RasterAhead() {
 
 cairo_surface_t* RasterAhead::draw(RsvgHandle* svg, const std::string& path, double width, double height,
                                    RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands,
-                                   BandPool* pool) {
+                                   BandPool* pool, const std::shared_ptr<PagePool>& pages) {
   return drawSvgRaster(svg, path, width, height, key.first / 1000.0, key.second / 1000.0, pw, ph, grain, bands,
-                       pool);
+                       pool, pages);
 }
 
 BandPool& RasterAhead::bands() {
@@ -91,13 +91,11 @@ void RasterAhead::run() {
     Job job = current_;
     lock.unlock();
     cairo_surface_t* s = nullptr;
-    GError* err = nullptr;
-    if (RsvgHandle* svg = rsvg_handle_new_from_file(job.path.c_str(), &err)) {
-      rsvg_handle_set_dpi(svg, 96);
-      s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain);
+    std::string why;
+    if (RsvgHandle* svg = openSvgFile(job.path, &why)) {
+      s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain, 1, nullptr,
+               job.pages);
       g_object_unref(svg);
-    } else if (err) {
-      g_error_free(err);
     }
     lock.lock();
     busy_ = false;

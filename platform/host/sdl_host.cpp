@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -58,6 +59,21 @@ bool drawsOnTheCpu(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether a GPU may be there to draw with: a kernel graphics device (a DRM render or card node, or
+// NVIDIA's own). Without one, OpenGL could only be drawn on the CPU.
+bool gpuDeviceFound() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", error) || std::filesystem::exists("/dev/nvidiactl", error);
+#else
+  return true;
+#endif
+}
+
 // The window and the frame: the stage as a draw list, composed from textures on the GPU through SDL's
 // renderer; or, when the GPU would be the CPU anyway, composed in memory and only what changed sent to
 // the window.
@@ -67,13 +83,18 @@ class Window {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return;
-    makeRenderer();
-    if (!renderer_) return;
-    if (compositor == "memory" || (compositor == "auto" && drawsOnTheCpu(renderer_))) {
-      compositor_.reset();  // before its renderer
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-      if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
+    // Where no GPU can be reached the GL driver is never loaded (on llvmpipe it alone is a hundred
+    // libraries and a fifth of a second of start-up): the frame is composed in memory at once.
+    bool memory = compositor == "memory" || (compositor == "auto" && !gpuDeviceFound());
+    if (!memory || !attachSurface()) {
+      makeRenderer();
+      if (!renderer_) return;
+      if (compositor == "auto" && drawsOnTheCpu(renderer_)) {
+        compositor_.reset();  // before its renderer
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
+      }
     }
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
@@ -281,8 +302,12 @@ class WindowHost : public ScriptTarget {
       if (auto code = runtime_.app().exitCode()) return *code;
       if (quit_) return 0;
       drawIfDirty();
-      // Said as they happen (a broken picture, a missing label), so they are neither silent nor hoarded.
-      for (auto& f : runtime_.takeFaults()) std::cerr << "latchkey: " << f << "\n";
+      // A broken asset met where it is first used (a picture, a label) stops the game as one met at
+      // start-up does: what is left would be a house missing a piece.
+      if (auto faults = runtime_.takeFaults(); !faults.empty()) {
+        for (auto& f : faults) std::cerr << "latchkey: " << f << "\n";
+        return 1;
+      }
       waitForEvents(-1);
     }
   }
@@ -360,9 +385,12 @@ class WindowHost : public ScriptTarget {
     ev.type = SDL_KEYDOWN;
     ev.key.windowID = kScriptWindowId;
     ev.key.state = SDL_PRESSED;
-    ev.key.keysym.scancode = deviceKey == EventType::BackKey   ? SDL_SCANCODE_AC_BACK
-                             : deviceKey == EventType::MenuKey ? SDL_SCANCODE_MENU
-                                                               : SDL_SCANCODE_AC_SEARCH;
+    ev.key.keysym.scancode = deviceKey == EventType::BackKey    ? SDL_SCANCODE_AC_BACK
+                             : deviceKey == EventType::MenuKey  ? SDL_SCANCODE_MENU
+                             : deviceKey == EventType::LeftKey  ? SDL_SCANCODE_LEFT
+                             : deviceKey == EventType::RightKey ? SDL_SCANCODE_RIGHT
+                             : deviceKey == EventType::DownKey  ? SDL_SCANCODE_DOWN
+                                                                : SDL_SCANCODE_AC_SEARCH;
     send(ev);
   }
   void backspace() override {
@@ -613,8 +641,8 @@ class WindowHost : public ScriptTarget {
   void key(const SDL_KeyboardEvent& k) {
     switch (k.keysym.scancode) {
       case SDL_SCANCODE_BACKSPACE:
-        // Held down it keeps deleting in a field, but it is the back key only once.
-        if (!k.repeat || runtime_.focus()) runtime_.backspace();
+        // Held down it keeps deleting, as it does in any text.
+        runtime_.backspace();
         return;
       case SDL_SCANCODE_ESCAPE:
       case SDL_SCANCODE_AC_BACK:
@@ -626,6 +654,16 @@ class WindowHost : public ScriptTarget {
         return;
       case SDL_SCANCODE_AC_SEARCH:
         if (!k.repeat) runtime_.key(EventType::SearchKey);
+        return;
+      // An arrow key is one step, as a tap on an arrow is: holding it does not walk on.
+      case SDL_SCANCODE_LEFT:
+        if (!k.repeat) runtime_.key(EventType::LeftKey);
+        return;
+      case SDL_SCANCODE_RIGHT:
+        if (!k.repeat) runtime_.key(EventType::RightKey);
+        return;
+      case SDL_SCANCODE_DOWN:
+        if (!k.repeat) runtime_.key(EventType::DownKey);
         return;
       case SDL_SCANCODE_TAB:
         runtime_.tab();
@@ -675,7 +713,11 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   WindowHost host(window, assets, sound, scripted, options.touch);
   Runtime& rt = host.runtime();
   HostOptions withPrefs = options;
-  if (!game.prefsName.empty()) {
+  // A run given its own settings (a test's, say) keeps its memory only where --data says: never in the
+  // user's folder, where it would change what the user's own runs remember.
+  if (!options.dataDir.empty()) {
+    withPrefs.prefDir = options.dataDir;
+  } else if (!game.prefsName.empty() && options.settings.empty()) {
     if (char* pref = SDL_GetPrefPath(game.prefsName.c_str(), game.prefsName.c_str())) {
       withPrefs.prefDir = pref;
       SDL_free(pref);
