@@ -34,6 +34,11 @@ class HeadlessHost : public ScriptTarget {
   std::optional<uint32_t> pixel(int x, int y, std::string* error) override;
 
   RecordingSound& sound() { return sound_; }
+  // SIGTERM or SIGINT when one is waiting, held (see holdStopSignals); a wait stops early for it.
+  int stopSignal() override;
+  // Holds SIGTERM and SIGINT for the whole process, so that a headless run ends cleanly at its next
+  // step instead of where the signal falls. Before any thread starts: the threads made later inherit it.
+  static void holdStopSignals();
   // Draws the frame if anything changed since the last one (a resize included); true when it did.
   bool drawFrame();
   // The stage as drawn, drawn first if anything changed: an RGB24 image of the stage's size, owned by

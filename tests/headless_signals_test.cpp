@@ -1,0 +1,35 @@
+// A headless run asked to end by SIGTERM or SIGINT ends cleanly: at its next step, with the script's
+// line and an exit code of 128 and the signal, its recordings written, instead of dying where it stood.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run_process.h"
+
+namespace fs = std::filesystem;
+
+TEST(HeadlessSignalsTest, TermAndIntEndAHeadlessRunCleanly) {
+  fs::path dir = fs::temp_directory_path() / ("latchkey_signals_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::path script = dir / "long.script";
+  // Days of play: far longer than the test waits.
+  std::ofstream(script) << "wait 100\ntap playbtn\nwait 100000000\n";
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    fs::path sounds = dir / "sounds.txt";
+    fs::remove(sounds);
+    ProcessResult r = runProcess({LATCHKEY_EXE, "--headless", "--script", script.string(), "--record-sounds",
+                                  sounds.string()},
+                                 20000, {"SDL_AUDIODRIVER=dummy"}, 1500, [signal](pid_t pid) { kill(pid, signal); });
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 128 + signal) << r.output;
+    EXPECT_NE(r.output.find("long.script:3: stopped by signal " + std::to_string(signal)), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(fs::exists(sounds));  // what the run had recorded is written out
+  }
+  fs::remove_all(dir);
+}
