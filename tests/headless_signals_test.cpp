@@ -15,15 +15,25 @@ TEST(HeadlessSignalsTest, TermAndIntEndAHeadlessRunCleanly) {
   fs::path dir = fs::temp_directory_path() / ("latchkey_signals_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::path script = dir / "long.script";
-  // Days of play: far longer than the test waits.
-  std::ofstream(script) << "wait 100\ntap playbtn\nwait 100000000\n";
+  // A picture once the game is under way, then days of play: far longer than the test waits.
+  fs::path started = dir / "started.png";
+  std::ofstream(script) << "wait 100\nshot " << started.string() << "\nwait 100000000\n";
+  // The signal comes once the script runs, however slowly the machine starts the program.
+  auto signalOnceStarted = [&](int signal) {
+    return [&, signal](pid_t pid) {
+      for (int i = 0; i < 3000 && !fs::exists(started); ++i) usleep(10000);
+      usleep(200000);
+      kill(pid, signal);
+    };
+  };
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     fs::path sounds = dir / "sounds.txt";
     fs::remove(sounds);
+    fs::remove(started);
     ProcessResult r = runProcess({LATCHKEY_EXE, "--headless", "--script", script.string(), "--record-sounds",
                                   sounds.string()},
-                                 20000, {"SDL_AUDIODRIVER=dummy"}, 1500, [signal](pid_t pid) { kill(pid, signal); });
+                                 60000, {"SDL_AUDIODRIVER=dummy"}, 0, signalOnceStarted(signal));
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.code, 128 + signal) << r.output;
