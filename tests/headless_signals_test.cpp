@@ -34,8 +34,8 @@ TEST(HeadlessSignalsTest, TermAndIntEndAHeadlessRunCleanly) {
     ProcessResult r = runProcess({LATCHKEY_EXE, "--headless", "--script", script.string(), "--record-sounds",
                                   sounds.string()},
                                  60000, {"SDL_AUDIODRIVER=dummy"}, 0, signalOnceStarted(signal));
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.signal, 0);
+    EXPECT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.signal, 0) << r.output;
     EXPECT_EQ(r.code, 128 + signal) << r.output;
     EXPECT_NE(r.output.find("long.script:3: stopped by signal " + std::to_string(signal)), std::string::npos)
         << r.output;
