@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -59,6 +60,21 @@ bool drawsOnTheCpu(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether a GPU may be there to draw with: a kernel graphics device (a DRM render or card node, or
+// NVIDIA's own). Without one, OpenGL could only be drawn on the CPU.
+bool gpuDeviceFound() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", error) || std::filesystem::exists("/dev/nvidiactl", error);
+#else
+  return true;
+#endif
+}
+
 // The window and the frame: the stage as a draw list, composed from textures on the GPU through SDL's
 // renderer; or, when the GPU would be the CPU anyway, composed in memory and only what changed sent to
 // the window.
@@ -69,13 +85,18 @@ class Window {
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                    (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) return;
-    makeRenderer();
-    if (!renderer_) return;
-    if (compositor == "memory" || (compositor == "auto" && drawsOnTheCpu(renderer_))) {
-      compositor_.reset();  // before its renderer
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-      if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
+    // Where no GPU can be reached the GL driver is never loaded (on llvmpipe it alone is a hundred
+    // libraries and a fifth of a second of start-up): the frame is composed in memory at once.
+    bool memory = compositor == "memory" || (compositor == "auto" && !gpuDeviceFound());
+    if (!memory || !attachSurface()) {
+      makeRenderer();
+      if (!renderer_) return;
+      if (compositor == "auto" && drawsOnTheCpu(renderer_)) {
+        compositor_.reset();  // before its renderer
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
+      }
     }
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
@@ -366,9 +387,12 @@ class WindowHost : public ScriptTarget {
     ev.type = SDL_KEYDOWN;
     ev.key.windowID = kScriptWindowId;
     ev.key.state = SDL_PRESSED;
-    ev.key.keysym.scancode = deviceKey == EventType::BackKey   ? SDL_SCANCODE_AC_BACK
-                             : deviceKey == EventType::MenuKey ? SDL_SCANCODE_MENU
-                                                               : SDL_SCANCODE_AC_SEARCH;
+    ev.key.keysym.scancode = deviceKey == EventType::BackKey    ? SDL_SCANCODE_AC_BACK
+                             : deviceKey == EventType::MenuKey  ? SDL_SCANCODE_MENU
+                             : deviceKey == EventType::LeftKey  ? SDL_SCANCODE_LEFT
+                             : deviceKey == EventType::RightKey ? SDL_SCANCODE_RIGHT
+                             : deviceKey == EventType::DownKey  ? SDL_SCANCODE_DOWN
+                                                                : SDL_SCANCODE_AC_SEARCH;
     send(ev);
   }
   void backspace() override {
@@ -619,8 +643,8 @@ class WindowHost : public ScriptTarget {
   void key(const SDL_KeyboardEvent& k) {
     switch (k.keysym.scancode) {
       case SDL_SCANCODE_BACKSPACE:
-        // Held down it keeps deleting in a field, but it is the back key only once.
-        if (!k.repeat || runtime_.focus()) runtime_.backspace();
+        // Held down it keeps deleting, as it does in any text.
+        runtime_.backspace();
         return;
       case SDL_SCANCODE_ESCAPE:
       case SDL_SCANCODE_AC_BACK:
@@ -632,6 +656,16 @@ class WindowHost : public ScriptTarget {
         return;
       case SDL_SCANCODE_AC_SEARCH:
         if (!k.repeat) runtime_.key(EventType::SearchKey);
+        return;
+      // An arrow key is one step, as a tap on an arrow is: holding it does not walk on.
+      case SDL_SCANCODE_LEFT:
+        if (!k.repeat) runtime_.key(EventType::LeftKey);
+        return;
+      case SDL_SCANCODE_RIGHT:
+        if (!k.repeat) runtime_.key(EventType::RightKey);
+        return;
+      case SDL_SCANCODE_DOWN:
+        if (!k.repeat) runtime_.key(EventType::DownKey);
         return;
       case SDL_SCANCODE_TAB:
         runtime_.tab();
