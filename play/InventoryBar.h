@@ -8,6 +8,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ class InventoryBar : public lk::Clip {
   static const std::array<std::string_view, 32>& iconList();
   // The part of the bar (its own coordinates) where icons can be seen and pressed: the four slots.
   static constexpr lk::Rect kSlotWindow{55, 0, 390, 80};
+  // A slot around an icon's origin: all of it takes the icon's press, not only the drawn pixels (a
+  // walking stick is a thin stroke in a wide slot).
+  static constexpr lk::Rect kIconSlot{-45, -25, 90, 70};
 
   // Start-up, called by PlayScreen in this order. prepareIcons hides every icon, makes it a button whose
   // children take no input, records its initInd and wires its press; it empties the row.
@@ -45,7 +49,7 @@ class InventoryBar : public lk::Clip {
   void invLeftStop();             // release over Larrow
   void invRightMoves();           // press on Rarrow
   void invRightStop();            // release over Rarrow
-  void arrowLetGo();              // a press on an arrow ended off it
+  void arrowLetGo();              // a press on an arrow ended off it (the slide runs on to its end)
   void invMoveFun();              // one scroll step, every frame tick while an arrow is held
   void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up, others drag
   void bstopdrag();               // the release anywhere while a drag is under way: the drop rules
@@ -79,6 +83,10 @@ class InventoryBar : public lk::Clip {
   void place(lk::DisplayObject* icon, double x);
   void setArrowsAlpha(double alpha);
   void setMoveNum(int n);
+  void arrowPressed();           // remembers where the row stood, for the release's settle
+  void settle(int direction);    // the release over an arrow: +1 the row went right, -1 left
+  void glide();                  // one step of the glide to glideTo_
+  void stopGlide();
   void listenToTicks(bool on);
   lk::DisplayObject* sibling(std::string_view name) const;
   void openItemCloseUp(lk::DisplayObject* icon);
@@ -91,5 +99,7 @@ class InventoryBar : public lk::Clip {
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
   lk::DisplayObject* dragged_ = nullptr;    // follows the finger: the row does not move it
   bool scrollingStopped_ = false;           // the escape: the arrows slide nothing any more
+  std::optional<double> glideTo_;  // where the first icon glides to after a release; none: no glide
+  double pressFirstX_ = 0;         // the first icon's x when the arrow was pressed
   int heldArrow_ = 0;  // the arrow the finger went down on and has not lifted from: 1 left, 2 right
 };
