@@ -597,6 +597,8 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
                     : "resize takes a width and a height from 1 to " + std::to_string(kMaxStageSide);
        },
        [](R r, C c) { r.target_.resize(static_cast<int>(*number(c.args[0])), static_cast<int>(*number(c.args[1]))); }},
+      {"caption", "TEXT (none: no caption)", 0, kMany, 0, nullptr, [](R r, C c) { r.target_.caption(c.rest); }},
+      {"chapter", "TITLE", 1, kMany, 0, nullptr, [](R r, C c) { r.target_.chapter(c.rest); }},
       {"shot", "FILE.png", 1, 1, ScriptVerb::kNoText, nullptr,
        [](R r, C c) {
          std::string error;

@@ -39,6 +39,10 @@ class ScriptTarget {
   virtual void key(EventType deviceKey) { runtime().key(deviceKey); }
   virtual void typeText(const std::string& utf8) { runtime().typeText(utf8); }
   virtual void backspace() { runtime().backspace(); }
+  // Notes for a recording, ignored by hosts that do not record: the caption shown under the frames
+  // from now on ("" for none), and a chapter of the video that starts now.
+  virtual void caption(const std::string& text) { (void)text; }
+  virtual void chapter(const std::string& title) { (void)title; }
   // Names of every sound started so far, oldest first; nullopt when this host does not record them.
   // By default, read from the runtime's backend when it is a RecordingSound or a SoundRecorder.
   virtual std::optional<std::vector<std::string>> soundsStarted();
