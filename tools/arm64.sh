@@ -44,8 +44,9 @@ file build-arm64/latchkey
 # Headless tests only; left out: the window's (an X server for the emulated game), those that play a
 # video (libmpv), and those that start another program of the build themselves (qemu-user runs only the
 # program it is handed; with binfmt_misc set up for aarch64 they would run too).
-skip="^window_|^WalkthroughTest\.|^OnlineScriptTest\.Walkthrough$|^script\.walkthrough_shipped$"
-skip="$skip|^HostileAssetsTest\.|^recording_for_video$|^hint_player\.after_random_play$"
+skip="^window_|^WalkthroughTest\.|^OnlineScriptTest\.Walkthrough$|^script\.walkthrough_"
+skip="$skip|^HostileAssetsTest\.|^OnlineScriptTest\.Catalog$|^RatingMemoryTest\.TheCommandLine|^recording_"
+skip="$skip|^hint_player\.after_random_play$"
 (cd build-arm64 && ctest -j"$jobs" --output-on-failure -E "$skip")
 (cd build-arm64 && cpack -G DEB > /dev/null && ls -l ./*.deb)
 echo "arm64: built, tested and packaged in $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
