@@ -112,5 +112,19 @@ TEST(OggVorbisLength, ComesFromTheFilesPages) {
   EXPECT_EQ(oggVorbisLengthUs(kSounds.string()), -1);  // a folder
 }
 
+TEST(OggVorbisLength, ALastPageClaimingAgesIsNoLength) {
+  // A real first page, then a last page whose granule position says 2^64 - 2 samples.
+  std::ifstream in(kSounds / "collect.ogg", std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), std::streamsize(head.size()));
+  fs::path file = fs::temp_directory_path() / ("lk_music_loop_" + std::to_string(::getpid()) + "_ages.ogg");
+  std::ofstream out(file, std::ios::binary);
+  out << head.substr(0, size_t(in.gcount())) << std::string("OggS\0\0", 6) << std::string(1, '\xFE')
+      << std::string(7, '\xFF') << std::string(19, '\0');
+  out.close();
+  EXPECT_EQ(oggVorbisLengthUs(file.string()), -1);
+  fs::remove(file);
+}
+
 }  // namespace
 }  // namespace lk

@@ -43,7 +43,9 @@ int64_t oggVorbisLengthUs(const std::string& path) {
       for (size_t i = tail - 27 + 1; i-- > 0;) {
         if (std::memcmp(&end[i], "OggS", 4) || end[i + 4] != 0) continue;
         uint64_t granule = little(&end[i + 6], 8);
-        if (granule != ~uint64_t(0)) result = int64_t(double(granule) / rate * 1e6);
+        // -1 marks a page where no packet ends; a length past any clock is a broken file.
+        double us = double(granule) / rate * 1e6;
+        if (granule != ~uint64_t(0) && us < 1e15) result = int64_t(us);
         break;
       }
     }
