@@ -1,6 +1,7 @@
 #include "scene/Door.h"
 
 #include <array>
+#include <functional>
 
 #include "state/MyVar.h"
 #include "runtime.h"
@@ -35,6 +36,10 @@ const std::array<DoorRow, 17> kDoors{{
     {"Door16", 16, "paper5", kHolder, nullptr, nullptr, nullptr, 2, 11, 12, 24, 23, 0, 0, "JigsawHolder", "f5"},
     {"Door17", 17, "icon5", kHolder, nullptr, nullptr, nullptr, 2, 9, 10, 23, 22, 0, 0, "LinkBoard", "f27"},
 }};
+
+// The rattle of a locked door: a few units each way and back, quickly.
+constexpr double kRattleUnits = 3;
+constexpr double kRattleStepSeconds = 0.04;
 
 bool isSet(const MyVar& record, const char* name) {
   const bool* f = name ? record.flag(name) : nullptr;
@@ -85,8 +90,12 @@ void Door::onFrame() {
   if (frame == 1) {
     stop();
     startRule();
+    // Still shut and opened only from elsewhere (items, a key, a lock): a tap tries it and it rattles.
+    if (shownFrame() == 1 && (r.start == DoorStart::Restore || r.start == DoorStart::Guarded))
+      on(lk::EventType::Tap, this, &Door::rattleFun);
     return;
   }
+  off(lk::EventType::Tap, this, &Door::rattleFun);
   if (r.a6 && frame == r.a6) screen.disableInput();
   if (r.keySound && frame == r.keySound) screen.playSound("key");
   if (frame == r.a2) {
@@ -165,6 +174,20 @@ void Door::againFun() {
   if (lk::DisplayObject* c = control("again")) c->off(lk::EventType::Tap, this, &Door::againFun);
   if (bool* f = doorFlag("_again")) *f = true;
   playFrom(row_->a2);
+}
+
+void Door::rattleFun() {
+  lk::Runtime* rt = runtime();
+  if (!rt || shownFrame() != 1 || rt->tweens().isTweening(this)) return;
+  playScreenAbove(*this).playSound("rattle");
+  // It changes nothing: the door shakes on the spot and comes to rest where it stood.
+  const double rest = x();
+  auto step = [rt, this](double to, std::function<void()> then) {
+    rt->tweens().to(this, kRattleStepSeconds, lk::TweenTo{.x = to}, lk::Easing::Default, 0, std::move(then));
+  };
+  step(rest + kRattleUnits, [step, rest] {
+    step(rest - kRattleUnits, [step, rest] { step(rest, [] {}); });
+  });
 }
 
 void Door::openFun() {
