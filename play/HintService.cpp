@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/ItemCloseUps.h"
 #include "runtime.h"
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <map>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "asset_library.h"
 #include "text_records.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "app/ScreenFlow.h"
 #include "headless_game.h"
 #include "play/HintService.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/AppRoot.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "app/ScreenFlow.h"
 #include "headless_game.h"
 #include "play/PlayScreen.h"

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "app/GameClasses.h"
-#include "app/MyVar.h"
+#include "state/MyVar.h"
 #include "play/HintService.h"
 #include "play/ItemCloseUps.h"
 #include "play/PlayScreen.h"
