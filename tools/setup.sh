@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-quicksand fonts-dejavu-core
   xvfb xauth sox python3
+  desktop-file-utils appstream librsvg2-bin dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do
