@@ -9,6 +9,7 @@
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
 #include "app/VolumePanel.h"
+#include "play/HintCard.h"
 #include "play/HintService.h"
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
@@ -25,6 +26,7 @@
 #include "puzzles/Jigsaw.h"
 #include "puzzles/LinkBoard.h"
 #include "puzzles/ShelfBook.h"
+#include "online/ChapterList.h"
 #include "online/MoreGamesPanel.h"
 #include "online/RatingPrompt.h"
 #include "online/WalkthroughPlayer.h"
@@ -142,6 +144,8 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<ExitDoor>("ExitDoor");
   registry.add<MoreGamesPanel>("MoreGamesPanel");
   registry.add<WalkthroughPlayer>("WalkthroughPlayer");
+  registry.add<ChapterList>("ChapterList");
+  registry.add<HintCard>("HintCard");
   registry.add<LetterLockDoor>("LetterLockDoor");
   registry.add<OpeningBook>("OpeningBook");
   registry.add<ButtonPanel>("ButtonPanel");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "online/ChapterList.h"
 #include "play/PlayScreenHost.h"
 #include "state/Settings.h"
 #include "runtime.h"
@@ -27,6 +28,7 @@ std::string clock(double seconds) {
 void WalkthroughPlayer::describe(lk::ClassSpec<WalkthroughPlayer>& c) {
   c.frame(1, &WalkthroughPlayer::init);
   c.call("loadFun", &WalkthroughPlayer::loadFun);
+  c.call("chaptersFun", &WalkthroughPlayer::chaptersFun);
   c.call("delVideoFun", &WalkthroughPlayer::delVideoFun);
   c.call("playPauseFun", &WalkthroughPlayer::playPauseFun);
   c.field("ready", &WalkthroughPlayer::ready);
@@ -67,6 +69,11 @@ void WalkthroughPlayer::onLoaderInit() {
     button->on(EventType::Tap, this, &WalkthroughPlayer::playPauseFun);
   if (DisplayObject* bar = descendant("controls.seekBar"))
     bar->on(EventType::Press, this, &WalkthroughPlayer::seekPressFun);
+  if (DisplayObject* button = child("chaptersBtn")) {
+    button->on(EventType::Tap, this, &WalkthroughPlayer::chaptersFun);
+    button->setVisible(false);
+  }
+  if (DisplayObject* list = child("chapters")) list->setVisible(false);
 }
 
 void WalkthroughPlayer::onPlayerReady() {
@@ -80,9 +87,51 @@ void WalkthroughPlayer::onPlayerReady() {
 }
 
 // The controls follow the player (while hidden it is paused, and this is rare).
-void WalkthroughPlayer::onPlayerStateChange() { updateControls(); }
+void WalkthroughPlayer::onPlayerStateChange() {
+  updateControls();
+  if (my_player && my_player->chapters().size() != chaptersFilled_) fillChapters();
+  if (!pendingChapter_.empty()) cueChapter(pendingChapter_);
+}
+
+void WalkthroughPlayer::fillChapters() {
+  chaptersFilled_ = my_player->chapters().size();
+  if (auto* list = childAs<ChapterList>("chapters")) list->fill(my_player->chapters(), [this](int i) { seekChapter(i); });
+  if (DisplayObject* button = child("chaptersBtn")) button->setVisible(chaptersFilled_ > 0);
+  if (!pendingChapter_.empty()) cueChapter(pendingChapter_);
+}
+
+void WalkthroughPlayer::chaptersFun() {
+  DisplayObject* list = child("chapters");
+  if (!list || !my_player || my_player->chapters().empty()) return;
+  list->setVisible(!list->visible());
+}
+
+void WalkthroughPlayer::seekChapter(int index) {
+  const auto& chapters = my_player->chapters();
+  if (index < 0 || index >= static_cast<int>(chapters.size())) return;
+  my_player->seek(chapters[static_cast<size_t>(index)].start);
+  if (DisplayObject* list = child("chapters")) list->setVisible(false);
+  updateControls();
+}
+
+void WalkthroughPlayer::cueChapter(const std::string& title) {
+  pendingChapter_ = title;
+  if (!my_player || !my_player->ready() || my_player->chapters().empty()) return;
+  pendingChapter_.clear();
+  const auto& chapters = my_player->chapters();
+  for (size_t i = 0; i < chapters.size(); ++i) {
+    if (chapters[i].title != title) continue;
+    my_player->pause();
+    my_player->seek(chapters[i].start);
+    if (auto* list = childAs<ChapterList>("chapters")) list->showChapter(static_cast<int>(i));
+    updateControls();
+    return;
+  }
+}
 
 void WalkthroughPlayer::delVideoFun() {
+  pendingChapter_.clear();
+  if (DisplayObject* list = child("chapters")) list->setVisible(false);
   if (!my_player || !my_player->ready()) return;
   // Playback ends and the video is cued again, so that the next opening shows second 1, paused.
   my_player->pause();

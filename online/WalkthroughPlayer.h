@@ -9,11 +9,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "class_registry.h"
+#include "play/ChapterCue.h"
 #include "video_player.h"
 
-class WalkthroughPlayer : public lk::Clip {
+class WalkthroughPlayer : public lk::Clip, public ChapterCue {
  public:
   static void describe(lk::ClassSpec<WalkthroughPlayer>& c);
   static constexpr double kCueSeconds = 1;
@@ -35,6 +37,11 @@ class WalkthroughPlayer : public lk::Clip {
   void seekReleaseFun();
   void pauseFun();
 
+  // Chapters: the list `chapters` opens and closes on `chaptersBtn`; a tap on a row seeks there.
+  // cueChapter waits at the start of the chapter of that title, paused (once the video is there).
+  void cueChapter(const std::string& title) override;
+  void chaptersFun();
+
   // For scripts.
   bool ready() const { return my_player && my_player->ready(); }
   bool playing() const { return my_player && my_player->state() == lk::VideoPlayer::State::Playing; }
@@ -46,6 +53,10 @@ class WalkthroughPlayer : public lk::Clip {
   void updateControls();
   void seekTo(double fingerX);
   std::string source() const;
+  void fillChapters();
+  void seekChapter(int index);
   bool scrubbing_ = false;
+  std::string pendingChapter_;
+  size_t chaptersFilled_ = 0;
   bool cued_ = false;
 };

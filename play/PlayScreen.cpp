@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "state/MyVar.h"
+#include "play/HintCard.h"
 #include "play/InventoryBar.h"
 #include "play/ItemCloseUps.h"
 #include "play/PlayScreenHost.h"
@@ -542,6 +543,11 @@ void PlayScreen::helpEnaFun() {
   wire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   wire("HelpMc.musicMc", &PlayScreen::musicFunc);
   wire("HelpMc.instMc", &PlayScreen::instFunc);
+  wire("HelpMc.hintMc", &PlayScreen::hintFunc);
+}
+
+void PlayScreen::hintFunc() {
+  if (auto* card = childAs<HintCard>("hintCard")) card->open();
 }
 
 void PlayScreen::helpClsFunc() {
@@ -559,6 +565,7 @@ void PlayScreen::helpClsFunc() {
 
 void PlayScreen::sendHelpPanelsHome() {
   // A panel still sliding in when its menu closes would stay over a running game.
+  if (auto* card = childAs<HintCard>("hintCard"); card && card->visible()) card->closeFun();
   for (const HelpPanelRow& row : kHelpPanels) {
     DisplayObject* panel = child(row.name);
     if (!panel || panel->y() == row.rest) continue;
@@ -568,7 +575,7 @@ void PlayScreen::sendHelpPanelsHome() {
 }
 
 bool PlayScreen::helpPanelUp() const {
-  for (const char* overlay : {"HelpMc", "wthrough1"})
+  for (const char* overlay : {"HelpMc", "wthrough1", "hintCard"})
     if (DisplayObject* o = child(overlay); o && o->visible()) return true;
   for (const HelpPanelRow& row : kHelpPanels)
     if (DisplayObject* panel = child(row.name); panel && panel->y() != row.rest) return true;

@@ -94,6 +94,7 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void helpDisFun();
   void musicFunc();
   void instFunc();
+  void hintFunc();  // the hint card, over the help menu
   void inscloseFunc();
   void instMcClsFunc();
   void mgamesfun();

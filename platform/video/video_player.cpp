@@ -140,6 +140,7 @@ VideoPlayer::Setup VideoPlayer::setUp(VideoConfig config, std::shared_ptr<const 
   made.lib->observeProperty(mpv, 2, "time-pos", MPV_FORMAT_DOUBLE);
   made.lib->observeProperty(mpv, 3, "duration", MPV_FORMAT_DOUBLE);
   made.lib->observeProperty(mpv, 4, "eof-reached", MPV_FORMAT_FLAG);
+  made.lib->observeProperty(mpv, 5, "chapter-list", MPV_FORMAT_NODE);
   made.mpv = mpv;
   load(*made.lib, mpv, source, startSeconds);
   return made;
@@ -282,6 +283,9 @@ void VideoPlayer::handleEvents(int waitMs) {
         } else if (name == "duration" && p->format == MPV_FORMAT_DOUBLE) {
           duration_ = *static_cast<double*>(p->data);
           notify(EventType::Change);
+        } else if (name == "chapter-list" && p->format == MPV_FORMAT_NODE) {
+          readChapters(*static_cast<mpv_node*>(p->data));
+          notify(EventType::Change);
         } else if (name == "eof-reached" && p->format == MPV_FORMAT_FLAG && *static_cast<int*>(p->data)) {
           if (ready_) {
             position_ = duration_;
@@ -293,6 +297,23 @@ void VideoPlayer::handleEvents(int waitMs) {
       default:
         break;
     }
+  }
+}
+
+void VideoPlayer::readChapters(const mpv_node& list) {
+  chapters_.clear();
+  if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list) return;
+  for (int i = 0; i < list.u.list->num; ++i) {
+    const mpv_node& entry = list.u.list->values[i];
+    if (entry.format != MPV_FORMAT_NODE_MAP || !entry.u.list) continue;
+    Chapter c;
+    for (int k = 0; k < entry.u.list->num; ++k) {
+      const std::string key = entry.u.list->keys[k];
+      const mpv_node& v = entry.u.list->values[k];
+      if (key == "title" && v.format == MPV_FORMAT_STRING) c.title = v.u.string;
+      if (key == "time" && v.format == MPV_FORMAT_DOUBLE) c.start = v.u.double_;
+    }
+    chapters_.push_back(std::move(c));
   }
 }
 

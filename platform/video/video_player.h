@@ -17,11 +17,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display_object.h"
 #include "picture.h"
 
 struct mpv_handle;
+struct mpv_node;
 struct mpv_render_context;
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -61,6 +63,12 @@ class VideoPlayer : public Group {
   bool seeking() const { return seeking_; }
   double position() const { return position_; }
   double duration() const { return duration_; }
+  // The video's chapters (Matroska chapters), in order; empty until it is loaded, or without any.
+  struct Chapter {
+    std::string title;
+    double start = 0;  // seconds
+  };
+  const std::vector<Chapter>& chapters() const { return chapters_; }
   // How many frames were drawn into the picture so far.
   uint64_t framesDrawn() const { return framesDrawn_; }
   double width() const { return width_; }
@@ -79,6 +87,7 @@ class VideoPlayer : public Group {
   void updateTicking();
   void handleEvents(int waitMs);
   void drawFrame();
+  void readChapters(const mpv_node& list);
   void setState(State s);
   void notify(EventType type);
   bool shown() const;
@@ -118,6 +127,7 @@ class VideoPlayer : public Group {
   double position_ = 0, duration_ = 0;
   double width_ = 320, height_ = 240;
   uint64_t framesDrawn_ = 0;
+  std::vector<Chapter> chapters_;
   cairo_surface_t* surface_ = nullptr;
   std::shared_ptr<RasterPicture> frameAsset_;
   std::shared_ptr<Picture> frame_;
