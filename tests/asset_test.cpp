@@ -213,16 +213,33 @@ TEST(AssetLibraryTest, NumbersMustBeFiniteAndSizesSane) {
   }
 }
 
-TEST(AssetLibraryTest, AVeryDeepChainOfClipsLoadsAndItsCycleIsFound) {
-  // Deeper than any call stack: the containment check keeps its own stack.
-  const int depth = 50000;
-  std::string chain;
-  for (int i = 0; i < depth; ++i)
-    chain += "clip c" + std::to_string(i) + "\nchild clip _ src=c" + std::to_string(i + 1) + "\n";
+TEST(AssetLibraryTest, AVeryDeepChainOfClipsIsRefusedWhereItGetsTooDeepAndItsCycleIsFound) {
+  // Clips are built on stage one inside the other, on the call stack: a chain deeper than the cap is a
+  // fault at the line that goes too deep, even one deeper than any call stack, which the check walks
+  // with a stack of its own.
+  auto chain = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+      text += "clip c" + std::to_string(i) + "\nchild clip _ src=c" + std::to_string(i + 1) + "\n";
+    return text;
+  };
+  const int cap = static_cast<int>(AssetLibrary::kMaxNesting);
   ClassRegistry classes;
-  EXPECT_EQ(loadFault(classes, chain + "clip c" + std::to_string(depth) + "\n"), "");
-  EXPECT_EQ(loadFault(classes, chain + "clip c" + std::to_string(depth) + "\nchild clip _ src=c0\n"),
-            "t.clip:" + std::to_string(2 * depth + 2) + ": clip 'c0' would contain itself");
+  EXPECT_EQ(loadFault(classes, chain(cap - 1) + "clip c" + std::to_string(cap - 1) + "\n"), "");
+  EXPECT_EQ(loadFault(classes, chain(cap) + "clip c" + std::to_string(cap) + "\n"),
+            "t.clip:" + std::to_string(2 * cap) + ": clip 'c" + std::to_string(cap) + "' stands more than " +
+                std::to_string(cap) + " clips deep");
+  const int deep = 50000;
+  EXPECT_NE(loadFault(classes, chain(deep) + "clip c" + std::to_string(deep) + "\n").find("clips deep"),
+            std::string::npos);
+  // A chain already walked counts too when it is met again from a deeper place.
+  std::string shared = chain(cap - 1) + "clip c" + std::to_string(cap - 1) + "\n" +
+                       "clip z0\nchild clip _ src=z1\nclip z1\nchild clip _ src=c0\n";
+  EXPECT_EQ(loadFault(classes, shared),
+            "t.clip:" + std::to_string(2 * cap + 3) + ": clip 'c0' stands more than " + std::to_string(cap) +
+                " clips deep");
+  EXPECT_EQ(loadFault(classes, chain(10) + "clip c10\nchild clip _ src=c0\n"),
+            "t.clip:22: clip 'c0' would contain itself");
 }
 
 TEST(AssetLibraryTest, KeysInAnyOrderStartFromTheKeyBeforeThemAtTheirTime) {

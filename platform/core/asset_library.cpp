@@ -18,10 +18,20 @@ namespace {
   throw AssetError(file + ":" + std::to_string(line) + ": " + what);
 }
 
-// Timelines, parts and the sound table are small; a bigger file is a mistake, not a house.
-constexpr std::size_t kMaxTextFile = 8u << 20;
+std::string readFile(const fs::path& p) { return readAssetText(p, AssetLibrary::kMaxTextBytes); }
 
-std::string readFile(const fs::path& p) { return readAssetText(p, kMaxTextFile); }
+// A picture or sound file that its library may open: a regular file, not empty, within its cap.
+void checkMediaFile(const fs::path& p, std::uintmax_t maxBytes) {
+  if (std::string fault = assetFileFault(p, maxBytes); !fault.empty()) throw AssetError(fault);
+  std::error_code ec;
+  if (fs::file_size(p, ec) == 0) throw AssetError(p.string() + ": is empty");
+}
+
+// Whether a path names something at all; a loop of links counts as there (and fails when read).
+bool present(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
 
 struct Parser {
   const std::string& file;
@@ -159,7 +169,8 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
   while (std::getline(in, raw)) {
     ++lineNo;
     auto words = splitWords(raw, file, lineNo);
-    if (words.empty() || words[0] != "insert") {
+    if (words.empty()) continue;  // a file of nothing but comments costs nothing to keep
+    if (words[0] != "insert") {
       out.push_back({raw, file, lineNo});
       continue;
     }
@@ -181,14 +192,15 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
       if (first < 1 || last < first) fail(file, lineNo, "frames=" + v + " must be A or A-B with 1 <= A <= B");
     }
     fs::path path = fs::path(clipsDir) / rel;
-    if (!fs::exists(path)) fail(file, lineNo, "no part file " + path.string());
+    if (!present(path)) fail(file, lineNo, "no part file " + path.string());
     std::string shown = (fs::path(file).parent_path() / rel).string();
     std::istringstream part(readFile(path));
     int partLine = 0;
     while (std::getline(part, raw)) {
       ++partLine;
       auto pw = splitWords(raw, shown, partLine);
-      if (!pw.empty() && pw[0] != "child" && pw[0] != "key")
+      if (pw.empty()) continue;
+      if (pw[0] != "child" && pw[0] != "key")
         fail(shown, partLine, "a part holds only 'child' and 'key' lines, not '" + pw[0] + "'");
       out.push_back({raw, shown, partLine, first, last});
     }
@@ -242,7 +254,8 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
       if (words.size() != 2) fail(file, lineNo, "expected 'frames N'");
       if (childrenStarted || def->labels.size()) fail(file, lineNo, "'frames' must come before labels and children");
       def->frameCount = p.integer("frames", words[1]);
-      if (def->frameCount < 1 || def->frameCount > 100000) fail(file, lineNo, "frames must be 1 or more");
+      if (def->frameCount < 1 || def->frameCount > kMaxFrames)
+        fail(file, lineNo, "frames must lie between 1 and " + std::to_string(kMaxFrames) + ", not " + words[1]);
       def->frameLabels.assign(def->frameCount, "");
     } else if (cmd == "label") {
       if (words.size() != 3) fail(file, lineNo, "expected 'label FRAME NAME'");
@@ -305,9 +318,10 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
 }
 
 AssetLibrary::AssetLibrary(std::string dir, const ClassRegistry& classes) : dir_(std::move(dir)) {
-  if (!fs::is_directory(dir_)) throw AssetError(dir_ + ": the asset folder does not exist");
+  std::error_code ec;
+  if (!fs::is_directory(dir_, ec)) throw AssetError(dir_ + ": the asset folder does not exist");
   fs::path clips = fs::path(dir_) / "clips";
-  if (!fs::is_directory(clips)) throw AssetError(clips.string() + ": no clips folder (the timelines' .clip files)");
+  if (!fs::is_directory(clips, ec)) throw AssetError(clips.string() + ": no clips folder (the timelines' .clip files)");
   loadClipFiles();
   if (defs_.empty()) throw AssetError(clips.string() + ": no clip definitions in the clips folder");
   loadSoundTable();
@@ -331,10 +345,15 @@ AssetLibrary::AssetLibrary(const ClassRegistry& classes, const std::string& clip
 
 void AssetLibrary::loadClipFiles() {
   fs::path clips = fs::path(dir_) / "clips";
-  if (!fs::is_directory(clips)) return;
+  std::error_code ec;
+  if (!fs::is_directory(clips, ec)) return;
   std::vector<fs::path> files;
-  for (auto& e : fs::recursive_directory_iterator(clips))
-    if (e.is_regular_file() && e.path().extension() == ".clip") files.push_back(e.path());
+  // Every .clip entry is read, whatever it is, so that a FIFO or a folder by that name is reported under
+  // its own name; links to folders are not followed, so a loop of them cannot make the walk endless.
+  fs::recursive_directory_iterator walk(clips, ec), end;
+  for (; !ec && walk != end; walk.increment(ec))
+    if (walk->path().extension() == ".clip") files.push_back(walk->path());
+  if (ec) throw AssetError(clips.string() + ": cannot be read (" + ec.message() + ")");
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
     std::string shown = f.lexically_relative(fs::path(dir_).parent_path()).string();
@@ -350,7 +369,7 @@ void AssetLibrary::loadClipFiles() {
 
 void AssetLibrary::loadSoundTable() {
   fs::path table = fs::path(dir_) / "sounds" / "sounds.txt";
-  if (!fs::exists(table)) return;
+  if (!present(table)) return;
   std::string shown = table.lexically_relative(fs::path(dir_).parent_path()).string();
   std::istringstream in(readFile(table));
   std::string line;
@@ -371,7 +390,8 @@ void AssetLibrary::loadSoundTable() {
     if (file.find("..") != std::string::npos || file[0] == '/')
       fail(shown, n, "sound files must lie in the sounds folder: '" + file + "'");
     fs::path path = fs::path(dir_) / "sounds" / file;
-    if (!fs::exists(path)) fail(shown, n, "sound file '" + file + "' does not exist");
+    if (!present(path)) fail(shown, n, "sound file '" + file + "' does not exist");
+    checkMediaFile(path, kMaxSoundBytes);
     if (sounds_.count(name)) fail(shown, n, "sound '" + name + "' is named twice");
     sounds_[name] = {name, path.string()};
   }
@@ -384,7 +404,8 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
         fail(c.file, c.line, "clip '" + c.source + "' is not defined");
       if (c.kind == ChildKind::Picture) {
         fs::path svg = fs::path(dir_) / "pictures" / (c.source + ".svg");
-        if (!fs::exists(svg)) fail(c.file, c.line, "picture '" + c.source + "' has no file " + svg.string());
+        if (!present(svg)) fail(c.file, c.line, "picture '" + c.source + "' has no file " + svg.string());
+        checkMediaFile(svg, kMaxPictureBytes);
       }
     }
     def->actions.assign(def->frameCount, {});
@@ -415,34 +436,53 @@ void AssetLibrary::resolve(const ClassRegistry& classes) {
       if (std::string fault = info->checkTimeline(*def); !fault.empty())
         fail(def->file, def->line, "clip '" + name + "' (class " + info->name + ") " + fault);
   }
-  // A clip may not contain itself, directly or through others. Walked with a stack of our own: a chain
-  // of definitions may be far deeper than the call stack.
+  // A clip may not contain itself, directly or through others, nor stand deeper in clips than kMaxNesting
+  // (clips are built on stage one inside the other, on the call stack). Walked with a stack of our own:
+  // a chain of definitions may be far deeper than the call stack.
   enum class Seen { No, Visiting, Done };
-  std::map<std::string_view, Seen> state;
+  struct Mark {
+    Seen seen = Seen::No;
+    int depth = 1;  // once Done: the clip itself and the deepest chain of clips inside it
+  };
+  std::map<std::string_view, Mark> marks;
   struct Step {
     const ClipDefinition* def;
     size_t child;  // the next child to look at
   };
   std::vector<Step> path;
+  auto tooDeep = [](const ChildSpec& c) {
+    fail(c.file, c.line, "clip '" + c.source + "' stands more than " + std::to_string(kMaxNesting) +
+                             " clips deep");
+  };
   for (auto& [name, top] : defs_) {
-    if (state[name] != Seen::No) continue;
-    state[name] = Seen::Visiting;
+    if (marks[name].seen != Seen::No) continue;
+    marks[name].seen = Seen::Visiting;
     path.push_back({top.get(), 0});
     while (!path.empty()) {
       Step& step = path.back();
       if (step.child == step.def->children.size()) {
-        state[step.def->name] = Seen::Done;
+        Mark& done = marks[step.def->name];
+        done.seen = Seen::Done;
         path.pop_back();
+        if (!path.empty()) {
+          Mark& outer = marks[path.back().def->name];
+          outer.depth = std::max(outer.depth, done.depth + 1);
+        }
         continue;
       }
       const ChildSpec& c = step.def->children[step.child++];
       if (c.kind != ChildKind::Clip) continue;
-      Seen& s = state[c.source];
-      if (s == Seen::Visiting) fail(c.file, c.line, "clip '" + c.source + "' would contain itself");
-      if (s == Seen::No) {
-        s = Seen::Visiting;
-        path.push_back({defs_.find(c.source)->second.get(), 0});
+      Mark& m = marks[c.source];
+      if (m.seen == Seen::Visiting) fail(c.file, c.line, "clip '" + c.source + "' would contain itself");
+      if (m.seen == Seen::Done) {
+        if (path.size() + static_cast<size_t>(m.depth) > kMaxNesting) tooDeep(c);
+        Mark& outer = marks[step.def->name];
+        outer.depth = std::max(outer.depth, m.depth + 1);
+        continue;
       }
+      if (path.size() + 1 > kMaxNesting) tooDeep(c);
+      m.seen = Seen::Visiting;
+      path.push_back({defs_.find(c.source)->second.get(), 0});
     }
   }
 }
@@ -459,19 +499,27 @@ std::vector<std::string> AssetLibrary::definitionNames() const {
 }
 
 std::shared_ptr<PictureAsset> AssetLibrary::picture(const std::string& name, std::string* fault) {
-  if (auto it = pictures_.find(name); it != pictures_.end()) return it->second;
+  if (auto it = pictures_.find(name); it != pictures_.end()) {
+    // Read first where nobody could say so (made ahead for a coming view): told to the first who can.
+    if (fault && faultsUntold_.erase(name)) *fault = it->second->path() + ": " + it->second->load();
+    return it->second;
+  }
   if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
   fs::path svg = fs::path(dir_) / "pictures" / (name + ".svg");
-  if (!fs::exists(svg)) return nullptr;
+  if (!present(svg)) return nullptr;
   auto asset = reader_->open(name, svg.string());
   pictures_[name] = asset;
-  if (std::string why = asset->load(); !why.empty() && fault) *fault = svg.string() + ": " + why;
+  if (std::string why = asset->load(); !why.empty()) {
+    if (fault) *fault = svg.string() + ": " + why;
+    else faultsUntold_.insert(name);
+  }
   return asset;
 }
 
 void AssetLibrary::setPictureReader(std::shared_ptr<PictureReader> reader) {
   reader_ = reader ? std::move(reader) : std::make_shared<NoPictureReader>();
   pictures_.clear();
+  faultsUntold_.clear();
 }
 
 const SoundAssetInfo* AssetLibrary::sound(std::string_view name) const {
@@ -488,10 +536,13 @@ std::vector<std::string> AssetLibrary::soundNames() const {
 std::vector<std::string> AssetLibrary::checkAllPictures() {
   std::vector<std::string> faults;
   fs::path dir = fs::path(dir_) / "pictures";
-  if (!fs::is_directory(dir)) return faults;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return faults;
   std::vector<fs::path> files;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".svg") files.push_back(e.path());
+  fs::directory_iterator walk(dir, ec), end;
+  for (; !ec && walk != end; walk.increment(ec))
+    if (walk->path().extension() == ".svg") files.push_back(walk->path());
+  if (ec) faults.push_back(dir.string() + ": cannot be read (" + ec.message() + ")");
   std::sort(files.begin(), files.end());
   for (auto& f : files) {
     auto asset = picture(f.stem().string());

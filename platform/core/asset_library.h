@@ -22,8 +22,10 @@
 // A class may name labels and checks its timelines must meet (see class_registry.h); they are tried here.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +44,15 @@ struct SoundAssetInfo {
 
 class AssetLibrary {
  public:
+  // What a file may hold. Timelines, parts and the sound table are small; a bigger file is a mistake,
+  // not a house.
+  static constexpr std::size_t kMaxTextBytes = 8u << 20;
+  static constexpr std::uintmax_t kMaxPictureBytes = 16u << 20;
+  static constexpr std::uintmax_t kMaxSoundBytes = 512u << 20;  // well over an hour of CD-quality WAV
+  static constexpr int kMaxFrames = 100000;
+  // How deep clips may stand inside clips (the house needs fewer than 20).
+  static constexpr size_t kMaxNesting = 64;
+
   // Reads every timeline under dir/clips and the sound table, checks them against the classes, and
   // checks that every picture and sound they need exists. Throws AssetError on the first fault.
   AssetLibrary(std::string dir, const ClassRegistry& classes);
@@ -80,6 +91,7 @@ class AssetLibrary {
   std::map<std::string, std::unique_ptr<ClipDefinition>, std::less<>> defs_;
   std::shared_ptr<PictureReader> reader_ = std::make_shared<NoPictureReader>();
   std::map<std::string, std::shared_ptr<PictureAsset>, std::less<>> pictures_;
+  std::set<std::string, std::less<>> faultsUntold_;  // pictures that failed where no one could report it
   std::map<std::string, SoundAssetInfo, std::less<>> sounds_;
 };
 

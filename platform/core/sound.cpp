@@ -2,14 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <algorithm>
 
 #include "asset_library.h"
 
 namespace lk {
 
 namespace {
-// Length of a PCM WAV file in microseconds, from its header; -1 when it cannot be read.
+// Length of a PCM WAV file in microseconds, from its header; -1 when it cannot be read. A header may
+// claim more data than the file holds (0xFFFFFFFF for "unknown"): the bytes there are count.
 int64_t wavLengthUs(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return -1;  // a FIFO would never answer
+  uintmax_t fileBytes = std::filesystem::file_size(path, ec);
+  if (ec) return -1;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return -1;
   unsigned char h[12];
@@ -23,12 +30,14 @@ int64_t wavLengthUs(const std::string& path) {
         unsigned char fmt[16];
         if (size < 16 || std::fread(fmt, 1, 16, f) != 16) break;
         byteRate = fmt[8] | fmt[9] << 8 | fmt[10] << 16 | uint32_t(fmt[11]) << 24;
-        std::fseek(f, long(size - 16 + (size & 1)), SEEK_CUR);
+        std::fseek(f, long(size - 16) + long(size & 1), SEEK_CUR);
       } else if (!std::memcmp(c, "data", 4)) {
-        if (byteRate) result = int64_t(double(size) / byteRate * 1e6);
+        long at = std::ftell(f);
+        uintmax_t left = at >= 0 && uintmax_t(at) <= fileBytes ? fileBytes - uintmax_t(at) : 0;
+        if (byteRate) result = int64_t(double(std::min<uintmax_t>(size, left)) / byteRate * 1e6);
         break;
       } else {
-        std::fseek(f, long(size + (size & 1)), SEEK_CUR);
+        std::fseek(f, long(size) + long(size & 1), SEEK_CUR);
       }
     }
   }
@@ -61,7 +70,10 @@ int RecordingSound::start(const std::string& name, const std::string& path, doub
   int64_t now = clock_ ? *clock_ : 0;
   starts_.push_back({name, now, startMs, loops, volume});
   int64_t length = wavLengthUs(path);
-  int64_t ends = length < 0 ? INT64_MAX : now + std::max<int64_t>(0, length - int64_t(startMs * 1000)) * loops;
+  // Music loops "forever" (2147483647 times): a long piece times that passes any clock, so the end
+  // saturates instead of overflowing.
+  int64_t once = std::max<int64_t>(0, length - int64_t(startMs * 1000));
+  int64_t ends = length < 0 || (once > 0 && loops > (INT64_MAX - now) / once) ? INT64_MAX : now + once * loops;
   channels_.push_back({name, volume, true, ends});
   return static_cast<int>(channels_.size()) - 1;
 }

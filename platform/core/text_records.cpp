@@ -1,5 +1,6 @@
 #include "text_records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -9,16 +10,23 @@ namespace lk {
 
 namespace fs = std::filesystem;
 
-std::string readAssetText(const fs::path& path, std::size_t maxBytes) {
+std::string assetFileFault(const fs::path& path, std::uintmax_t maxBytes) {
   std::error_code ec;
   auto st = fs::status(path, ec);  // follows links; a loop of links is an error here, not a throw
-  if (ec) throw AssetError(path.string() + ": cannot be read (" + ec.message() + ")");
-  if (!fs::is_regular_file(st)) throw AssetError(path.string() + ": is not a regular file");
+  if (ec) return path.string() + ": cannot be read (" + ec.message() + ")";
+  if (!fs::is_regular_file(st)) return path.string() + ": is not a regular file";
   auto size = fs::file_size(path, ec);
-  if (ec) throw AssetError(path.string() + ": cannot be read (" + ec.message() + ")");
+  if (ec) return path.string() + ": cannot be read (" + ec.message() + ")";
   if (size > maxBytes)
-    throw AssetError(path.string() + ": is " + std::to_string(size) + " bytes, more than the " +
-                     std::to_string(maxBytes) + " such a file may have");
+    return path.string() + ": is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +
+           " such a file may have";
+  return {};
+}
+
+std::string readAssetText(const fs::path& path, std::size_t maxBytes) {
+  if (std::string fault = assetFileFault(path, maxBytes); !fault.empty()) throw AssetError(fault);
+  std::error_code ec;
+  auto size = std::min<std::uintmax_t>(fs::file_size(path, ec), maxBytes);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw AssetError(path.string() + ": cannot be opened");
   std::string text(static_cast<std::size_t>(size), '\0');

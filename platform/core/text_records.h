@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,11 @@ class AssetError : public std::runtime_error {
 // The whole of a text asset. Only a regular file is read (a FIFO would block, a device read without
 // end), and at most maxBytes of it; otherwise AssetError "PATH: why".
 std::string readAssetText(const std::filesystem::path& path, std::size_t maxBytes);
+
+// The same checks for an asset file that is not text (a picture, a sound), which its own library
+// opens: "PATH: why" when it may not be opened, empty when it may. Nothing here throws, a loop of
+// links included.
+std::string assetFileFault(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 // One line split into words: double quotes keep spaces, \" and \n escape inside them, and a word that
 // starts with # starts a comment (a value such as fill=#RRGGBB does not).

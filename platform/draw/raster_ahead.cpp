@@ -91,13 +91,10 @@ void RasterAhead::run() {
     Job job = current_;
     lock.unlock();
     cairo_surface_t* s = nullptr;
-    GError* err = nullptr;
-    if (RsvgHandle* svg = rsvg_handle_new_from_file(job.path.c_str(), &err)) {
-      rsvg_handle_set_dpi(svg, 96);
+    std::string why;
+    if (RsvgHandle* svg = openSvgFile(job.path, &why)) {
       s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain);
       g_object_unref(svg);
-    } else if (err) {
-      g_error_free(err);
     }
     lock.lock();
     busy_ = false;

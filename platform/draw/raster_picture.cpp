@@ -8,6 +8,9 @@
 #include <limits>
 #include <sstream>
 
+#include "image_header.h"
+#include "svg_raster.h"
+
 namespace lk {
 
 namespace {
@@ -17,7 +20,12 @@ constexpr long long kBandedPixels = 512 * 512;
 
 int pixelsFor(double units, double scale) {
   double px = std::ceil(units * scale - 1e-6);
-  return px < 1 ? 0 : static_cast<int>(std::min(px, 32767.0));
+  return px < 1 ? 0 : static_cast<int>(std::min(px, static_cast<double>(kMaxRasterSide + 1)));
+}
+
+// No raster over the cap is made, whatever the scale asked for: 0 x 0 instead.
+void capRaster(int& pw, int& ph) {
+  if (!withinRasterCap(pw, ph)) pw = ph = 0;
 }
 
 }  // namespace
@@ -54,15 +62,9 @@ RasterPicture::~RasterPicture() {
 }
 
 std::string RasterPicture::read() {
-  GError* err = nullptr;
-  svg_ = rsvg_handle_new_from_file(path().c_str(), &err);
-  if (!svg_) {
-    // The reason alone: whoever reports it names the file.
-    std::string why = err && err->message && *err->message ? err->message : "not an SVG picture";
-    if (err) g_error_free(err);
-    return why;
-  }
-  rsvg_handle_set_dpi(svg_, 96);
+  std::string why, text;
+  svg_ = openSvgFile(path(), &why, &text);
+  if (!svg_) return why;
   double w = 0, h = 0;
   if (!rsvg_handle_get_intrinsic_size_in_pixels(svg_, &w, &h)) {
     // No absolute width and height: the view box gives the size.
@@ -76,12 +78,16 @@ std::string RasterPicture::read() {
     svg_ = nullptr;
     return "the picture has no size (no width and height, nor a view box)";
   }
-  setSize(w, h);
-  if (std::ifstream in{path(), std::ios::binary}) {
-    std::stringstream text;
-    text << in.rdbuf();
-    grain_ = patternGrainOf(text.str());
+  if (!withinRasterCap(static_cast<long long>(std::ceil(w)), static_cast<long long>(std::ceil(h)))) {
+    g_object_unref(svg_);
+    svg_ = nullptr;
+    std::ostringstream size;
+    size << "the picture is " << w << " x " << h << " units, more than " << kMaxRasterSide << " a side or "
+         << (kMaxRasterPixels >> 20) << " M pixels";
+    return size.str();
   }
+  setSize(w, h);
+  grain_ = patternGrainOf(text);
   return "";
 }
 
@@ -114,6 +120,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   // Drawn at the cache key's own scale, so every user of this raster sees the same pixels.
   double ksx = k.first / 1000.0, ksy = k.second / 1000.0;
   int pw = pixelsFor(width(), ksx), ph = pixelsFor(height(), ksy);
+  capRaster(pw, ph);
   if (pw == 0 || ph == 0) return nullptr;
   cairo_surface_t* s = nullptr;
   if (svg_) {
@@ -196,6 +203,7 @@ bool RasterPicture::aheadJob(double sx, double sy, RasterAhead::Job* job, size_t
   if (!readable() || !svg_ || !(sx > 0 && sy > 0)) return false;
   auto k = std::make_pair(key(sx), key(sy));
   int pw = pixelsFor(width(), k.first / 1000.0), ph = pixelsFor(height(), k.second / 1000.0);
+  capRaster(pw, ph);
   if (pw == 0 || ph == 0) return false;
   *bytes = static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw)) * ph;
   if (rasters_.count(k)) {

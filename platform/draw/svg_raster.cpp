@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -11,16 +12,33 @@
 #include <regex>
 #include <vector>
 
+#include "asset_library.h"
+#include "image_header.h"
+
 namespace lk {
+
+// The opening tags named `name`, in order.
+std::vector<std::string> openingTags(const std::string& text, const std::string& name, size_t most = SIZE_MAX);
 
 namespace {
 
-// The value of attribute `name` in the tag text, if it is there.
-std::optional<std::string> attribute(const std::string& tag, const char* name) {
-  std::regex re(std::string("\\s") + name + "\\s*=\\s*(\"([^\"]*)\"|'([^']*)')");
-  std::smatch m;
-  if (!std::regex_search(tag, m, re)) return std::nullopt;
-  return m[2].matched ? m[2].str() : m[3].str();
+// The value of attribute `name` in the tag text, if it is there. Found without a regular expression:
+// a value may be megabytes long (an embedded image), too long for std::regex, which recurses per
+// character.
+std::optional<std::string> attribute(const std::string& tag, const std::string& name) {
+  for (size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+    if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+    size_t i = at + name.size();
+    while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+    size_t end = tag.find(tag[i], i + 1);
+    if (end == std::string::npos) return std::nullopt;
+    return tag.substr(i + 1, end - i - 1);
+  }
+  return std::nullopt;
 }
 
 // A length in user units: a plain number or one in px; nothing else (percentages, mm) is read.
@@ -74,7 +92,107 @@ void releasePages(void* data) {
 
 const cairo_user_data_key_t kPagesKey{};
 
+std::string fromBase64(std::string_view text) {
+  std::string out;
+  unsigned bits = 0;
+  int held = 0;
+  for (char ch : text) {
+    int v = ch >= 'A' && ch <= 'Z' ? ch - 'A'
+            : ch >= 'a' && ch <= 'z' ? ch - 'a' + 26
+            : ch >= '0' && ch <= '9' ? ch - '0' + 52
+            : ch == '+' || ch == '-' ? 62
+            : ch == '/' || ch == '_' ? 63
+                                     : -1;
+    if (v < 0) continue;  // padding, white space
+    bits = bits << 6 | static_cast<unsigned>(v);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out += static_cast<char>((bits >> held) & 0xff);
+    }
+  }
+  return out;
+}
+
+// Why the image an <image> tag names may not be drawn; empty when it may.
+std::string imageFault(const std::string& tag, const std::filesystem::path& folder) {
+  auto href = attribute(tag, "href");
+  if (!href) href = attribute(tag, "xlink:href");
+  if (!href || href->empty()) return {};
+  std::string bytes;
+  if (href->rfind("data:", 0) == 0) {
+    size_t comma = href->find(',');
+    if (comma == std::string::npos) return "an image inside it has no data";
+    std::string_view meta = std::string_view(*href).substr(5, comma - 5);
+    std::string_view data = std::string_view(*href).substr(comma + 1);
+    bool base64 = meta.size() >= 7 && meta.substr(meta.size() - 7) == ";base64";
+    bytes = base64 ? fromBase64(data) : std::string(data);
+  } else {
+    std::string name = href->rfind("file:", 0) == 0 ? std::string() : *href;
+    if (name.empty() || name.find(':') != std::string::npos)
+      return "an image inside it is '" + *href + "', not a file beside it";
+    std::filesystem::path file = folder / name;
+    if (std::string fault = assetFileFault(file, AssetLibrary::kMaxPictureBytes); !fault.empty())
+      return "an image inside it: " + fault;
+    try {
+      bytes = readAssetText(file, AssetLibrary::kMaxPictureBytes);
+    } catch (const AssetError& e) {
+      return std::string("an image inside it: ") + e.what();
+    }
+  }
+  auto header = readImageHeader(bytes);
+  if (!header) return "an image inside it is not a PNG, JPEG or GIF";
+  if (!withinRasterCap(header->width, header->height))
+    return "an image inside it is " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+           " pixels, more than " + std::to_string(kMaxRasterSide) + " a side or " +
+           std::to_string(kMaxRasterPixels >> 20) + " M pixels";
+  return {};
+}
+
 }  // namespace
+
+RsvgHandle* openSvgFile(const std::string& path, std::string* why, std::string* textOut) {
+  std::string text;
+  try {
+    text = readAssetText(path, AssetLibrary::kMaxPictureBytes);
+  } catch (const AssetError& e) {
+    // The reason alone: whoever reports it names the file.
+    std::string what = e.what();
+    *why = what.rfind(path + ": ", 0) == 0 ? what.substr(path.size() + 2) : what;
+    return nullptr;
+  }
+  if (text.empty()) {
+    *why = "is empty";
+    return nullptr;
+  }
+  if (text.find("<!ENTITY") != std::string::npos) {
+    *why = "declares entities, which are not read (a few of them can expand without end)";
+    return nullptr;
+  }
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  for (const std::string& tag : openingTags(text, "image")) {
+    if (std::string fault = imageFault(tag, folder); !fault.empty()) {
+      *why = fault;
+      return nullptr;
+    }
+  }
+  // Read from the text already checked, not from the file again; links resolve beside the file.
+  GInputStream* in = g_memory_input_stream_new_from_data(g_memdup2(text.data(), text.size()), text.size(), g_free);
+  GFile* base = g_file_new_for_path(path.c_str());
+  GError* err = nullptr;
+  RsvgHandle* svg = rsvg_handle_new_from_stream_sync(in, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &err);
+  g_object_unref(base);
+  g_object_unref(in);
+  if (!svg) {
+    *why = err && err->message && *err->message ? err->message : "not an SVG picture";
+    if (err) g_error_free(err);
+    return nullptr;
+  }
+  if (err) g_error_free(err);
+  rsvg_handle_set_dpi(svg, 96);
+  if (textOut) *textOut = std::move(text);
+  return svg;
+}
 
 cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault) {
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw);
@@ -97,7 +215,7 @@ cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault) {
 }
 
 // The opening tags named `name`, in order: "<name" then a space, '/' or '>', up to the next '>'.
-std::vector<std::string> openingTags(const std::string& text, const std::string& name, size_t most = SIZE_MAX) {
+std::vector<std::string> openingTags(const std::string& text, const std::string& name, size_t most) {
   std::vector<std::string> tags;
   std::string open = "<" + name;
   for (size_t at = text.find(open); at != std::string::npos && tags.size() < most; at = text.find(open, at + 1)) {
@@ -153,7 +271,7 @@ PatternGrain patternGrainOf(const std::string& text) {
     ys.insert(ys.end(), {*h, *y});
     if (auto t = attribute(tag, "patternTransform")) {
       std::smatch tm;
-      if (!std::regex_match(*t, tm, translate)) return {};
+      if (t->size() > 200 || !std::regex_match(*t, tm, translate)) return {};
       std::vector<double> v = numbers(tm[1].str());
       if (v.empty() || v.size() > 2) return {};
       xs.push_back(v[0]);
@@ -208,14 +326,12 @@ void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target
     auto [y0, y1] = rows(i);
     if (i == 0) return drawRows(svg, target, width, height, sx, sy, y0, y1);
     // A parsed picture may not be shared between threads: each band reads its own.
-    GError* err = nullptr;
-    RsvgHandle* own = rsvg_handle_new_from_file(path.c_str(), &err);
+    std::string why;
+    RsvgHandle* own = openSvgFile(path, &why);
     if (!own) {
-      if (err) g_error_free(err);
       missed[i] = 1;
       return;
     }
-    rsvg_handle_set_dpi(own, 96);
     drawRows(own, target, width, height, sx, sy, y0, y1);
     g_object_unref(own);
   };

@@ -18,6 +18,12 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace lk {
 
+// The SVG file at `path` parsed for drawing, or nullptr with the reason in *why: a regular file within
+// the picture cap; no entity declarations (a few lines of them expand without end); every image inside
+// it a PNG, JPEG or GIF within the raster cap, embedded or a regular file beside it. Its text into
+// *text when asked for.
+RsvgHandle* openSvgFile(const std::string& path, std::string* why, std::string* text = nullptr);
+
 // The largest length, in the picture's own units, that every pattern tile's size and offset is a
 // whole multiple of, per axis; 0 when the picture has no patterns (or patterns this cannot snap:
 // tiles sized by the filled shape, rotated or scaled tiles).

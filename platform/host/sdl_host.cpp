@@ -281,8 +281,12 @@ class WindowHost : public ScriptTarget {
       if (auto code = runtime_.app().exitCode()) return *code;
       if (quit_) return 0;
       drawIfDirty();
-      // Said as they happen (a broken picture, a missing label), so they are neither silent nor hoarded.
-      for (auto& f : runtime_.takeFaults()) std::cerr << "latchkey: " << f << "\n";
+      // A broken asset met where it is first used (a picture, a label) stops the game as one met at
+      // start-up does: what is left would be a house missing a piece.
+      if (auto faults = runtime_.takeFaults(); !faults.empty()) {
+        for (auto& f : faults) std::cerr << "latchkey: " << f << "\n";
+        return 1;
+      }
       waitForEvents(-1);
     }
   }
