@@ -3,6 +3,7 @@
 // memory it leaves.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,13 @@ struct Game {
     }
   }
 };
+
+// Time on a core of every thread of the process so far (the band threads' and the worker's too).
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double peakRssMb() {
   rusage u{};
@@ -172,7 +180,7 @@ BENCHMARK(BM_WindowClockSecondComposedAndPresented1080)->Unit(benchmark::kMillis
 // frame and the peak memory of the process after the tour are the counters.
 void BM_GameTourOfEveryView(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  double slowest = 0, rasterPeak = 0;
+  double slowest = 0, slowestCpu = 0, rasterPeak = 0, reused = 0, mapped = 0;
   size_t views = 0;
   std::string slowestView;
   for (auto _ : state) {
@@ -192,16 +200,25 @@ void BM_GameTourOfEveryView(benchmark::State& state) {
       if (!g.screen()) break;
       g.screen()->showFrame(label);
       auto start = std::chrono::steady_clock::now();
+      double cpuStart = processCpuMs();
       g.draw();
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowestCpu = std::max(slowestCpu, processCpuMs() - cpuStart);
       if (ms > slowest) slowest = ms, slowestView = label;
       g.settle();
     }
     rasterPeak = g.reader->budget()->peakBytes() / 1048576.0;
+    reused = static_cast<double>(g.reader->budget()->pages()->reused());
+    mapped = static_cast<double>(g.reader->budget()->pages()->mapped());
   }
   state.counters["views"] = static_cast<double>(views);
   state.counters["slowest_first_frame_ms"] = slowest;
+  // The same frames' time on a core, every thread of the process counted.
+  state.counters["slowest_first_frame_cpu_ms"] = slowestCpu;
   state.counters["raster_peak_MB"] = rasterPeak;
+  // Rasters made on pages kept from rasters freed, and on fresh ones.
+  state.counters["rasters_on_kept_pages"] = reused;
+  state.counters["rasters_on_fresh_pages"] = mapped;
   // Of the whole process: run one size alone (--benchmark_filter) for its own figure.
   state.counters["peak_rss_MB"] = peakRssMb();
   state.SetLabel("slowest: " + slowestView);

@@ -21,9 +21,9 @@ RasterAhead::~RasterAhead() {
 
 cairo_surface_t* RasterAhead::draw(RsvgHandle* svg, const std::string& path, double width, double height,
                                    RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands,
-                                   BandPool* pool) {
+                                   BandPool* pool, const std::shared_ptr<PagePool>& pages) {
   return drawSvgRaster(svg, path, width, height, key.first / 1000.0, key.second / 1000.0, pw, ph, grain, bands,
-                       pool);
+                       pool, pages);
 }
 
 BandPool& RasterAhead::bands() {
@@ -93,7 +93,8 @@ void RasterAhead::run() {
     cairo_surface_t* s = nullptr;
     std::string why;
     if (RsvgHandle* svg = openSvgFile(job.path, &why)) {
-      s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain);
+      s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain, 1, nullptr,
+               job.pages);
       g_object_unref(svg);
     }
     lock.lock();

@@ -33,6 +33,7 @@ class RasterAhead {
     RasterBudget::Key key;         // scale keys (1/1000)
     int pixelWidth = 0, pixelHeight = 0;
     PatternGrain grain;
+    std::shared_ptr<PagePool> pages;  // the pictures' budget's
   };
 
   RasterAhead();
@@ -57,7 +58,7 @@ class RasterAhead {
   // scale, its rows shared among `bands` threads of `pool`.
   static cairo_surface_t* draw(RsvgHandle* svg, const std::string& path, double width, double height,
                                RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands = 1,
-                               BandPool* pool = nullptr);
+                               BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr);
   static constexpr int kBands = 4;
   // The threads a raster the drawing thread waits for is shared among, made when first asked for.
   // For the drawing thread only.

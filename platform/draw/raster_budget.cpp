@@ -9,6 +9,12 @@ namespace lk {
 void RasterBudget::setLimit(size_t bytes) {
   limit_ = bytes;
   evict();
+  keepPages();
+}
+
+void RasterBudget::keepPages() {
+  size_t held = bytes_ + reserved_;
+  pages_->setKeep(limit_ > held ? limit_ - held : 0);
 }
 
 void RasterBudget::added(RasterPicture* owner, Key key, size_t bytes) {
@@ -33,6 +39,7 @@ void RasterBudget::removed(RasterPicture* owner, Key key) {
   bytes_ -= it->second->bytes;
   lru_.erase(it->second);
   index_.erase(it);
+  keepPages();
 }
 
 void RasterBudget::reserve(size_t bytes) {
@@ -53,10 +60,12 @@ void RasterBudget::endFrame() {
       lru_.erase(it);
       index_.erase({victim.owner, victim.key});
       bytes_ -= victim.bytes;
+      keepPages();  // room for its pages, freed now
       victim.owner->evictRaster(victim.key);
     }
     it = next;
   }
+  keepPages();
   ++frame_;
 }
 
@@ -76,6 +85,7 @@ void RasterBudget::evict() {
     lru_.pop_back();
     index_.erase({victim.owner, victim.key});
     bytes_ -= victim.bytes;
+    keepPages();  // room for its pages, freed now
     victim.owner->evictRaster(victim.key);
   }
 }

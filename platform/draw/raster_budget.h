@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <utility>
+
+#include "page_pool.h"
 
 namespace lk {
 
@@ -17,7 +20,8 @@ class RasterPicture;
 class RasterBudget {
  public:
   using Key = std::pair<long long, long long>;
-  explicit RasterBudget(size_t limitBytes = kDefaultLimit) : limit_(limitBytes) {}
+  explicit RasterBudget(size_t limitBytes = kDefaultLimit)
+      : limit_(limitBytes), pages_(std::make_shared<PagePool>(limitBytes)) {}
   RasterBudget(const RasterBudget&) = delete;
   RasterBudget& operator=(const RasterBudget&) = delete;
 
@@ -36,6 +40,9 @@ class RasterBudget {
   size_t bytes() const { return bytes_; }
   size_t peakBytes() const { return peak_; }
   size_t count() const { return lru_.size(); }
+  // The pages of rasters freed, for the next rasters made: together with the rasters kept they stay
+  // within the limit from one frame to the next.
+  const std::shared_ptr<PagePool>& pages() const { return pages_; }
 
   // Called by the pictures: a raster made (may evict others), used, or dropped by its picture.
   void added(RasterPicture* owner, Key key, size_t bytes);
@@ -62,7 +69,9 @@ class RasterBudget {
     uint64_t frame;  // last frame that used it
   };
   void evict();
+  void keepPages();
   size_t limit_;
+  std::shared_ptr<PagePool> pages_;
   size_t bytes_ = 0, peak_ = 0, reserved_ = 0;
   uint64_t frame_ = 0;
   std::list<Entry> lru_;  // most recently used first

@@ -126,9 +126,10 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.
     int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? RasterAhead::kBands : 1;
-    s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands, ahead_ ? &ahead_->bands() : nullptr);
+    s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands, ahead_ ? &ahead_->bands() : nullptr,
+                          (budget_ ? budget_->pages() : nullptr));
   } else {
-    s = newKeptSurface(pw, ph);
+    s = newKeptSurface(pw, ph, false, (budget_ ? budget_->pages() : nullptr));
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, ksx, ksy);
@@ -211,7 +212,7 @@ bool RasterPicture::aheadJob(double sx, double sy, RasterAhead::Job* job, size_t
     if (budget_) budget_->used(this, k);
     return false;
   }
-  *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph, grain_};
+  *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph, grain_, (budget_ ? budget_->pages() : nullptr)};
   return true;
 }
 

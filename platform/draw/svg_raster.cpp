@@ -82,11 +82,15 @@ double commonGrain(const std::vector<double>& lengths) {
 struct Pages {
   void* at;
   size_t bytes;
+  std::shared_ptr<PagePool> pool;  // where they go back to; none: to the system
 };
 
 void releasePages(void* data) {
   auto* p = static_cast<Pages*>(data);
-  munmap(p->at, p->bytes);
+  if (p->pool)
+    p->pool->give(p->at, p->bytes);
+  else
+    munmap(p->at, PagePool::roundUp(p->bytes));
   delete p;
 }
 
@@ -194,17 +198,23 @@ RsvgHandle* openSvgFile(const std::string& path, std::string* why, std::string* 
   return svg;
 }
 
-cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault) {
+cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault, const std::shared_ptr<PagePool>& pool) {
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw);
   if (pw <= 0 || ph <= 0 || stride <= 0) return nullptr;
   size_t bytes = static_cast<size_t>(stride) * ph;
-  // Fresh anonymous pages are already clear.
-  int flags = MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0);
-  void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
-  if (at == MAP_FAILED) return nullptr;
+  void* at = nullptr;
+  if (pool) {
+    at = pool->take(bytes, prefault);
+  } else {
+    // Fresh anonymous pages are already clear.
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0);
+    at = mmap(nullptr, PagePool::roundUp(bytes), PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (at == MAP_FAILED) at = nullptr;
+  }
+  if (!at) return nullptr;
   cairo_surface_t* s =
       cairo_image_surface_create_for_data(static_cast<unsigned char*>(at), CAIRO_FORMAT_ARGB32, pw, ph, stride);
-  auto* pages = new Pages{at, bytes};
+  auto* pages = new Pages{at, bytes, pool};
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_set_user_data(s, &kPagesKey, pages, releasePages) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
@@ -348,12 +358,13 @@ void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target
 }  // namespace
 
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
-                               double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool) {
+                               double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool,
+                               const std::shared_ptr<PagePool>& pages) {
   // Pages touched one by one fault twice (cairo reads each before it writes it), and each fault
   // stops the other drawing threads to flush their TLBs: bands get theirs writable up front. A
   // single thread leaves them lazy, so that what stays transparent costs no memory.
   bool prefault = bands > 1 && pool;
-  cairo_surface_t* out = newKeptSurface(pw, ph, prefault);
+  cairo_surface_t* out = newKeptSurface(pw, ph, prefault, pages);
   if (!out) return nullptr;
   double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
   if (tx == sx && ty == sy) {
@@ -362,7 +373,7 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
   }
   // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
   int tw = static_cast<int>(std::ceil(width * tx - 1e-6)), th = static_cast<int>(std::ceil(height * ty - 1e-6));
-  cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph), prefault);
+  cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph), prefault, pages);
   if (!snapped) {
     drawBands(svg, path, out, width, height, sx, sy, bands, pool);
     return out;

@@ -10,9 +10,11 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 
 #include "band_pool.h"
+#include "page_pool.h"
 
 typedef struct _RsvgHandle RsvgHandle;
 
@@ -39,8 +41,9 @@ double snappedScale(double scale, double grain);
 // A new, clear pw x ph ARGB surface for a raster that is kept (nullptr when there is no memory for
 // it). Its pixels are pages of its own, handed back to the system when it is destroyed: in the
 // shared heap a long-kept raster pins the memory around it, and the heap keeps what the temporaries of
-// drawing left there long after they are gone. `prefault` makes every page writable at once.
-cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false);
+// drawing left there long after they are gone. `prefault` makes every page writable at once. With a
+// pool the pages come from it and go back to it.
+cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false, const std::shared_ptr<PagePool>& pool = nullptr);
 
 // `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
 // there is no memory for it. With bands > 1 and a pool the rows are shared among that many of its
@@ -48,6 +51,6 @@ cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false);
 // threads).
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height,
                                double sx, double sy, int pw, int ph, PatternGrain grain, int bands = 1,
-                               BandPool* pool = nullptr);
+                               BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr);
 
 }  // namespace lk

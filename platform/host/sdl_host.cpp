@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -58,6 +59,21 @@ bool drawsOnTheCpu(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether a GPU may be there to draw with: a kernel graphics device (a DRM render or card node, or
+// NVIDIA's own). Without one, OpenGL could only be drawn on the CPU.
+bool gpuDeviceFound() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", error) || std::filesystem::exists("/dev/nvidiactl", error);
+#else
+  return true;
+#endif
+}
+
 // The window and the frame: the stage as a draw list, composed from textures on the GPU through SDL's
 // renderer; or, when the GPU would be the CPU anyway, composed in memory and only what changed sent to
 // the window.
@@ -67,13 +83,18 @@ class Window {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return;
-    makeRenderer();
-    if (!renderer_) return;
-    if (compositor == "memory" || (compositor == "auto" && drawsOnTheCpu(renderer_))) {
-      compositor_.reset();  // before its renderer
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-      if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
+    // Where no GPU can be reached the GL driver is never loaded (on llvmpipe it alone is a hundred
+    // libraries and a fifth of a second of start-up): the frame is composed in memory at once.
+    bool memory = compositor == "memory" || (compositor == "auto" && !gpuDeviceFound());
+    if (!memory || !attachSurface()) {
+      makeRenderer();
+      if (!renderer_) return;
+      if (compositor == "auto" && drawsOnTheCpu(renderer_)) {
+        compositor_.reset();  // before its renderer
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
+      }
     }
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
