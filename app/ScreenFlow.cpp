@@ -152,6 +152,7 @@ void ScreenFlow::gamepfun() {
     return;  // paused with no overlay: the dialog is open already
   }
   if (dialog) dialog->setVisible(true);
+  if (PlayScreen* games = childAs<PlayScreen>("games")) games->holdInput();
   stopAllSounds();
   wire("exitBg.conBtn", &ScreenFlow::conFunc);
   wire("exitBg.exitBtn", &ScreenFlow::exitApp);
@@ -165,6 +166,7 @@ void ScreenFlow::cfun() {
   if (DisplayObject* dialog = child("exitBg")) dialog->setVisible(false);
   unwire("exitBg.conBtn", &ScreenFlow::conFunc);
   unwire("exitBg.exitBtn", &ScreenFlow::exitApp);
+  if (PlayScreen* games = childAs<PlayScreen>("games")) games->resumeInput();
 }
 
 void ScreenFlow::RateQuitFun() {
@@ -197,6 +199,7 @@ void ScreenFlow::CheckKeypress(lk::Event& e) {
       Pause = false;
       gameDisable = false;
       if (sound) restartMusic();
+      if (PlayScreen* games = childAs<PlayScreen>("games")) games->resumeInput();
     }
   }
   // Not consumed: the system's own back action follows.
@@ -277,6 +280,7 @@ void ScreenFlow::applyEffectsVolume() {
 void ScreenFlow::muteFun() {
   gameDisable = true;
   Pause = true;
+  if (PlayScreen* games = childAs<PlayScreen>("games")) games->holdInput();
   if (DisplayObject* panel = child("soundMc")) panel->setVisible(true);
 }
 
@@ -287,4 +291,5 @@ void ScreenFlow::soundClsFun() {
   gameDisable = covered;
   Pause = covered;
   if (DisplayObject* panel = child("soundMc")) panel->setVisible(false);
+  if (games) games->resumeInput();
 }

@@ -202,6 +202,9 @@ void PlayScreen::init() {
   wire("moreMc.closeBtn", &PlayScreen::closeFunc);
   wire("catMc.closeBtn", &PlayScreen::catcloseFunc);
 
+  for (EventType key : {EventType::LeftKey, EventType::RightKey, EventType::DownKey})
+    runtime()->app().on(key, this, &PlayScreen::arrowKey);
+
   gtime = runtime()->timers().interval(this, 1000, [this] { gtimefun(); });
   sec = 0;
   min = 0;
@@ -345,6 +348,26 @@ void PlayScreen::remov() {
   lk::Stage& stage = runtime()->stage();
   stage.off(EventType::TouchBegin, this, &PlayScreen::onTouchBegin);
   stage.off(EventType::TouchEnd, this, &PlayScreen::onTouchEnd);
+}
+
+void PlayScreen::arrowKey(lk::Event& key) {
+  // A keyboard's arrow taps the arrow drawn for it, and only where a finger could: shown, wired, not
+  // covered by a dialog or a menu, not under the input lock, no icon in the hand.
+  struct Arrow {
+    EventType key;
+    const char* name;
+    void (PlayScreen::*tap)();
+  };
+  static constexpr Arrow kArrows[] = {{EventType::LeftKey, "leftbtn", &PlayScreen::leftbtnFun},
+                                      {EventType::RightKey, "rightbtn", &PlayScreen::rightbtnFun},
+                                      {EventType::DownKey, "downbtn", &PlayScreen::downbtnFun}};
+  for (const Arrow& a : kArrows) {
+    if (a.key != key.type) continue;
+    DisplayObject* arrow = child(a.name);
+    if (!arrow || myVar(*this).IsClick || !arrow->has(EventType::Tap, this, a.tap)) return;
+    if (runtime()->wouldTakeTap(*arrow)) (this->*a.tap)();
+    return;
+  }
 }
 
 void PlayScreen::leftbtnFun() {
@@ -531,6 +554,7 @@ void PlayScreen::helpFunc() {
     screens->Pause = true;
     screens->gameDisable = true;
   }
+  holdInput();
   if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
   // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
   lk::callExposed(child("wthrough1"), "loadFun");
@@ -561,6 +585,30 @@ void PlayScreen::helpClsFunc() {
   unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
   helpDisFun();
   sendHelpPanelsHome();
+  resumeInput();
+}
+
+void PlayScreen::holdInput() {
+  if (InventoryBar* b = bar()) b->cancelDrag();
+  lk::Runtime* rt = runtime();
+  if (!rt || !rt->focus()) return;
+  heldFocus_ = rt->focus()->weak_from_this();
+  rt->setFocus(nullptr);
+}
+
+void PlayScreen::resumeInput() {
+  PlayScreenHost* screens = flow();
+  lk::Runtime* rt = runtime();
+  if ((screens && screens->Pause) || !rt) return;
+  auto field = std::dynamic_pointer_cast<lk::TextBox>(heldFocus_.lock());
+  heldFocus_.reset();
+  // Only a field still in the view it was typed in, and only when nothing took the keyboard since.
+  if (!field || rt->focus()) return;
+  for (const DisplayObject* p = field.get(); p; p = p->parent()) {
+    if (p != this) continue;
+    rt->setFocus(field.get());
+    return;
+  }
 }
 
 void PlayScreen::sendHelpPanelsHome() {
@@ -659,6 +707,7 @@ void PlayScreen::wthrwClsFunc() {
   if (screens) screens->gameDisable = false;
   unwire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
   if (overlay) overlay->setVisible(false);
+  resumeInput();
 }
 
 // --- sound and the end ---------------------------------------------------------------------------

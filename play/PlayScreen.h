@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,8 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void leftbtnFun();
   void rightbtnFun();
   void downbtnFun();
+  // The arrow keys of a keyboard, as taps on the arrows.
+  void arrowKey(lk::Event& key);
   // The input lock: one flag, not a counter; any EnabledFunc releases it.
   void DisabledFunc();
   void EnabledFunc();
@@ -69,6 +72,10 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void sendHelpPanelsHome();
   // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
   bool helpPanelUp() const;
+  // The game is covered (the exit dialog, the help menu, the volume panel): a drag under way ends with
+  // its icon back in the bar, and the field with the keyboard lets it go until the game runs again.
+  void holdInput();
+  void resumeInput();
 
   // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
   // hotspot table decides its gate and target.
@@ -118,4 +125,5 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void moveTo(const char* view);
   InventoryBar* bar() const;
   PlayScreenHost* flow() const;
+  std::weak_ptr<lk::DisplayObject> heldFocus_;
 };

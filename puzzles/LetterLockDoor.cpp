@@ -10,6 +10,7 @@
 void LetterLockDoor::describe(lk::ClassSpec<LetterLockDoor>& c) {
   c.everyFrame(&LetterLockDoor::onLockFrame);
   c.field("typed", &LetterLockDoor::typed);
+  c.field("focused", &LetterLockDoor::focused);
   c.label("a3");
 }
 
@@ -30,6 +31,10 @@ std::string LetterLockDoor::typed() const {
     letters += b && !b->text().empty() ? b->text() : " ";
   }
   return letters;
+}
+
+int LetterLockDoor::focused() const {
+  return runtime() ? boxNumber(runtime()->focus()) : 0;
 }
 
 void LetterLockDoor::onLockFrame() {
@@ -63,7 +68,10 @@ void LetterLockDoor::armFace() {
     b->on(lk::EventType::DeleteWhenEmpty, this, &LetterLockDoor::stepBack);
   }
   // The first box takes the keyboard at once (on a phone, the soft keyboard comes up with it).
-  if (runtime()) runtime()->setFocus(box(1));
+  if (runtime()) {
+    runtime()->setFocus(box(1));
+    runtime()->app().on(lk::EventType::DeleteKey, this, &LetterLockDoor::stepBackIntoLastLetter);
+  }
 }
 
 void LetterLockDoor::boxFocused(lk::Event& e) {
@@ -94,6 +102,19 @@ void LetterLockDoor::stepBack(lk::Event& e) {
   if (n > 1 && runtime()) runtime()->setFocus(box(n - 1));
 }
 
+void LetterLockDoor::stepBackIntoLastLetter() {
+  // Backspace once the keyboard has gone (the boxes full, or a tap elsewhere): back into the last letter
+  // to correct it, where a finger could tap that box.
+  lk::Runtime* rt = runtime();
+  if (!rt || rt->focus()) return;
+  for (int n = kBoxes; n >= 1; --n) {
+    lk::TextBox* b = box(n);
+    if (!b || b->text().empty()) continue;
+    if (rt->wouldTakeTap(*b)) rt->setFocus(b);
+    return;
+  }
+}
+
 void LetterLockDoor::checkWord() {
   MyVar& vars = myVar(*this);
   std::string word;
@@ -112,6 +133,7 @@ void LetterLockDoor::checkWord() {
     b->off(lk::EventType::DeleteWhenEmpty, this, &LetterLockDoor::stepBack);
   }
   if (runtime()) {
+    runtime()->app().off(lk::EventType::DeleteKey, this, &LetterLockDoor::stepBackIntoLastLetter);
     runtime()->setFocus(nullptr);
     // The delay dies with this clip: leaving the view within it leaves the door to open at "a3" next time.
     runtime()->timers().delay(this, kOpenDelayMs, [this] { playFrom(2); });

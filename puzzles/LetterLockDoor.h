@@ -26,6 +26,8 @@ class LetterLockDoor : public Door {
 
   // The letters typed so far, one per box, a space for an empty box.
   std::string typed() const;
+  // The box with the keyboard, 0 when none has it.
+  int focused() const;
 
  private:
   void onLockFrame();
@@ -33,6 +35,7 @@ class LetterLockDoor : public Door {
   void boxFocused(lk::Event& e);
   void boxChanged(lk::Event& e);
   void stepBack(lk::Event& e);
+  void stepBackIntoLastLetter();
   void checkWord();
   lk::TextBox* box(int n) const;
   int boxNumber(const lk::DisplayObject* o) const;

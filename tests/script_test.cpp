@@ -41,7 +41,7 @@ TEST(ScriptParseTest, FaultsNameTheFileAndLine) {
       {"tap 10", "t.script:1: tap takes a PATH or X Y"},
       {"drag a 10", "t.script:1: drag takes a PATH or X Y, then a PATH or X Y"},
       {"# a title\n\nwait 10\nwait soon", "t.script:4: wait takes milliseconds"},
-      {"key home", "t.script:1: key is back, menu, search or backspace"},
+      {"key home", "t.script:1: key is back, menu, search, backspace, left, right or down"},
       {"jump a", "t.script:1: unknown command 'jump'"},
       {"expect", "t.script:1: expect takes one of: screen, view, flag,"},
       {"expect colour red", "t.script:1: unknown command 'expect colour'; expect takes one of: screen, view,"},

@@ -33,6 +33,10 @@ enum class EventType {
   BackKey,         // the device back key; consume() keeps it from the system (application)
   MenuKey,
   SearchKey,
+  DeleteKey,       // backspace while no input field has the focus (application)
+  LeftKey,         // the arrow keys of a keyboard (application)
+  RightKey,
+  DownKey,
   Activate,        // the app came to the foreground (application)
   Deactivate,      // the app lost the foreground (application)
   Change,          // an input field's text changed by typing (the field)

@@ -258,6 +258,11 @@ DisplayObject* Runtime::objectUnder(Point p, DisplayObject** leaf) {
   return h.target == stage_.get() ? nullptr : h.target;
 }
 
+bool Runtime::wouldTakeTap(const DisplayObject& o) {
+  DisplayObject* target = objectUnder(o.stageBounds().centre());
+  return target && o.contains(target);
+}
+
 bool Runtime::handCursorAt(Point p) {
   for (DisplayObject* o = objectUnder(p); o; o = o->parent())
     if (o->handCursor()) return true;
@@ -426,7 +431,7 @@ void Runtime::backspace() {
   if (TextBox* f = focus())
     f->deleteBackward();
   else
-    key(EventType::BackKey);
+    key(EventType::DeleteKey);
 }
 
 void Runtime::tab() {

@@ -133,10 +133,14 @@ class Runtime {
   // Into the focused input field, one character at a time: a field that moves the focus on after a
   // character (a letter box) hands the rest of the text to the next field, as separate key presses would.
   void typeText(const std::string& utf8);
-  // Backspace: deletes in a focused input field, else it is the back key.
+  // Backspace: deletes in a focused input field, else the application hears DeleteKey (never the back
+  // key: a key that corrects a letter must not close the app).
   void backspace();
   void tab();  // focus moves to the next input field by tab order
-  void key(EventType deviceKey);  // BackKey, MenuKey, SearchKey
+  void key(EventType deviceKey);  // BackKey, MenuKey, SearchKey, LeftKey, RightKey, DownKey
+  // Whether a finger at the middle of o would reach it: shown, not covered, its input on. A key that
+  // stands for a tap on o answers only then.
+  bool wouldTakeTap(const DisplayObject& o);
   TextBox* focus() const;
   void setFocus(TextBox* field);
   // Told true when an input field gains the focus while none had it, false when none has it any more

@@ -385,9 +385,12 @@ class WindowHost : public ScriptTarget {
     ev.type = SDL_KEYDOWN;
     ev.key.windowID = kScriptWindowId;
     ev.key.state = SDL_PRESSED;
-    ev.key.keysym.scancode = deviceKey == EventType::BackKey   ? SDL_SCANCODE_AC_BACK
-                             : deviceKey == EventType::MenuKey ? SDL_SCANCODE_MENU
-                                                               : SDL_SCANCODE_AC_SEARCH;
+    ev.key.keysym.scancode = deviceKey == EventType::BackKey    ? SDL_SCANCODE_AC_BACK
+                             : deviceKey == EventType::MenuKey  ? SDL_SCANCODE_MENU
+                             : deviceKey == EventType::LeftKey  ? SDL_SCANCODE_LEFT
+                             : deviceKey == EventType::RightKey ? SDL_SCANCODE_RIGHT
+                             : deviceKey == EventType::DownKey  ? SDL_SCANCODE_DOWN
+                                                                : SDL_SCANCODE_AC_SEARCH;
     send(ev);
   }
   void backspace() override {
@@ -638,8 +641,8 @@ class WindowHost : public ScriptTarget {
   void key(const SDL_KeyboardEvent& k) {
     switch (k.keysym.scancode) {
       case SDL_SCANCODE_BACKSPACE:
-        // Held down it keeps deleting in a field, but it is the back key only once.
-        if (!k.repeat || runtime_.focus()) runtime_.backspace();
+        // Held down it keeps deleting, as it does in any text.
+        runtime_.backspace();
         return;
       case SDL_SCANCODE_ESCAPE:
       case SDL_SCANCODE_AC_BACK:
@@ -651,6 +654,16 @@ class WindowHost : public ScriptTarget {
         return;
       case SDL_SCANCODE_AC_SEARCH:
         if (!k.repeat) runtime_.key(EventType::SearchKey);
+        return;
+      // An arrow key is one step, as a tap on an arrow is: holding it does not walk on.
+      case SDL_SCANCODE_LEFT:
+        if (!k.repeat) runtime_.key(EventType::LeftKey);
+        return;
+      case SDL_SCANCODE_RIGHT:
+        if (!k.repeat) runtime_.key(EventType::RightKey);
+        return;
+      case SDL_SCANCODE_DOWN:
+        if (!k.repeat) runtime_.key(EventType::DownKey);
         return;
       case SDL_SCANCODE_TAB:
         runtime_.tab();

@@ -568,12 +568,17 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
            r.fail("cannot type " + quoteText(c.rest) + ": no input field has the focus");
          r.target_.typeText(c.rest);
        }},
-      {"key", "back, menu, search or backspace", 1, 1, ScriptVerb::kNoText,
-       [](Args a) { return oneOf("key", a[0], {"back", "menu", "search", "backspace"}); },
+      {"key", "back, menu, search, backspace, left, right or down", 1, 1, ScriptVerb::kNoText,
+       [](Args a) { return oneOf("key", a[0], {"back", "menu", "search", "backspace", "left", "right", "down"}); },
        [](R r, C c) {
          const std::string& k = c.args[0];
          if (k == "backspace") return r.target_.backspace();
-         r.target_.key(k == "back" ? EventType::BackKey : k == "menu" ? EventType::MenuKey : EventType::SearchKey);
+         r.target_.key(k == "back"    ? EventType::BackKey
+                       : k == "menu"  ? EventType::MenuKey
+                       : k == "left"  ? EventType::LeftKey
+                       : k == "right" ? EventType::RightKey
+                       : k == "down"  ? EventType::DownKey
+                                      : EventType::SearchKey);
        }},
       {"app", "activate or deactivate", 1, 1, ScriptVerb::kNoText,
        [](Args a) { return oneOf("app", a[0], {"activate", "deactivate"}); },
