@@ -128,15 +128,6 @@ const HotspotRow* hotspotRow(std::string_view name) {
   return nullptr;
 }
 
-// A flag of the record by name; a name it lacks reads as false and cannot be set.
-bool flagIsSet(const MyVar& state, const char* name) {
-  const bool* f = name ? state.flag(name) : nullptr;
-  return f && *f;
-}
-void setFlag(MyVar& state, const char* name) {
-  if (bool* f = name ? state.flag(name) : nullptr) *f = true;
-}
-
 // The dials of "f35" and the rest labels of the code 1-3-7.
 constexpr std::array<std::pair<const char*, const char*>, 3> kDialCode{
     {{"d1", "a2"}, {"d2", "a4"}, {"d3", "a8"}}};
@@ -247,7 +238,7 @@ void PlayScreen::onViewFrame() {
   if (row->kind == ViewKind::ItemCloseUp) wire("closebtn", &PlayScreen::closebtnfun);
   if (row->kind == ViewKind::CloseButtonOnly) wire("closebtn1", &PlayScreen::closebtn1fun);
 
-  if (row->clueFlag) setFlag(myVar(*this), row->clueFlag);
+  if (row->clueFlag) myVar(*this).raise(row->clueFlag);
   if (row->extra == Extra::DialLock) setUpDials();
   // The pictures of this view and of those one step away are made off the frame path, so that a
   // step never waits for them.
@@ -272,7 +263,7 @@ std::vector<PlayScreen::Way> PlayScreen::waysOneStepFrom(std::string_view view) 
   if (row->kind == ViewKind::Room) {
     const MyVar& state = myVar(*this);
     for (const HotspotRow& spot : kHotspots)
-      if (view == spot.room && !flagIsSet(state, spot.gate)) add(spot.target, spot.name);
+      if (view == spot.room && !state.isSet(spot.gate)) add(spot.target, spot.name);
   }
   if (row->back) add(row->back, "downbtn");
   if (row->kind == ViewKind::CloseButtonOnly) add("f1", "closebtn1");
@@ -424,7 +415,7 @@ void PlayScreen::resumeTimedMove() {
 void PlayScreen::mcfun(lk::Event& tap) {
   DisplayObject* spot = tap.handledBy;
   const HotspotRow* row = spot ? hotspotRow(spot->name()) : nullptr;
-  if (!row || flagIsSet(myVar(*this), row->gate)) return;
+  if (!row || myVar(*this).isSet(row->gate)) return;
   spot->off(EventType::Tap, this, &PlayScreen::mcfun);
   moveTo(row->target);
 }
@@ -432,10 +423,10 @@ void PlayScreen::mcfun(lk::Event& tap) {
 void PlayScreen::closebtnfun() {
   if (const ItemCloseUp* shown = itemCloseUpAt(shownLabel())) {
     DisplayObject* icon = barIcon(shown->icon);
-    if (flagIsSet(myVar(*this), shown->usedUp)) {
+    if (myVar(*this).isSet(shown->usedUp)) {
       if (icon) icon->setVisible(false);
-      if (!shown->onceFlag || !flagIsSet(myVar(*this), shown->onceFlag)) {
-        setFlag(myVar(*this), shown->onceFlag);
+      if (!shown->onceFlag || !myVar(*this).isSet(shown->onceFlag)) {
+        myVar(*this).raise(shown->onceFlag);
         invSpliceFun(icon);
       }
     } else {

@@ -25,11 +25,6 @@ const std::array<DialLockMirrorRow, 2> kMirrors{{
     {"SymbolLockMirror", "SymbolLock"},
 }};
 
-bool isSet(const MyVar& record, const char* name) {
-  const bool* f = name ? record.flag(name) : nullptr;
-  return f && *f;
-}
-
 bool hasDials(const DialLockRow& row) {
   return row.code[0] != nullptr;
 }
@@ -110,7 +105,7 @@ void DialLock::lockFace() {
   if (!find()) return;
   const DialLockRow& r = *row_;
   MyVar& record = myVar(*this);
-  if (isSet(record, r.solved)) {
+  if (record.isSet(r.solved)) {
     if (r.door) turnToSolved(false);
     return;
   }
@@ -135,7 +130,7 @@ void DialLock::check_Fun() {
   if (!find() || !hasDials(*row_)) return;
   const DialLockRow& r = *row_;
   MyVar& record = myVar(*this);
-  if (isSet(record, r.solved) || !isSet(record, r.clue)) return;
+  if (record.isSet(r.solved) || !record.isSet(r.clue)) return;
   for (size_t i = 0; i < kDials.size(); ++i) {
     auto* d = childAs<lk::Clip>(kDials[i]);
     if (!d || d->shownLabel() != r.code[i]) return;
@@ -193,7 +188,7 @@ void DialLockMirror::lockFace() {
   stop();
   setTakesInput(false);
   setChildrenTakeInput(false);
-  if (find() && isSet(myVar(*this), lock_->solved)) showFrame(2);
+  if (find() && myVar(*this).isSet(lock_->solved)) showFrame(2);
 }
 
 void DialLockMirror::solvedFrame() {

@@ -36,11 +36,6 @@ const std::array<DoorRow, 17> kDoors{{
     {"Door17", 17, "icon5", kHolder, nullptr, nullptr, nullptr, 2, 9, 10, 23, 22, 0, 0, "LinkBoard", "f27"},
 }};
 
-bool isSet(const MyVar& record, const char* name) {
-  const bool* f = name ? record.flag(name) : nullptr;
-  return f && *f;
-}
-
 }  // namespace
 
 std::span<const DoorRow> doorTable() {
@@ -122,12 +117,12 @@ void Door::startRule() {
       }
       return;
     case DoorStart::Restore:
-      if (isSet(myVar(*this), r.restore)) showFrame(r.a3);
+      if (myVar(*this).isSet(r.restore)) showFrame(r.a3);
       return;
     case DoorStart::Guarded:
-      if (isSet(myVar(*this), r.guard)) {
+      if (myVar(*this).isSet(r.guard)) {
         showFrame(r.a3);
-      } else if (isSet(myVar(*this), r.trigger)) {
+      } else if (myVar(*this).isSet(r.trigger)) {
         // The guard first, so that leaving during the opening never plays it again.
         if (bool* g = myVar(*this).flag(r.guard)) *g = true;
         playFrom(r.a2);

@@ -36,11 +36,6 @@ const std::array<DoorMirrorRow, 16> kCopies{{
     {"Door17Copy", 17, 10, 23, kHeld},
 }};
 
-bool isSet(const MyVar& record, const char* name) {
-  const bool* f = name ? record.flag(name) : nullptr;
-  return f && *f;
-}
-
 }  // namespace
 
 std::span<const DoorMirrorRow> doorMirrorTable() {
@@ -74,12 +69,12 @@ void DoorMirror::onFrame() {
     stop();
     setTakesInput(false);
     setChildrenTakeInput(false);
-    if (row_->restore == DoorStart::Restore && isSet(myVar(*this), row_->flag)) {
+    if (row_->restore == DoorStart::Restore && myVar(*this).isSet(row_->flag)) {
       showFrame(row_->a3);
     } else if (row_->restore == DoorStart::Guarded) {
-      if (isSet(myVar(*this), door_->guard)) {
+      if (myVar(*this).isSet(door_->guard)) {
         showFrame(row_->a3);
-      } else if (isSet(myVar(*this), door_->trigger)) {
+      } else if (myVar(*this).isSet(door_->trigger)) {
         if (bool* g = myVar(*this).flag(door_->guard)) *g = true;
         playFrom(2);
       }

@@ -61,3 +61,18 @@ TEST(MyVarTest, ResetchClearsEveryNamedFlagAndKeepsTheSavedViewAndTheClock) {
 }
 
 }  // namespace
+
+TEST(MyVarTest, AFlagIsQueriedAndRaisedByNameAndAnUnknownNameIsNeverSet) {
+  MyVar state;
+  EXPECT_FALSE(state.isSet("paper1_Taken"));
+  state.raise("paper1_Taken");
+  EXPECT_TRUE(state.isSet("paper1_Taken"));
+  EXPECT_TRUE(state.paper1_Taken);
+  state.raise("no_such_flag");
+  EXPECT_FALSE(state.isSet("no_such_flag"));
+  const char* none = nullptr;
+  EXPECT_FALSE(state.isSet(none));
+  state.raise(none);
+  state.paper1_Taken = false;
+  EXPECT_FALSE(state.isSet(std::string_view("paper1_Taken")));
+}
