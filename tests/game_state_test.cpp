@@ -32,15 +32,20 @@ TEST_F(TwoRuntimes, EachHasItsOwnRecordAndAClipFindsItsRuntimes) {
 }
 
 TEST_F(TwoRuntimes, TheGamesPreparationStartsFromAClearedRecord) {
-  MyVar& old = myVar(first);
-  old.book_Taken = true;
-  old.IsClick = true;
-  old.gcount = 40;
   lk::HostOptions options;
   options.headless = true;
   options.assets = GAME_ASSETS;
-  gameSetup(GAME_ASSETS).prepare(first, options);
-  const MyVar& fresh = myVar(first);
+  // The preparation reads the game's own assets (its house) beside the record.
+  lk::ClassRegistry gameClasses;
+  registerGameClasses(gameClasses);
+  lk::AssetLibrary gameAssets{GAME_ASSETS, gameClasses};
+  lk::Runtime game{gameAssets, sound};
+  MyVar& before = myVar(game);
+  before.book_Taken = true;
+  before.IsClick = true;
+  before.gcount = 40;
+  gameSetup(GAME_ASSETS).prepare(game, options);
+  const MyVar& fresh = myVar(game);
   for (std::string_view name : MyVar::flagNames()) EXPECT_FALSE(*fresh.flag(name)) << name;
   EXPECT_EQ(fresh.gcount, 0);
   EXPECT_FALSE(fresh.cframe.has_value());
