@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,14 +18,16 @@
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
 #include "headless_host.h"
+#include "host.h"
+#include "online/WalkthroughPlayer.h"
 #include "play/PlayScreen.h"
 #include "raster_picture.h"
 #include "texture_compositor.h"
 
 namespace {
 
-// The game started headless at a size and drawn the way the headless host draws it (a draw list
-// composed from textures by SDL's software renderer, only where something changed).
+// The game started headless at a size, set up as a launch, and drawn the way the headless host and the
+// window under llvmpipe draw it (a draw list composed in memory, only where something changed).
 struct Game {
   lk::ClassRegistry classes;
   std::unique_ptr<lk::AssetLibrary> assets;
@@ -38,7 +41,14 @@ struct Game {
     assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
     assets->setPictureReader(reader);
     host = std::make_unique<lk::HeadlessHost>(*assets, w, h);
-    host->runtime().provide(std::make_shared<Settings>());
+    // Set up as a launch sets it up: the shipped settings (the walkthrough video among them) and
+    // the platform's services.
+    lk::HostOptions options;
+    options.headless = true;
+    options.assets = GAME_ASSETS;
+    options.width = w;
+    options.height = h;
+    lk::prepareGame(gameSetup(GAME_ASSETS), host->runtime(), options);
     root = dynamic_cast<AppRoot*>(host->runtime().start("AppRoot"));
   }
   lk::Runtime& rt() { return host->runtime(); }
@@ -72,17 +82,68 @@ void BM_GameTitleAnimating1080(benchmark::State& state) {
   Game g(1920, 1080);
   g.settle();
   int drawn = 0;
-  double redrawn = 0;
+  double redrawn = 0, cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(g.rt().msToNextTick());
     drawn += g.draw();
+    cpu += processCpuMs() - before;
     redrawn += static_cast<double>(g.host->compositor().stats().redrawn);
   }
   state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  // Time on a core of every thread (the band threads too), a frame.
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   // Of the frame's 2,073,600 pixels, those painted again.
   state.counters["redrawn_px"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameTitleAnimating1080)->Unit(benchmark::kMillisecond);
+
+double rssMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// The intro's skip to the play screen: the frame that shows it, from the tap to the frame drawn (the
+// play screen made, its first view drawn), with the memory the process then holds; then the help
+// menu opened and the walkthrough video loaded, with the memory after.
+void BM_GameEnterThePlayScreen(benchmark::State& state) {
+  int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  double wall = 0, cpu = 0, rss = 0, rssWithVideo = 0, ready = 0;
+  for (auto _ : state) {
+    Game g(w, h);
+    g.flow().playbtnfn();
+    g.settle();
+    g.reader->ahead().waitIdle();  // the intro is read for longer than the pictures ahead take
+    auto start = std::chrono::steady_clock::now();
+    double cpuStart = processCpuMs();
+    g.flow().skipFunc();
+    g.draw();
+    wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cpu = processCpuMs() - cpuStart;
+    g.settle();
+    rss = rssMb();
+    auto* overlay = g.screen() ? g.screen()->childAs<WalkthroughPlayer>("wthrough1") : nullptr;
+    if (!overlay) {
+      state.SkipWithError("no walkthrough overlay");
+      return;
+    }
+    g.screen()->helpFunc();
+    for (int i = 0; i < 300 && !overlay->ready(); ++i) {
+      g.host->advance(g.rt().msToNextTick());
+      g.draw();
+    }
+    ready = overlay->ready();
+    rssWithVideo = rssMb();
+  }
+  state.counters["frame_ms"] = wall;
+  state.counters["frame_cpu_ms_all_threads"] = cpu;
+  state.counters["rss_MB"] = rss;
+  state.counters["video_ready"] = ready;
+  state.counters["rss_with_video_MB"] = rssWithVideo;
+}
+BENCHMARK(BM_GameEnterThePlayScreen)->Args({1920, 1080})->Args({800, 480})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One second on a still room: every tick in it, and the frame the clock's new text draws.
 void BM_GameClockSecondOnARoom1080(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -206,10 +207,17 @@ void RatingPrompt::close() {
 
 void RatingPrompt::loadMemory() {
   if (memoryFile_.empty()) return;
-  std::ifstream in(memoryFile_);
+  // A damaged memory file only costs the counts: the prompt starts afresh. So does one that is not a
+  // regular file of a few lines (a FIFO would hang the start, /dev/zero read without end).
+  std::string text;
+  try {
+    text = readAssetText(memoryFile_, kMaxMemoryBytes);
+  } catch (const AssetError&) {
+    return;
+  }
+  std::istringstream in(text);
   std::string key;
   long long value;
-  // A damaged memory file only costs the counts: the prompt starts afresh.
   while (in >> key >> value) {
     if (key == "launches") memory_.launches = static_cast<int>(std::clamp(value, 0LL, 1000000LL));
     if (key == "firstLaunch") memory_.firstLaunch = value;
@@ -219,18 +227,30 @@ void RatingPrompt::loadMemory() {
   }
 }
 
-void RatingPrompt::saveMemory() const {
-  if (memoryFile_.empty()) return;
+bool RatingPrompt::saveMemory() const {
+  if (memoryFile_.empty()) return false;
   std::string tmp = memoryFile_ + ".new";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << "launches " << memory_.launches << "\nfirstLaunch " << memory_.firstLaunch << "\nlaterAt "
-        << memory_.laterAt << "\nautoPrompt " << (memory_.autoPrompt ? 1 : 0) << "\nrefused "
-        << (memory_.refused ? 1 : 0) << "\n";
-    if (!out) return;
+  std::ofstream out(tmp, std::ios::trunc);
+  out << "launches " << memory_.launches << "\nfirstLaunch " << memory_.firstLaunch << "\nlaterAt "
+      << memory_.laterAt << "\nautoPrompt " << (memory_.autoPrompt ? 1 : 0) << "\nrefused "
+      << (memory_.refused ? 1 : 0) << "\n";
+  // Written out and checked before it replaces the old file, which stays as it was on any failure (a
+  // full disk fails only when the buffered text is written).
+  out.flush();
+  bool written = static_cast<bool>(out);
+  out.close();
+  written = written && !out.fail();
+  std::error_code ec;
+  if (!written || !std::filesystem::is_regular_file(std::filesystem::symlink_status(tmp, ec))) {
+    std::filesystem::remove(tmp, ec);
+    return false;
   }
   // Replaced whole, so a crash mid-write never leaves half a file.
-  std::rename(tmp.c_str(), memoryFile_.c_str());
+  if (std::rename(tmp.c_str(), memoryFile_.c_str()) != 0) {
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace lk

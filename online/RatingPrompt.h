@@ -52,6 +52,7 @@ class RatingPrompt {
   // The back key while the prompt shows: closes it as "Ask Me Later" does. False when it was not showing.
   bool dismiss();
   int launches() const { return memory_.launches; }
+  const std::string& memoryFile() const { return memoryFile_; }
   // Clock for the day counts, seconds since the epoch (tests set it).
   void setClock(std::function<int64_t()> now) { now_ = std::move(now); }
 
@@ -70,7 +71,9 @@ class RatingPrompt {
   void close();
   void choose(const std::function<void()>& listener);
   void loadMemory();
-  void saveMemory() const;
+  // True when the memory was written; on any failure the old file stays as it was.
+  bool saveMemory() const;
+  static constexpr size_t kMaxMemoryBytes = 4096;
 
   Runtime& rt_;
   std::string ratingPage_, memoryFile_;

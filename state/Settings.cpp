@@ -75,16 +75,6 @@ Settings Settings::parse(const std::string& text, const std::string& file) {
 }
 
 Settings Settings::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw lk::AssetError(path + ":0: cannot read the settings file");
-  // Read no more than the cap allows: the file may be endless.
-  std::string text(kMaxFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > kMaxFileBytes) {
-    auto line = std::count(text.begin(), text.end() - 1, '\n') + 1;
-    throw lk::AssetError(path + ":" + std::to_string(line) + ": the settings file is larger than " +
-                         std::to_string(kMaxFileBytes / 1024) + " KB");
-  }
-  return parse(text, path);
+  // A regular file only, and no more than the cap: not a FIFO, /dev/zero or a folder.
+  return parse(lk::readAssetText(path, kMaxFileBytes), path);
 }

@@ -21,8 +21,8 @@ struct Settings {
 
   std::string probeAddress() const { return webServer + "/amfphp/gateway.php"; }
 
-  // Reads a settings file; throws lk::AssetError "FILE:LINE: fault" on an unreadable file, one over
-  // 64 KB or with a line over 4 KB, an unknown key, a missing '=' or an address that is not http(s)
+  // Reads a settings file; throws lk::AssetError "FILE: fault" on one that is not a regular file (a
+  // FIFO, a device, a folder) or is over 64 KB, "FILE:LINE: fault" on a line over 4 KB, an unknown key, a missing '=' or an address that is not http(s)
   // with a host. A UTF-8 byte order mark at the start is skipped.
   static Settings load(const std::string& path);
   static Settings parse(const std::string& text, const std::string& file);

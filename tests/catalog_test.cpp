@@ -50,7 +50,6 @@ struct Game {
     settings->catalogServer = server.base();
     rt.provide(settings);
     rt.random().reseed(seed);
-    rt.setNetWaitPerTick(5);
     root = dynamic_cast<AppRoot*>(rt.start("AppRoot"));
     flow().showFrame("game");
   }

@@ -1,21 +1,16 @@
-// The online play scripts (tests/scripts/online): each runs headless against a loopback server that
-// serves the fixture catalog and its icons, with the random picks seeded and the fixture walkthrough.
+// The online play scripts (tests/scripts/online): each runs headless from the command line against a
+// loopback server that serves the fixture catalog and its icons, with the random picks seeded and the
+// fixture walkthrough.
 // `$SERVER` in a script or in the catalog stands for the server's address.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "app/GameClasses.h"
-#include "state/Settings.h"
-#include "headless_game.h"
-#include "headless_host.h"
-#include "host.h"
 #include "loopback_server.h"
 #include "png_bytes.h"
-#include "script.h"
+#include "run_process.h"
 
 namespace {
 
@@ -34,6 +29,8 @@ std::string withServer(std::string text, const std::string& base) {
   return text;
 }
 
+// Runs a script of tests/scripts/online as a person would, from the command line (headless, the catalog
+// server and the fixture walkthrough named by a settings file, seed 7), and returns its exit code.
 int runOnlineScript(const std::string& name, std::string* report) {
   RouteServer server;
   server.set("/admin/new_xmlview.php", {withServer(readFile(kScripts / "catalog.xml"), server.base())});
@@ -42,25 +39,25 @@ int runOnlineScript(const std::string& name, std::string* report) {
 
   // A folder a script: the tests run side by side, each with its own server and settings.
   fs::path work = fs::current_path() / "online_scripts" / fs::path(name).stem();
+  fs::remove_all(work);
   fs::create_directories(work);
+  // The game's assets, with the fixture walkthrough in their video folder.
+  fs::path assets = work / "assets";
+  fs::create_directories(assets / "video");
+  for (auto& e : fs::directory_iterator(GAME_ASSETS))
+    if (e.path().filename() != "video") fs::create_symlink(e.path(), assets / e.path().filename());
+  fs::create_symlink(FIXTURE_VIDEO, assets / "video" / "walkthrough.webm");
   fs::path settings = work / "settings.txt";
-  std::ofstream(settings) << "catalog_server = " << server.base() << "\n";
+  std::ofstream(settings) << "catalog_server = " << server.base() << "\nwalkthrough_video = walkthrough.webm\n";
   // Same name, same lines: a failure points at the script's own line.
   fs::path script = work / name;
   std::ofstream(script) << withServer(readFile(kScripts / name), server.base());
 
-  lk::HostOptions options;
-  options.settings = settings.string();
-  HeadlessGame g(options);
-  if (!g.prepared) return 1;
-  g.runtime().random().reseed(7);
-  g.runtime().service<Settings>()->walkthroughVideo = FIXTURE_VIDEO;
-  g.runtime().setNetWaitPerTick(5);
-  if (!g.start()) return 1;
-  std::ostringstream err;
-  int code = lk::runScriptFile(script.string(), *g.host, g.game, err);
-  *report = err.str();
-  return code;
+  ProcessResult r = runProcess({LATCHKEY_EXE, "--headless", "--script", script.string(), "--settings",
+                                settings.string(), "--assets", assets.string(), "--seed", "7"},
+                               120000, {"SDL_AUDIODRIVER=dummy"});
+  *report = r.output;
+  return r.code;
 }
 
 TEST(OnlineScriptTest, Walkthrough) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "app/AppRoot.h"
 #include "app/GameClasses.h"
@@ -32,7 +35,6 @@ struct Game {
     auto service = std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, "");
     prompt = service.get();
     rt.provide(service);
-    rt.setNetWaitPerTick(5);
     root = dynamic_cast<AppRoot*>(rt.start("AppRoot"));
   }
   ScreenFlow& flow() { return *root->childAs<ScreenFlow>("gameAll"); }
@@ -83,7 +85,7 @@ TEST(ProbeTest, ASlowAnswerStaysPendingUntilItArrives) {
   EXPECT_EQ(game.root->netStatus, 0);
   game.tap(game.flow().child("wmc"));  // the rate button does nothing yet
   EXPECT_TRUE(game.host->runtime().app().openedUrls().empty());
-  game.host->runtime().setNetWaitPerTick(5);
+  game.host->runtime().setNetWaitPerTick(lk::kHeadlessNetWaitPerTickMs);
   game.waitForProbe();
   EXPECT_EQ(game.root->netStatus, 1);
   game.tap(game.flow().child("wmc"));  // and works once it came
@@ -235,13 +237,18 @@ TEST(SettingsTest, HostileFilesAreFaultsAtTheirLineAndABomIsSkipped) {
     }
     EXPECT_EQ(got, c.fault);
   }
-  // An endless file is read only up to the cap.
-  try {
-    Settings::load("/dev/zero");
-    ADD_FAILURE() << "read /dev/zero as settings";
-  } catch (const lk::AssetError& e) {
-    EXPECT_EQ(std::string(e.what()), "/dev/zero:1: the settings file is larger than 64 KB");
+  // An endless file is not read at all: only a regular file is, and only within the cap.
+  std::string big = (std::filesystem::temp_directory_path() / ("settings_big_" + std::to_string(::getpid()))).string();
+  std::ofstream(big) << std::string(70000, '#');
+  for (const std::string& path : {std::string("/dev/zero"), big}) {
+    try {
+      Settings::load(path);
+      ADD_FAILURE() << "read " << path << " as settings";
+    } catch (const lk::AssetError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(path + ": is ", 0), 0u) << e.what();
+    }
   }
+  std::filesystem::remove(big);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ emit = out_clip.emit
 
 # --- shared pictures --------------------------------------------------------------------------------
 
+CTL_W, CTL_H = 104, 52
+
+
 def controls():
     # The close and open controls: pills big enough for a finger (104 x 52), teal for closing, gold for
     # opening, each with its arrow.
@@ -55,7 +58,8 @@ def panel_svg(name, w, h, face, trim, kind, extra=""):
 
 
 def back_svg(name, w, h, face):
-    """The inner face of an open door seen edge-on: a narrow darker board."""
+    """The inner face of an open door seen edge-on: a narrow board of the front's own colour, shaded, so
+    that the colour does not jump as the door turns."""
     body = rrect(1.5, 1.5, w - 3, h - 3, 6, face, 3)
     body += rrect(6, 8, w - 12, h - 16, 4, INK, 0, extra='fill-opacity="0.25"')
     svg(name, w, h, body)
@@ -75,18 +79,21 @@ def inside_svg(name, w, h, wall, shelf=True):
 
 # N: number; view and place (x, y, w, h); how it opens; colours (face, trim, inside); item; frames from
 # the door table; its copy: (room, x, y, w) and the copy's frames ("a3", "a5"), or None.
+# `ctl`, where one is given, places the Close and Open controls (else top right on the door).
 DOORS = [
     # Door 2, the hall wardrobe's door with the letter lock on its face (the lock and the door are one
-    # clip; its copy stands in the hall's wardrobe, stretched to its tall recess there).
+    # clip). Its copy fills the wardrobe's tall recess in the hall: drawn tall in its own pictures, not
+    # stretched, with the lock's plate in its own proportions; the room draws the wardrobe's inside, and
+    # paper 2 lies on its shelf (`tall`: the copy's height and the shelf's height, in room pixels).
     dict(n=2, view="f9", place=(182, 30, 436, 334), how="swing", face="#9a6440", trim="#d9a441",
          inside="#4d2e1f", knob="knob", item="paper2", frames=(2, 10, 11, 22, 23), own=False,
          clip="LetterLockDoor", cls="LetterLockDoor", copy_clip="LetterLockDoorMirror",
-         lock_face="letters", copy=("main", 80, 90, 100, (11, 23))),
+         lock_face="letters", copy=("main", 80, 90, 100, (11, 23)), tall=(262, 136)),
     # Door 11, the small door under the hall panel's three sockets (in the panel at 134,122; its copy in
-    # the hall's panel).
+    # the hall's panel). The door is narrower than two controls, so its Close stands beside it.
     dict(n=11, view="f31", place=(134, 122, 120, 116), how="swing", face="#a8754a", trim="#d9a441",
          inside="#4a3322", knob="knob", item="icon6", frames=(2, 9, 10, 22, 23), own=False,
-         copy=("main", 544, 288, 38, (10, 23))),
+         ctl=(134, 32), copy=("main", 544, 288, 38, (10, 23))),
     dict(n=3, view="f10", place=(230, 48, 340, 276), how="swing", face="#f3ead6", trim="#2f7f7a",
          inside="#c9b89a", knob="knob", item="paper3", frames=(2, 10, 11, 18, 19), own=True,
          copy=("f3", 326, 42, 102, (11, 19))),
@@ -155,6 +162,10 @@ def door_children(d, prefix, s, mirror):
     a4 = a3 + 1
     name = f"door{n}"
     how = d["how"]
+    tall = mirror and d.get("tall")
+    if tall:
+        h = tall[0] / s
+        name = f"door{n}_copy"
     W, H = w * s, h * s
     swing_end = a3 - 1  # the opening reaches its rest a frame before the still
     close_start = a4
@@ -171,31 +182,41 @@ def door_children(d, prefix, s, mirror):
         if how == "swing":
             hx, hy, hw, hh = 0, 0, w, h
         else:
-            # the hatch, low in the middle of the board
-            hw, hh = min(170, w * 0.45), min(120, h * 0.42)
-            hx, hy = (w - hw) / 2, h - hh - 22
+            hx, hy, hw, hh, ctl, _ = board_layout(d)
             board = f"door{n}_board"
             emit(f"child picture _ src={board} scale={s:g}")
             slot_lines(d, s)
-        emit(f"child picture _ src=door{n}_inside x={hx * s:g} y={hy * s:g} scale={s:g}")
         isc = 1 if hh > 100 else 0.9
-        item_line(hx + hw / 2 - 40 * isc, hy + hh * (0.78 if how == "swing" else 0.9) - 80 * isc, isc, a5 - 1)
+        if tall:
+            item_line(hx + hw / 2 - 40 * isc, tall[1] / s - 80 * isc, isc, a5 - 1)
+        else:
+            emit(f"child picture _ src=door{n}_inside x={hx * s:g} y={hy * s:g} scale={s:g}")
+            item_line(hx + hw / 2 - 40 * isc, hy + hh * (0.78 if how == "swing" else 0.9) - 80 * isc, isc, a5 - 1)
         # the front swings on its left hinge: it narrows to nothing, then its inner face opens out to
         # the left of the hinge
         mid = a2 + max(1, (swing_end - a2) // 2)
         cmid = close_start + max(1, (close_end - close_start) // 2)
-        emit(f"child picture front src=door{n}_front x={hx * s:g} y={hy * s:g} scale={s:g}")
+        if mirror and d.get("lock"):
+            # a lock's copy shows the lock at rest until it is solved (the copy leaves frame 1 then);
+            # the front with its wheels on the code swings only once the lock has opened
+            emit(f"child picture _ src=door{n}_rest frames=1 x={hx * s:g} y={hy * s:g} scale={s:g}")
+            span = f" frames={a2}-{a5}"
+        else:
+            span = ""
+        emit(f"child picture front src={name}_front{span} x={hx * s:g} y={hy * s:g} scale={s:g}")
         emit(f"  key {a2} scaleX={s:g} scaleY={s:g} tween")
         emit(f"  key {mid} scaleX={0.02 * s:g} scaleY={s:g} visible=false")
         emit(f"  key {close_start} scaleX={0.02 * s:g} scaleY={s:g} visible=false")
         emit(f"  key {cmid} scaleX={0.02 * s:g} scaleY={s:g} visible=true tween")
         emit(f"  key {close_end} scaleX={s:g} scaleY={s:g}")
-        emit(f"child clip backFace src=Door{n}Back frames={mid}-{cmid} x={hx * s:g} y={hy * s:g} scale={s:g}")
+        back = f"Door{n}CopyBack" if tall else f"Door{n}Back"
+        emit(f"child clip backFace src={back} frames={mid}-{cmid} x={hx * s:g} y={hy * s:g} scale={s:g}")
         emit(f"  key {mid} scaleX={0.02 * s:g} scaleY={s:g} tween")
         emit(f"  key {swing_end} scaleX={s:g} scaleY={s:g}")
         emit(f"  key {close_start} scaleX={s:g} scaleY={s:g} tween")
         emit(f"  key {cmid} scaleX={0.02 * s:g} scaleY={s:g}")
-        ctl = (hx + hw - 104 - 6, hy + 8) if how == "swing" else (w - 110, 8)
+        if how == "swing":
+            ctl = d.get("ctl", (hx + hw - CTL_W - 6, hy + 8))
     elif how in ("drawer", "keydrawer"):
         # the drawer slides out towards the player: its front drops and grows a little, the tray's
         # inside shows above it
@@ -251,6 +272,19 @@ def door_children(d, prefix, s, mirror):
         emit(f"child clip d{n}open src=CtlOpen frames=1 x={cx:g} y={cy:g} hand=true")
 
 
+def board_layout(d):
+    """Where a board's parts stand: the hatch (x, y, w, h) low on the board, the Close control beside it
+    on the right (the hatch moves left of the middle to make room, its door swings open on the left),
+    and the baseline of the board's word, under the row of sockets."""
+    w, h = d["place"][2], d["place"][3]
+    hw, hh = min(170, w * 0.45), min(120, h * 0.42)
+    hy = h - hh - 22
+    hx = min((w - hw) / 2, w - 16 - CTL_W - 14 - hw)
+    ctl = (w - 16 - CTL_W, hy + (hh - CTL_H) / 2)
+    size = min(80, w / len(d["slots"]) - 12)
+    return hx, hy, hw, hh, ctl, 24 + size + 15
+
+
 def slot_lines(d, s):
     """The board's sockets, d1.. in a row along its top."""
     x0, y0, w, h = d["place"]
@@ -269,7 +303,7 @@ def draw_door(d):
     x0, y0, w, h = d["place"]
     how = d["how"]
     if how == "board":
-        hw, hh = min(170, w * 0.45), min(120, h * 0.42)
+        _, _, hw, hh, _, label_y = board_layout(d)
         body = rrect(1.5, 1.5, w - 3, h - 3, 12, d["face"], 3)
         body += rrect(12, 12, w - 24, h - 24, 8, d["trim"], 2.5, extra='fill-opacity="0.45"')
         for i in range(len(d["slots"])):
@@ -277,12 +311,12 @@ def draw_door(d):
             size = min(80, gap - 12)
             sx = gap * i + (gap - size) / 2
             body += rrect(sx - 4, 20, size + 8, size + 8, 12, INK, 0, extra='fill-opacity="0.22"')
-        body += (f'<text x="{w / 2:g}" y="{h - 142:g}" font-family="Quicksand, DejaVu Sans" font-size="14" '
+        body += (f'<text x="{w / 2:g}" y="{label_y:g}" font-family="Quicksand, DejaVu Sans" font-size="14" '
                  f'font-weight="bold" text-anchor="middle" fill="{INK}" fill-opacity="0.55">'
                  f'{"PLACE THE SET" if n != 5 else "NOTES"}</text>\n')
         svg(f"door{n}_board", w, h, body)
         panel_svg(f"door{n}_front", hw, hh, d["face"], d["trim"], "knob")
-        back_svg(f"door{n}_back", hw * 0.3, hh, d["trim"])
+        back_svg(f"door{n}_back", hw * 0.3, hh, d["face"])
         inside_svg(f"door{n}_inside", hw, hh, d["inside"], shelf=False)
     elif how == "oven":
         body = rrect(1.5, 1.5, w - 3, h - 3, 10, "#e9e4da", 3)
@@ -305,6 +339,9 @@ def draw_door(d):
                   lock_faces.still_wheels(lock, w, h) if lock else "")
         if lock:
             panel_svg(f"door{n}_face", w, h, d["face"], d["trim"], None, lock_faces.plate(w, h))
+            if d["copy"]:
+                panel_svg(f"door{n}_rest", w, h, d["face"], d["trim"], None,
+                          lock_faces.still_wheels(lock, w, h, [1, 1, 1]))
         if how == "keydrawer":
             # the drawer front with its keyhole plate in the middle
             body = rrect(1.5, 1.5, w - 3, h - 3, 8, d["face"], 3)
@@ -314,7 +351,11 @@ def draw_door(d):
                      f'<rect x="{w / 2 - 4:g}" y="{h / 2 - 8:g}" width="8" height="26" rx="3" fill="{INK}"/>\n')
             svg(f"door{n}_front", w, h, body)
         if how == "swing":
-            back_svg(f"door{n}_back", w * 0.3, h, d["trim"])
+            back_svg(f"door{n}_back", w * 0.3, h, d["face"])
+        if d.get("tall"):
+            th = d["tall"][0] * w / d["copy"][3]
+            panel_svg(f"door{n}_copy_front", w, th, d["face"], d["trim"], d["knob"])
+            back_svg(f"door{n}_copy_back", w * 0.3, th, d["face"])
         inside_svg(f"door{n}_inside", w, h, d["inside"], shelf=how == "swing")
 
     # helper clips: the inner face grows leftwards from the hinge; the oven door folds on its bottom
@@ -322,6 +363,10 @@ def draw_door(d):
         bw = (min(170, w * 0.45) if how == "board" else w) * 0.3
         emit(f"clip Door{n}Back")
         emit(f"child picture _ src=door{n}_back x={-bw:g}")
+        emit()
+    if d.get("tall"):
+        emit(f"clip Door{n}CopyBack")
+        emit(f"child picture _ src=door{n}_copy_back x={-w * 0.3:g}")
         emit()
     if how == "oven":
         emit(f"clip Door{n}Fold")
@@ -370,6 +415,8 @@ def lock_face(d, s, mirror):
     if d.get("lock_face") != "letters":
         return
     w, h = d["place"][2], d["place"][3]
+    if mirror and d.get("tall"):
+        h = d["tall"][0] / s
     px, py = (w - 380) / 2, (h - 92) / 2
     emit(f"child picture _ src=mech_letter_plate frames=1 x={px * s:g} y={py * s:g} scale={s:g}")
     if mirror:
@@ -492,7 +539,7 @@ def exit_clips():
     body += rrect(92, 84, 22, 42, 8, "#d9a441", 2.5)
     body += f'<circle cx="103" cy="98" r="4" fill="{INK}"/><rect x="101" y="98" width="4" height="14" fill="{INK}"/>\n'
     svg("exit_door_front", w, h, body)
-    back_svg("exit_door_back", w * 0.32, h, "#1f5955")
+    back_svg("exit_door_back", w * 0.32, h, "#2f7f7a")
     emit("# The front door of the hall: opens slowly into the garden's light (frames 2-119).")
     emit("clip ExitDoor")
     emit("class ExitDoor")

@@ -17,8 +17,24 @@ out = Timelines()
 emit = out.emit
 
 
+def worn_paint(cx, cy):
+    """Paint rubbed pale where a finger has pressed a button many times."""
+    return (f'<path d="M{cx - 17} {cy + 2} Q{cx - 14} {cy - 16} {cx + 2} {cy - 17} Q{cx + 19} {cy - 12} {cx + 17} {cy + 4} '
+            f'Q{cx + 13} {cy + 19} {cx - 3} {cy + 17} Q{cx - 18} {cy + 14} {cx - 17} {cy + 2} Z" '
+            'fill="#ffffff" fill-opacity="0.3"/>\n')
+
+
+def thumbprint(cx, cy):
+    """A smudged thumbprint: a few nested arcs."""
+    arcs = "".join(f'<ellipse cx="{cx}" cy="{cy}" rx="{r}" ry="{r * 1.3:g}" transform="rotate(-30 {cx} {cy})"/>'
+                   for r in (3.5, 7, 10.5))
+    return (f'<g fill="none" stroke="{INK}" stroke-width="1.6" stroke-opacity="0.6" stroke-dasharray="6 2">'
+            f'{arcs}</g>\n')
+
+
 def button_panel():
-    # Four round buttons on a steel plate, two by two, each with its number so that "the fourth" reads.
+    # Four round buttons on a steel plate, two by two, each with its number so that "the fourth" reads;
+    # the fourth is worn.
     w, h = 308, 236
     body = rrect(1.5, 1.5, w - 3, h - 3, 16, "#aeb9bf", 3)
     body += rrect(12, 12, w - 24, h - 24, 12, "#8d9aa1", 0, extra='fill-opacity="0.5"')
@@ -29,13 +45,16 @@ def button_panel():
     colours = ["#b83a32", "#d9a441", "#2f7f7a", "#3d6fb0"]
     for i, c in enumerate(colours):
         n = i + 1
+        # the fourth button is the one the family always pressed: its paint is rubbed pale in the middle
+        # and a thumbprint is left on it, the only fair hint that it is the right one
+        wear = worn_paint(36, 36) if n == 4 else ""
         up = (f'<circle cx="36" cy="36" r="33" fill="{c}" stroke="{INK}" stroke-width="3"/>\n'
-              f'<ellipse cx="30" cy="24" rx="16" ry="9" fill="#ffffff" fill-opacity="0.35"/>\n'
+              f'<ellipse cx="30" cy="24" rx="16" ry="9" fill="#ffffff" fill-opacity="0.35"/>\n' + wear +
               f'<text x="36" y="48" font-family="Quicksand, DejaVu Sans" font-size="34" font-weight="bold" '
-              f'text-anchor="middle" fill="#fbf3e0">{n}</text>\n')
+              f'text-anchor="middle" fill="#fbf3e0">{n}</text>\n' + (thumbprint(47, 50) if n == 4 else ""))
         svg(f"mech_button{n}_up", 72, 72, up)
         down = (f'<circle cx="36" cy="38" r="31" fill="{c}" stroke="{INK}" stroke-width="3"/>\n'
-                f'<circle cx="36" cy="38" r="31" fill="{INK}" fill-opacity="0.3"/>\n'
+                f'<circle cx="36" cy="38" r="31" fill="{INK}" fill-opacity="0.3"/>\n' + (worn_paint(36, 38) if n == 4 else "") +
                 f'<text x="36" y="50" font-family="Quicksand, DejaVu Sans" font-size="32" font-weight="bold" '
                 f'text-anchor="middle" fill="#fbf3e0" fill-opacity="0.8">{n}</text>\n')
         svg(f"mech_button{n}_down", 72, 72, down)
@@ -57,6 +76,8 @@ def button_panel():
         for i, (cx, cy) in enumerate(((18, 13), (38, 13), (18, 29), (38, 29))):
             fill = "#7fd06a" if lit and i == 3 else colours[i]
             body += f'<circle cx="{cx}" cy="{cy}" r="6.5" fill="{fill}" stroke="{INK}" stroke-width="1.5"/>\n'
+            if i == 3 and not lit:
+                body += f'<circle cx="{cx}" cy="{cy}" r="3.5" fill="#ffffff" fill-opacity="0.4"/>\n'
         svg(f"mech_panel_mini_{state}", 56, 42, body)
     emit("# The kitchen's copy of the panel (at 592,82): closed on 1, open on 2.")
     emit("clip ButtonPanelMirror")
@@ -221,7 +242,8 @@ def green_box():
 
 def leaf_box():
     # The cardboard box of "f24" (at 190,60, 420 x 300): five leaf-shaped sockets on its lid; when the
-    # five leaves are in, the lid opens (frame 2) on icon 2.
+    # five leaves are in, the lid opens (frame 2) on icon 2, which stands inside the box: its foot is
+    # hidden behind the box's front wall, drawn over it.
     w, h = 420, 300
     box = rrect(20, 110, 380, 180, 8, "#c9995f", 3)
     box += f'<path d="M20 170 H400" stroke="{INK}" stroke-width="2" stroke-opacity="0.3"/>\n'
@@ -229,16 +251,24 @@ def leaf_box():
     lid = rrect(10, 10, 400, 110, 10, "#d9aa6c", 3)
     lid += rrect(22, 22, 376, 86, 8, "#ffffff", 0, extra='fill-opacity="0.15"')
     svg("mech_leafbox_lid", w, h, lid)
+    # open: the lid tilted back and the dark inside of the box seen over its front wall
     openlid = (f'<path d="M20 110 L60 40 L360 40 L400 110 Z" fill="#8a6234" stroke="{INK}" stroke-width="3" stroke-linejoin="round"/>\n'
-               + rrect(30, 100, 360, 40, 6, "#4a3322", 0, extra='fill-opacity="0.6"'))
+               + rrect(22, 104, 376, 60, 6, "#4a3322", 3)
+               + rrect(26, 108, 368, 14, 5, INK, 0, extra='fill-opacity="0.35"'))
     svg("mech_leafbox_open", w, h, openlid)
-    emit("# The leaf box: closed on 1 (slots d1..d5 on the lid, drop area hit), open on 2 with icon 2.")
+    wall = rrect(20, 146, 380, 144, 8, "#c9995f", 3)
+    wall += rrect(28, 152, 364, 6, 3, "#ffffff", 0, extra='fill-opacity="0.25"')
+    wall += f'<path d="M20 190 H400" stroke="{INK}" stroke-width="2" stroke-opacity="0.3"/>\n'
+    svg("mech_leafbox_wall", w, h, wall)
+    emit("# The leaf box: closed on 1 (slots d1..d5 on the lid, drop area hit), open on 2 with icon 2 standing")
+    emit("# inside it, behind the front wall.")
     emit("clip LeafBox")
     emit("class LeafBox")
     emit("frames 2")
     emit("child picture _ src=mech_leafbox_base")
     emit("child picture _ src=mech_leafbox_open frames=2")
-    emit("child clip icon2 src=Item_icon2 frames=2 x=170 y=120")
+    emit("child clip icon2 src=Item_icon2 frames=2 x=170 y=84")
+    emit("child picture _ src=mech_leafbox_wall frames=2")
     emit("child picture _ src=mech_leafbox_lid frames=1")
     for i in range(5):
         emit(f"child clip d{i + 1} src=Slot_leaf{i + 1} frames=1 x={28 + i * 76} y=26 scale=0.8")

@@ -1,6 +1,7 @@
 """The faces of the three dial locks, shared by the doors that carry them (tools/draw_doors.py) and the
 lock clips (tools/draw_locks.py): where the wheels stand on a door front, and the wheels drawn still, at
-the code, for the front that swings open once the lock is solved. The still wheels are the dial
+the code, for the front that swings open once the lock is solved (or at rest, for a room copy of the
+lock before it is solved). The still wheels are the dial
 pictures themselves, so the swinging front shows exactly what the live wheels showed.
 """
 import os
@@ -30,9 +31,9 @@ def plate(w, h, fill="#d9a441"):
     """The brass plate the wheels sit in, with its two screws and a pull bar under it."""
     (x0, y0), (x2, _) = wheel_positions(w, h)[0], wheel_positions(w, h)[2]
     px, py, pw, ph = x0 - 16, y0 - 14, x2 + WHEEL_W - x0 + 32, WHEEL_H + 28
-    s = (f'<rect x="{px + 4:g}" y="{py + 5:g}" width="{pw:g}" height="{ph:g}" rx="14" fill="{INK}" opacity="0.2"/>\n'
+    s = (f'<rect x="{px + 4:g}" y="{py + 5:g}" width="{pw:g}" height="{ph:g}" rx="14" fill="{INK}" fill-opacity="0.2"/>\n'
          f'<rect x="{px:g}" y="{py:g}" width="{pw:g}" height="{ph:g}" rx="14" fill="{fill}" stroke="{INK}" stroke-width="3"/>\n'
-         f'<rect x="{px + 8:g}" y="{py + 6:g}" width="{pw - 16:g}" height="6" rx="3" fill="#ffffff" opacity="0.3"/>\n')
+         f'<rect x="{px + 8:g}" y="{py + 6:g}" width="{pw - 16:g}" height="6" rx="3" fill="#ffffff" fill-opacity="0.3"/>\n')
     for sx in (px + 9, px + pw - 9):
         s += f'<circle cx="{sx:g}" cy="{py + ph / 2:g}" r="4" fill="#8a5a32" stroke="{INK}" stroke-width="1.5"/>\n'
     s += (f'<rect x="{w / 2 - 36:g}" y="{py + ph + 12:g}" width="72" height="16" rx="8" fill="{fill}" '
@@ -53,10 +54,11 @@ def _face(kind, position):
     return f'<g transform="translate(21,26)">{_inner(f"dial_{kind}_{position}")}</g>\n'
 
 
-def still_wheels(kind, w, h):
-    """The plate and the three wheels resting on the code, as SVG to add to a front of w x h."""
+def still_wheels(kind, w, h, positions=None):
+    """The plate and the three wheels resting on the code (or on `positions`), as SVG to add to a front
+    of w x h."""
     s = plate(w, h)
-    for (x, y), position in zip(wheel_positions(w, h), CODES[kind]):
+    for (x, y), position in zip(wheel_positions(w, h), positions or CODES[kind]):
         s += (f'<g transform="translate({x:g},{y:g}) scale({WHEEL_SCALE:g})">{_inner("dial_back")}'
               f'{_face(kind, position)}{_inner("dial_front")}</g>\n')
     return s

@@ -20,6 +20,7 @@ fix = fix.wav
 pop = pop.wav
 key = key.wav
 num sound = num sound.wav
+wrong = wrong.wav
 MAP
 
 if command -v soxi >/dev/null 2>&1; then

@@ -476,6 +476,20 @@ def make_num():
     return buf
 
 
+def make_wrong():
+    """Not this: two soft, low wooden taps falling a fourth, muted at once."""
+    n = int(0.34 * RATE)
+    buf = [0.0] * n
+    for t, m, v in ((0.0, 62, 0.8), (0.11, 57, 1.0)):
+        s = int(t * RATE)
+        f = midi_hz(m)
+        add_mode(buf, s, f, v, 0.06, attack=0.004)
+        add_mode(buf, s, f * 2.0, v * 0.18, 0.03, attack=0.003)
+        add_mode(buf, s, f * 3.98, v * 0.06, 0.012, attack=0.002)
+    fade_tail(buf, 0.05)
+    return buf
+
+
 # ---------------------------------------------------------------- main
 
 # (file name, generator, peak dBFS). Effects that read louder per peak (the
@@ -488,6 +502,7 @@ SOUNDS = [
     ('pop.wav', make_pop, -5.0),
     ('key.wav', make_key, -4.0),
     ('num sound.wav', make_num, -5.0),
+    ('wrong.wav', make_wrong, -9.0),
 ]
 
 

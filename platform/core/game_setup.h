@@ -32,8 +32,10 @@ struct HostOptions {
   // Headless with a script: every frame into this file (raw B G R and a byte unused), the sounds
   // started into the other.
   std::string recordFrames, recordSounds;
-  // Where platform services keep their own memory between runs (the window's preferences folder);
-  // empty headless, where nothing is kept.
+  // --data: the folder where the game keeps its memory between runs, in the window or headless.
+  std::string dataDir;
+  // Where platform services keep their own memory between runs: dataDir when given, else the user's
+  // data folder in a window run not given --settings; empty (nothing kept) otherwise.
   std::string prefDir;
 };
 

@@ -68,7 +68,7 @@ class Runtime {
   // The game's one source of chance; hosts seed it (headless runs repeat unless a seed is given).
   Random& random() { return random_; }
   // Headless runs let real time pass for transfers in flight, up to this much per tick, so that a
-  // script's clock and a real server's answers stay in step.
+  // script's clock and a real server's answers stay in step (the headless host sets it; 0 in the window).
   void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
 
   // Services the game sets up before it starts (its settings, the rating prompt), found by type.

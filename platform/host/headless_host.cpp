@@ -10,6 +10,7 @@ namespace lk {
 HeadlessHost::HeadlessHost(AssetLibrary& assets, int width, int height, Application::Host appHost)
     : sound_(&clockUs_), runtime_(assets, sound_, std::move(appHost)) {
   installBackends(runtime_);
+  runtime_.setNetWaitPerTick(kHeadlessNetWaitPerTickMs);
   runtime_.resizeStage(width, height);
 }
 

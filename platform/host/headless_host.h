@@ -19,6 +19,11 @@
 
 namespace lk {
 
+// Headless, a tick lets real time pass for loads in flight, up to this long, so that a script's clock
+// and a real server's answers stay in step on a fast machine and a slow one alike (never while no load
+// is pending).
+constexpr int kHeadlessNetWaitPerTickMs = 5;
+
 class HeadlessHost : public ScriptTarget {
  public:
   HeadlessHost(AssetLibrary& assets, int width = 800, int height = 480, Application::Host appHost = {});

@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <random>
 
@@ -17,12 +18,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: latchkey [--headless] [--script FILE] [--size WxH] [--assets DIR] [--settings FILE] "
-    "[--check-assets] [--touch] [--compositor auto|gpu|memory]\n"
+    "[--data DIR] [--check-assets] [--touch] [--compositor auto|gpu|memory]\n"
     "  --headless      no window and no audio; the clock moves only by the script (needs --script)\n"
     "  --script FILE   plays a script and exits 0 when every expectation holds, 1 otherwise\n"
     "  --size WxH      stage size in pixels (default 800x480)\n"
     "  --assets DIR    the artwork, timelines and sounds (default: the game's own)\n"
     "  --settings FILE the game's settings file\n"
+    "  --data DIR      where the game keeps its memory between runs (default: the user's data folder in\n"
+    "                  the window, unless --settings is given; nothing headless)\n"
     "  --check-assets  reads every asset file, reports the faults and exits\n"
     "  --touch         in the window, a script's taps and drags come as touches, not as a mouse\n"
     "  --compositor auto|gpu|memory  how the window composes (auto: in memory when the GPU is the CPU)\n"
@@ -44,6 +47,10 @@ bool parseSize(const std::string& s, int* w, int* h) {
 bool prepareGame(const GameSetup& game, Runtime& rt, const HostOptions& options) {
   // A script headless plays the same game each run unless it asks for another seed.
   rt.random().reseed(options.seed ? *options.seed : options.headless ? 1 : std::random_device{}());
+  if (!options.prefDir.empty()) {
+    std::error_code ec;  // a folder that cannot be made leaves the memory unsaved, as a full disk does
+    std::filesystem::create_directories(options.prefDir, ec);
+  }
   if (!game.prepare) return true;
   try {
     game.prepare(rt, options);
@@ -98,6 +105,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
       if (!value(i, &o.assets)) return std::nullopt;
     } else if (a == "--settings") {
       if (!value(i, &o.settings)) return std::nullopt;
+    } else if (a == "--data") {
+      if (!value(i, &o.dataDir)) return std::nullopt;
     } else if (a == "--size") {
       std::string s;
       if (!value(i, &s)) return std::nullopt;
@@ -158,6 +167,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
 
   HeadlessHost host(*assets, options->width, options->height);
   Runtime& rt = host.runtime();
+  options->prefDir = options->dataDir;
   if (!prepareGame(game, rt, *options)) return 1;
   if (!rt.start(game.rootDefinition)) {
     for (auto& f : rt.takeFaults()) std::cerr << "latchkey: " << f << "\n";

@@ -713,7 +713,11 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   WindowHost host(window, assets, sound, scripted, options.touch);
   Runtime& rt = host.runtime();
   HostOptions withPrefs = options;
-  if (!game.prefsName.empty()) {
+  // A run given its own settings (a test's, say) keeps its memory only where --data says: never in the
+  // user's folder, where it would change what the user's own runs remember.
+  if (!options.dataDir.empty()) {
+    withPrefs.prefDir = options.dataDir;
+  } else if (!game.prefsName.empty() && options.settings.empty()) {
     if (char* pref = SDL_GetPrefPath(game.prefsName.c_str(), game.prefsName.c_str())) {
       withPrefs.prefDir = pref;
       SDL_free(pref);
