@@ -53,6 +53,7 @@ void InventoryBar::prepareIcons() {
     if (auto* clip = dynamic_cast<lk::Clip*>(obj)) clip->stop();
     obj->setHandCursor(true);
     obj->setChildrenTakeInput(false);
+    obj->setHitArea(kIconSlot);
     initInd_[obj] = childIndex(obj);
     obj->on(lk::EventType::Press, this, &InventoryBar::bstartdrag);
     clipIcon(obj);

@@ -23,6 +23,9 @@ class InventoryBar : public lk::Clip {
   static const std::array<std::string_view, 32>& iconList();
   // The part of the bar (its own coordinates) where icons can be seen and pressed: the four slots.
   static constexpr lk::Rect kSlotWindow{55, 0, 390, 80};
+  // A slot around an icon's origin: all of it takes the icon's press, not only the drawn pixels (a
+  // walking stick is a thin stroke in a wide slot).
+  static constexpr lk::Rect kIconSlot{-45, -25, 90, 70};
 
   // Start-up, called by PlayScreen in this order. prepareIcons hides every icon, makes it a button whose
   // children take no input, records its initInd and wires its press; it empties the row.

@@ -68,22 +68,9 @@ void Piece::init(const PieceRecord& record, JigsawBoard* board) {
   // of it; the drawing is then shifted so that the piece's origin is its cell's corner.
   auto drawing = std::make_shared<lk::Drawing>();
   drawing->setName("outline");
-  lk::Sketch& g = drawing->sketch();
-  if (record.draggable) {
-    g.outline(2, 0x000000, 1, true);
-    // Without its picture (a broken asset) a piece is still drawn, plain, and can be played.
-    if (record.picture)
-      g.fillWithPicture(record.picture);
-    else
-      g.fillColour(0xd8c8a0);
-  } else {
-    g.outline(2, 0x000000, 0.5, true);
-    g.fillColour(0xFFFFFF, 0.5);
-  }
-  traceOutline(g, record, ox, oy);
-  g.closeFill();
   drawing->setPosition(-ox, -oy);
   adopt(drawing);
+  draw();
   setPosition(record.homeX, record.homeY);
 
   if (!record.draggable) {
@@ -99,6 +86,31 @@ void Piece::init(const PieceRecord& record, JigsawBoard* board) {
   const double toY = std::round(rt->random().fraction() * (JigsawBoard::imageHeight - record.height));
   rt->tweens().to(this, kScatterSeconds, lk::TweenTo{.x = toX, .y = toY}, lk::Easing::BackInOut, delaySeconds,
                   [this] { addMouseEvent(); });
+}
+
+void Piece::draw() {
+  DisplayObject* drawing = child("outline");
+  if (!drawing) return;
+  lk::Sketch& g = drawing->sketch();
+  g.clear();
+  if (record_.draggable) {
+    // A loose piece has a strong edge; a fixed one only a faint seam, so that a piece lying a few units
+    // off its home still looks loose beside the placed ones.
+    if (snapped_)
+      g.outline(kFixedLine.width, 0x000000, kFixedLine.alpha, true);
+    else
+      g.outline(2, 0x000000, 1, true);
+    // Without its picture (a broken asset) a piece is still drawn, plain, and can be played.
+    if (record_.picture)
+      g.fillWithPicture(record_.picture);
+    else
+      g.fillColour(0xd8c8a0);
+  } else {
+    g.outline(2, 0x000000, 0.5, true);
+    g.fillColour(0xFFFFFF, 0.5);
+  }
+  traceOutline(g, record_, record_.width * record_.i, record_.height * record_.j);
+  g.closeFill();
 }
 
 void Piece::addMouseEvent() {
@@ -132,6 +144,7 @@ void Piece::mouseUp() {
   setTakesInput(false);
   setChildrenTakeInput(false);
   setHandCursor(false);
+  draw();
   if (parent()) parent()->restack(this, 0);  // under every loose piece, still above the guides
   if (auto board = std::dynamic_pointer_cast<JigsawBoard>(stag_.lock())) board->pieceSnapped(*this);
 }

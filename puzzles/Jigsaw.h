@@ -34,6 +34,11 @@ struct PieceRecord {
 class Piece : public lk::Group {
  public:
   static constexpr double gap = 20;  // the snap window is gap / 2 each way
+  // The seam of a piece fixed at home.
+  struct Line {
+    double width, alpha;
+  };
+  static constexpr Line kFixedLine{1, 0.2};
 
   void init(const PieceRecord& record, JigsawBoard* board);
   const PieceRecord& record() const { return record_; }
@@ -43,6 +48,7 @@ class Piece : public lk::Group {
   static void traceOutline(lk::Sketch& sketch, const PieceRecord& r, double originX, double originY);
 
  private:
+  void draw();  // the outline and fill for the piece's kind and state
   void addMouseEvent();
   void mouseDown();
   void mouseUp();

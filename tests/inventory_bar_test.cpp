@@ -387,6 +387,37 @@ TEST(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
   for (const char* mark : {"d1", "d2", "d3", "d4", "d5"}) EXPECT_NE(box->child(mark), nullptr) << mark;
 }
 
+// A finger anywhere in an icon's slot takes the icon, beside a thin stroke as on it; the gap between two
+// slots takes none. Every icon of the game's bar, the ones that open a close-up too.
+TEST(InventoryBarArtworkTest, EveryIconTakesAPressAnywhereInItsSlot) {
+  lk::ClassRegistry classes;
+  registerGameClasses(classes);
+  lk::AssetLibrary assets(GAME_ASSETS, classes);
+  lk::HeadlessHost host(assets);
+  auto holder = host.runtime().createClip("InventoryBar");
+  ASSERT_NE(holder, nullptr);
+  host.runtime().stage().adopt(holder);
+  auto* bar = dynamic_cast<InventoryBar*>(holder.get());
+  ASSERT_NE(bar, nullptr);
+  bar->prepareIcons();
+  for (int k = 1; k <= 31; ++k) {
+    lk::DisplayObject* icon = bar->icon(InventoryBar::iconList()[k]);
+    ASSERT_NE(icon, nullptr);
+    const double slot = 100 * (1 + (k - 1) % 4);
+    icon->setVisible(true);
+    icon->setPosition(slot, bar->values);
+    bar->clipIcon(icon);
+    // The slot's corners (a unit inside), the middle of each side, and its centre; then the gaps.
+    for (double dx : {-44.0, 0.0, 44.0})
+      for (double dy : {-24.0, 10.0, 44.0})
+        EXPECT_EQ(host.runtime().objectUnder(bar->toStage({slot + dx, bar->values + dy})), icon)
+            << icon->name() << " at " << dx << "," << dy;
+    for (double dx : {-50.0, 50.0})
+      EXPECT_NE(host.runtime().objectUnder(bar->toStage({slot + dx, bar->values})), icon) << icon->name();
+    icon->setVisible(false);
+  }
+}
+
 TEST(InventoryBarArtworkTest, TheInventoryHookAnswersOnlyWithAPlayScreen) {
   lk::ClassRegistry classes;
   registerGameClasses(classes);

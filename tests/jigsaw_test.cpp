@@ -1,6 +1,7 @@
 // The jigsaw: pieces that fit, the snap window, the drag rectangle, and the turn to door 16.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -50,6 +51,15 @@ std::set<std::pair<double, double>> pointsOf(const lk::Sketch& g) {
     }
   }
   return points;
+}
+
+// The line style a piece's outline is drawn with.
+std::optional<lk::LineStyle> edgeOf(const lk::DisplayObject& piece) {
+  const lk::DisplayObject* drawing = piece.child("outline");
+  if (!drawing || !drawing->sketchIfAny()) return std::nullopt;
+  for (const auto& c : drawing->sketchIfAny()->commands())
+    if (auto* o = std::get_if<lk::Sketch::Outline>(&c)) return o->style;
+  return std::nullopt;
 }
 
 PieceRecord cell(int i, int j, JigsawTile tile) {
@@ -131,6 +141,42 @@ struct JigsawBoardTest : ::testing::Test {
   }
 };
 
+// The board's own pieces, as built from its random tile table: on every inner edge the tip of one
+// piece's curve is the tip of its neighbour's (a tab in a socket), and the two never bulge the same way.
+// Several boards, so that both ways of every edge come up.
+TEST_F(JigsawBoardTest, EveryInnerEdgeOfABuiltBoardIsATabInASocket) {
+  auto outline = [&](int i, int j) { return pointsOf(piece(i, j)->child("outline")->sketch()); };
+  std::set<int> seenRight, seenDown;
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    holder->destroy();
+    rt->random().reseed(seed);
+    holder = rt->start("JigsawHolder");
+    board = holder->childAs<JigsawBoard>("game_mc");
+    ASSERT_NE(board, nullptr);
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        const JigsawTile& t = piece(i, j)->record().tile;
+        if (i < 4) {  // the right edge, 4b down the cell; a tab's tip 2a beyond the edge, a socket's 2a inside
+          const double tipX = 72 * i + (t.right ? 10 : 6) * 9, tipY = 70 * j + 4 * 9;
+          EXPECT_TRUE(outline(i, j).count({tipX, tipY})) << seed << ": " << i << "," << j;
+          EXPECT_TRUE(outline(i + 1, j).count({tipX, tipY})) << seed << ": " << i + 1 << "," << j << " left";
+          EXPECT_EQ(piece(i + 1, j)->record().tile.left, 1 - t.right) << seed << ": " << i + 1 << "," << j;
+          seenRight.insert(t.right);
+        }
+        if (j < 3) {  // the bottom edge; the piece below is drawn from its own row, 2 units higher
+          const double tipX = 72 * i + 4 * 9, tipY = 70 * j + (t.down ? 10 : 6) * 9;
+          EXPECT_TRUE(outline(i, j).count({tipX, tipY})) << seed << ": " << i << "," << j;
+          EXPECT_TRUE(outline(i, j + 1).count({tipX, tipY - (8 * 9 - 70)})) << seed << ": " << i << "," << j + 1;
+          EXPECT_EQ(piece(i, j + 1)->record().tile.up, 1 - t.down) << seed << ": " << i << "," << j + 1;
+          seenDown.insert(t.down);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(seenRight.size(), 2u);
+  EXPECT_EQ(seenDown.size(), 2u);
+}
+
 TEST_F(JigsawBoardTest, BuildsTwentyGuidesAndPiecesThatFlyOffAndThenTakeInput) {
   ASSERT_NE(board->child("guides"), nullptr);
   EXPECT_EQ(board->child("guides")->childCount(), 20);
@@ -167,6 +213,12 @@ TEST_P(JigsawSnapTest, SnapsOnlyWithinTenWholeUnitsOfHome) {
   dropNearHome(*p, c.dx, c.dy);
   EXPECT_EQ(p->snapped(), c.snaps);
   EXPECT_EQ(board->puzCount, c.snaps ? 1 : 0);
+  // A fixed piece shows only a faint seam; a loose one near home keeps the strong edge of every loose
+  // piece, so it does not pass for placed.
+  std::optional<lk::LineStyle> edge = edgeOf(*p);
+  ASSERT_TRUE(edge.has_value());
+  EXPECT_EQ(edge->color.alpha < 0.5 && edge->width <= 1, c.snaps) << edge->color.alpha << " " << edge->width;
+  EXPECT_EQ(edgeOf(*piece(0, 0))->color.alpha, 1);  // still loose
   if (c.snaps) {
     EXPECT_EQ(p->x(), 146);
     EXPECT_EQ(p->y(), 71);

@@ -66,3 +66,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Travel>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A hit area takes a finger where nothing is drawn; the clip and a child on top still win, and the
+// object's bounds stay those of what it draws.
+TEST(HitAreaTest, TakesAFingerWhereNothingIsDrawnWithoutGrowingTheBounds) {
+  ClassRegistry classes;
+  AssetLibrary assets{classes, "", "test.clip"};
+  RecordingSound sound{nullptr};
+  Runtime rt{assets, sound};
+  auto button = std::make_shared<Counter>();
+  button->setPosition(100, 100);
+  button->sketch().fillColour(0x336699);
+  button->sketch().addRect(-2, -20, 4, 40);  // a thin stroke
+  button->sketch().closeFill();
+  rt.stage().adopt(button);
+  auto cover = std::make_shared<Counter>();
+  cover->sketch().fillColour(0x993366);
+  cover->sketch().addRect(125, 80, 20, 40);
+  cover->sketch().closeFill();
+  rt.stage().adopt(cover);
+  EXPECT_EQ(rt.objectUnder({120, 100}), nullptr);
+  button->setHitArea(Rect{-30, -30, 60, 60});
+  EXPECT_EQ(rt.objectUnder({120, 100}), button.get());
+  EXPECT_EQ(rt.objectUnder({75, 75}), button.get());
+  EXPECT_EQ(rt.objectUnder({127, 100}), cover.get());  // on top of the hit area
+  EXPECT_EQ(rt.objectUnder({131, 100}), cover.get());
+  EXPECT_EQ(rt.objectUnder({69, 100}), nullptr);
+  EXPECT_EQ(button->stageBounds(), (Rect{98, 80, 4, 40}));
+  button->setClipRect(Rect{-30, -30, 40, 60});  // clipping cuts the hit area too
+  EXPECT_EQ(rt.objectUnder({115, 100}), nullptr);
+  button->setTakesInput(false);
+  EXPECT_EQ(rt.objectUnder({90, 100}), nullptr);
+}
+
+}  // namespace

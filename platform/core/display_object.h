@@ -116,6 +116,12 @@ class DisplayObject : public Notifier, public std::enable_shared_from_this<Displ
   // Clipping of drawing and input to a rectangle in local space.
   const std::optional<Rect>& clipRect() const { return clipRect_; }
   void setClipRect(std::optional<Rect> r);
+  // A rectangle in local space that takes a finger as the object's own content does, though nothing is
+  // drawn there (a thin picture on a wide button). It adds to input only: bounds and drawing ignore it.
+  const std::optional<Rect>& hitArea() const { return hitArea_; }
+  void setHitArea(std::optional<Rect> r) { hitArea_ = r; }
+  // Whether a local point touches the object's own content or its hit area.
+  bool touches(Point local) const { return (hitArea_ && hitArea_->contains(local)) || contentContains(local); }
 
   // Filters.
   const std::optional<GlowFilter>& glow() const { return glow_; }
@@ -181,6 +187,7 @@ class DisplayObject : public Notifier, public std::enable_shared_from_this<Displ
   bool visibleByCode_ = false;
   bool takesInput_ = true, childrenTakeInput_ = true, handCursor_ = false;
   std::optional<Rect> clipRect_;
+  std::optional<Rect> hitArea_;
   std::optional<GlowFilter> glow_;
   std::unique_ptr<Sketch> sketch_;
 };

@@ -25,7 +25,7 @@ bool subtreeContains(const DisplayObject& o, Point local) {
     const DisplayObject* c = o.childAt(i);
     if (subtreeContains(*c, c->localMatrix().inverted().apply(local))) return true;
   }
-  return o.contentContains(local);
+  return o.touches(local);
 }
 
 DisplayObject* topLeaf(DisplayObject& o, Point local) {
@@ -35,7 +35,7 @@ DisplayObject* topLeaf(DisplayObject& o, Point local) {
     DisplayObject* c = o.childAt(i);
     if (auto* l = topLeaf(*c, c->localMatrix().inverted().apply(local))) return l;
   }
-  return o.contentContains(local) ? &o : nullptr;
+  return o.touches(local) ? &o : nullptr;
 }
 
 // Finds the interactive object under a point the way a finger meets it: hidden objects and clipped
@@ -59,7 +59,7 @@ Hit hitTest(DisplayObject& o, Point local) {
       if (o.interactive() && o.takesInput()) return {&o, topLeaf(*c, p)};
     }
   }
-  if (o.interactive() && o.takesInput() && o.contentContains(local)) return {&o, &o};
+  if (o.interactive() && o.takesInput() && o.touches(local)) return {&o, &o};
   return {};
 }
 
