@@ -1,6 +1,7 @@
 #include "play/InventoryBar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "state/MyVar.h"
 #include "play/ItemCloseUps.h"
@@ -90,6 +91,7 @@ void InventoryBar::setUp() {
 
 void InventoryBar::stopScrolling() {
   scrollingStopped_ = true;
+  glideTo_.reset();
   listenToTicks(false);
 }
 
@@ -105,11 +107,49 @@ void InventoryBar::listenToTicks(bool on) {
 
 void InventoryBar::setMoveNum(int n) {
   invMoveNum = n;
-  listenToTicks(n != 0);
+  listenToTicks(n != 0 || glideTo_.has_value());
+}
+
+void InventoryBar::stopGlide() {
+  glideTo_.reset();
+  listenToTicks(invMoveNum != 0);
+}
+
+// A slide let go over its arrow does not stop between slots: a short press moves the row one slot,
+// a longer one glides on (or back) to the nearest slot, ties going on. The ends stop it as ever.
+void InventoryBar::settle(int direction) {
+  if (heldCount() < kVisibleSlots) return;
+  const double first = slotX(1);
+  double target = 0;
+  if (std::abs(first - pressFirstX_) < kSlotStep)
+    target = pressFirstX_ + direction * kSlotStep;
+  else if (direction > 0)
+    target = std::floor((first + kSlotStep / 2) / kSlotStep) * kSlotStep;
+  else
+    target = std::ceil((first - kSlotStep / 2) / kSlotStep) * kSlotStep;
+  const double rightAligned = kLastSlot - (heldCount() - 1) * kSlotStep;
+  target = std::clamp(target, rightAligned, kFirstSlot);
+  if (target == first) return;
+  glideTo_ = target;
+  listenToTicks(true);
+}
+
+void InventoryBar::glide() {
+  const double first = slotX(1);
+  const double step = std::clamp(*glideTo_ - first, -kScrollStep, kScrollStep);
+  for (int k = 1; k <= heldCount(); ++k) place(andInvArray[k], slotX(k) + step);
+  if (slotX(1) != *glideTo_) return;
+  stopGlide();
+  // At an end the row stands aligned as a slide that ran into it leaves it.
+  if (slotX(1) >= kFirstSlot)
+    invArrangeFun();
+  else if (slotX(heldCount()) <= kLastSlot)
+    invRevArrangeFun();
 }
 
 void InventoryBar::andInvFunc(lk::DisplayObject* icon) {
   if (!icon) return;
+  stopGlide();  // the row is placed anew
   andInvArray.push_back(icon);
   int n = heldCount();
   place(icon, n * kSlotStep);
@@ -120,6 +160,7 @@ void InventoryBar::andInvFunc(lk::DisplayObject* icon) {
 void InventoryBar::invSpliceFun(lk::DisplayObject* icon) {
   auto found = icon ? std::find(andInvArray.begin() + 1, andInvArray.end(), icon) : andInvArray.end();
   if (found != andInvArray.end()) {
+    stopGlide();
     int index = static_cast<int>(found - andInvArray.begin());
     andInvArray.erase(found);
     if (index <= heldCount()) invResetFun(index);
@@ -146,6 +187,7 @@ void InventoryBar::invResetFun(int index) {
 }
 
 void InventoryBar::invLeftMoves() {
+  arrowPressed();
   setMoveNum(1);
   heldArrow_ = 1;
 }
@@ -155,8 +197,10 @@ void InventoryBar::invLeftStop() {
   if (heldArrow_ != 1) return;
   heldArrow_ = 0;
   setMoveNum(0);
+  settle(+1);
 }
 void InventoryBar::invRightMoves() {
+  arrowPressed();
   setMoveNum(2);
   heldArrow_ = 2;
 }
@@ -164,12 +208,19 @@ void InventoryBar::invRightStop() {
   if (heldArrow_ != 2) return;
   heldArrow_ = 0;
   setMoveNum(0);
+  settle(-1);
 }
+void InventoryBar::arrowPressed() {
+  glideTo_.reset();
+  pressFirstX_ = heldCount() > 0 ? slotX(1) : 0;
+}
+
 void InventoryBar::arrowLetGo() {
   heldArrow_ = 0;
 }
 
 void InventoryBar::invMoveFun() {
+  if (glideTo_ && heldCount() >= kVisibleSlots) return glide();
   if (invMoveNum == 0 || heldCount() < kVisibleSlots) return;
   if (invMoveNum == 1) {
     if (slotX(1) < kFirstSlot) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,7 @@ class InventoryBar : public lk::Clip {
   void invLeftStop();             // release over Larrow
   void invRightMoves();           // press on Rarrow
   void invRightStop();            // release over Rarrow
-  void arrowLetGo();              // a press on an arrow ended off it
+  void arrowLetGo();              // a press on an arrow ended off it (the slide runs on to its end)
   void invMoveFun();              // one scroll step, every frame tick while an arrow is held
   void bstartdrag(lk::Event& e);  // press on an icon: an item close-up icon opens its close-up, others drag
   void bstopdrag();               // the release anywhere while a drag is under way: the drop rules
@@ -82,6 +83,10 @@ class InventoryBar : public lk::Clip {
   void place(lk::DisplayObject* icon, double x);
   void setArrowsAlpha(double alpha);
   void setMoveNum(int n);
+  void arrowPressed();           // remembers where the row stood, for the release's settle
+  void settle(int direction);    // the release over an arrow: +1 the row went right, -1 left
+  void glide();                  // one step of the glide to glideTo_
+  void stopGlide();
   void listenToTicks(bool on);
   lk::DisplayObject* sibling(std::string_view name) const;
   void openItemCloseUp(lk::DisplayObject* icon);
@@ -94,5 +99,7 @@ class InventoryBar : public lk::Clip {
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
   lk::DisplayObject* dragged_ = nullptr;    // follows the finger: the row does not move it
   bool scrollingStopped_ = false;           // the escape: the arrows slide nothing any more
+  std::optional<double> glideTo_;  // where the first icon glides to after a release; none: no glide
+  double pressFirstX_ = 0;         // the first icon's x when the arrow was pressed
   int heldArrow_ = 0;  // the arrow the finger went down on and has not lifted from: 1 left, 2 right
 };

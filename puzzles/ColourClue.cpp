@@ -16,12 +16,14 @@ void ColourClue::covered() {
     showFrame("a3");
     return;
   }
-  if (lk::DisplayObject* mc = child("mc")) mc->on(lk::EventType::Tap, this, &ColourClue::tapFun);
+  for (const char* part : {"mc", "ring"})
+    if (lk::DisplayObject* o = child(part)) o->on(lk::EventType::Tap, this, &ColourClue::tapFun);
 }
 
 void ColourClue::tapFun() {
   if (shownFrame() != 1) return;
-  if (lk::DisplayObject* mc = child("mc")) mc->off(lk::EventType::Tap, this, &ColourClue::tapFun);
+  for (const char* part : {"mc", "ring"})
+    if (lk::DisplayObject* o = child(part)) o->off(lk::EventType::Tap, this, &ColourClue::tapFun);
   play();
 }
 

@@ -54,6 +54,28 @@ LinkBoard::End* LinkBoard::endFor(const lk::DisplayObject* object) {
   return nullptr;
 }
 
+// The marks look like handles: S(s) beside M(s) takes it, A(s) beside N(s) takes that one.
+LinkBoard::End* LinkBoard::endTakenBy(const lk::DisplayObject* object) {
+  if (End* e = endFor(object)) return e;
+  for (int s = 0; s < kPairs; ++s) {
+    if (object && object == child(numbered('s', s + 1))) return &m_[s];
+    if (object && object == child(numbered('a', s + 1))) return &n_[s];
+  }
+  return nullptr;
+}
+
+void LinkBoard::listenOnPair(int s, bool on) {
+  for (char name : {'m', 'n', 's', 'a'}) {
+    DisplayObject* o = child(numbered(name, s + 1));
+    if (!o) continue;
+    o->setHandCursor(on);
+    if (on)
+      o->on(lk::EventType::Press, this, &LinkBoard::press);
+    else
+      o->off(lk::EventType::Press, this, &LinkBoard::press);
+  }
+}
+
 void LinkBoard::arm() {
   stop();
   dragged = false;
@@ -76,9 +98,8 @@ void LinkBoard::arm() {
       }
       e.rest = {o->x(), o->y()};
       e.stackingPlace = childIndex(o);
-      o->setHandCursor(true);
-      o->on(lk::EventType::Press, this, &LinkBoard::press);
     }
+    listenOnPair(s, true);
     linked_[s] = 0;
     // Both marks of a pair rest unlit until it is linked.
     for (char mark : {'s', 'a'})
@@ -90,9 +111,9 @@ void LinkBoard::arm() {
 
 void LinkBoard::press(lk::Event& e) {
   if (dragged || !held_.expired() || !runtime()) return;
-  End* pressed = endFor(e.handledBy);
-  if (!pressed) return;
-  DisplayObject* o = end(*pressed);
+  End* pressed = endTakenBy(e.handledBy);
+  DisplayObject* o = pressed ? end(*pressed) : nullptr;
+  if (!o) return;
   dragged = true;
   pressed->rest = {o->x(), o->y()};
   bringToTop(o);
@@ -120,10 +141,7 @@ void LinkBoard::release() {
     for (char mark : {'s', 'a'})
       if (auto* c = childAs<lk::Clip>(numbered(mark, s + 1))) c->showFrame(2);
     linked_[s] = 1;
-    m->off(lk::EventType::Press, this, &LinkBoard::press);
-    n->off(lk::EventType::Press, this, &LinkBoard::press);
-    m->setHandCursor(false);
-    n->setHandCursor(false);
+    listenOnPair(s, false);
     if (held) putBack(*held);  // stays where it was dropped
     held_.reset();
     dragged = false;

@@ -34,6 +34,8 @@ class LinkBoard : public lk::Clip {
   void putBack(lk::DisplayObject& end);
   lk::DisplayObject* end(const End& e) const;
   End* endFor(const lk::DisplayObject* object);
+  End* endTakenBy(const lk::DisplayObject* object);  // an end, or the end a pressed mark stands for
+  void listenOnPair(int s, bool on);                 // presses on the pair's ends and marks
 
   std::array<End, kPairs> m_{}, n_{};
   std::array<int, kPairs> linked_{};  // the pair's M end is linked

@@ -195,6 +195,7 @@ TEST(InventoryBarTest, TheBarListensToTheFrameTickOnlyWhileAnArrowSlides) {
   EXPECT_TRUE(listening());
   b.ticks(3);
   b.releaseAt(b.centre(left));
+  b.ticks(10);  // the glide on to the next slot
   EXPECT_FALSE(listening());
   b.press(left);
   b.releaseAt({400, 200});  // off the arrow: the slide runs on to its end, then lets go
@@ -208,16 +209,61 @@ TEST(InventoryBarTest, TheBarListensToTheFrameTickOnlyWhileAnArrowSlides) {
   EXPECT_EQ(b.xs().front(), 100);
 }
 
-TEST(InventoryBarTest, ReleasingOverTheArrowStopsTheSlide) {
+struct ArrowHold {
+  const char* name;
+  const char* arrow;
+  bool leftAligned;  // the row's start: left-aligned (100 .. 600) or right-aligned (-100 .. 400)
+  int ticksHeld;
+  double firstAfter;  // where the first icon comes to rest
+};
+
+class ArrowReleaseTest : public testing::TestWithParam<ArrowHold> {};
+
+// Released over its arrow, the row comes to rest on whole slots: a press shorter than one slot's slide
+// moves it one slot; a longer one glides to the nearest slot (a tie goes on); the ends stop it.
+TEST_P(ArrowReleaseTest, TheRowComesToRestOnWholeSlots) {
+  const ArrowHold& c = GetParam();
+  Bar b;
+  b.pickUp(6);  // -100 .. 400
+  if (c.leftAligned) b.bar->invArrangeFun();
+  lk::DisplayObject* arrow = b.screen->child(c.arrow);
+  b.press(arrow);
+  b.ticks(c.ticksHeld);
+  b.releaseAt(b.centre(arrow));
+  EXPECT_EQ(b.bar->invMoveNum, 0);
+  b.ticks(12);
+  std::vector<double> expected;
+  for (int k = 0; k < 6; ++k) expected.push_back(c.firstAfter + 100 * k);
+  EXPECT_EQ(b.xs(), expected);
+  EXPECT_FALSE(b.host->runtime().stage().has(lk::EventType::FrameTick, b.bar, &InventoryBar::invMoveFun));
+  EXPECT_EQ(b.alpha("Larrow"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, ArrowReleaseTest,
+    testing::Values(ArrowHold{"tap_left", "Larrow", false, 0, 0}, ArrowHold{"short_left", "Larrow", false, 3, 0},
+                    ArrowHold{"back_to_nearest", "Larrow", false, 13, 0},
+                    ArrowHold{"tie_goes_on", "Larrow", false, 15, 100},
+                    ArrowHold{"on_to_the_end", "Larrow", false, 17, 100},
+                    ArrowHold{"tap_right", "Rarrow", true, 0, 0}, ArrowHold{"short_right", "Rarrow", true, 4, 0},
+                    ArrowHold{"tap_at_the_left_end", "Larrow", true, 0, 100},
+                    ArrowHold{"tap_at_the_right_end", "Rarrow", false, 0, -100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The glide goes at the slide's own speed, and a pick-up during it places the row at once and ends it.
+TEST(InventoryBarTest, TheGlideGoesTenUnitsATickAndAPickUpEndsIt) {
   Bar b;
   b.pickUp(6);
   lk::DisplayObject* left = b.screen->child("Larrow");
   b.press(left);
+  b.ticks(2);
+  b.releaseAt(b.centre(left));  // -80: on to 0
   b.ticks(3);
-  b.releaseAt(b.centre(left));
-  EXPECT_EQ(b.bar->invMoveNum, 0);
-  b.ticks(5);
-  EXPECT_EQ(b.xs().front(), -70);  // left where the slide stopped
+  EXPECT_EQ(b.xs().front(), -50);
+  b.icon(7)->setVisible(true);
+  b.bar->andInvFunc(b.icon(7));
+  b.ticks(10);
+  EXPECT_EQ(b.xs(), (std::vector<double>{-200, -100, 0, 100, 200, 300, 400}));
 }
 
 TEST(InventoryBarTest, AReleaseOffTheArrowIsNotHeardAndTheSlideRunsToItsEnd) {

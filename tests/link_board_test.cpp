@@ -13,24 +13,25 @@
 
 namespace {
 
-// Round ends 40 across, their origins at their centres: m(s) on the left at y = 60 s, n(s) on the right.
+// Round ends 40 across, their origins at their centres: m(s) on the left at y = 60 s, n(s) on the right;
+// a mark beside each, s(s) right of m(s), a(s) left of n(s).
 const char* kLibrary = R"(
 clip LinkBoard
 class LinkBoard
 frames 2
 child empty ln frames=1
-child clip s1 src=LinkMark frames=1
-child clip s2 src=LinkMark frames=1
-child clip s3 src=LinkMark frames=1
-child clip s4 src=LinkMark frames=1
-child clip s5 src=LinkMark frames=1
-child clip s6 src=LinkMark frames=1
-child clip a1 src=LinkMark frames=1
-child clip a2 src=LinkMark frames=1
-child clip a3 src=LinkMark frames=1
-child clip a4 src=LinkMark frames=1
-child clip a5 src=LinkMark frames=1
-child clip a6 src=LinkMark frames=1
+child clip s1 src=LinkMark frames=1 x=100 y=60
+child clip s2 src=LinkMark frames=1 x=100 y=120
+child clip s3 src=LinkMark frames=1 x=100 y=180
+child clip s4 src=LinkMark frames=1 x=100 y=240
+child clip s5 src=LinkMark frames=1 x=100 y=300
+child clip s6 src=LinkMark frames=1 x=100 y=360
+child clip a1 src=LinkMark frames=1 x=360 y=60
+child clip a2 src=LinkMark frames=1 x=360 y=120
+child clip a3 src=LinkMark frames=1 x=360 y=180
+child clip a4 src=LinkMark frames=1 x=360 y=240
+child clip a5 src=LinkMark frames=1 x=360 y=300
+child clip a6 src=LinkMark frames=1 x=360 y=360
 child clip m1 src=End frames=1 x=60 y=60
 child clip m2 src=End frames=1 x=60 y=120
 child clip m3 src=End frames=1 x=60 y=180
@@ -47,7 +48,7 @@ child clip d src=Door17 frames=2
 
 clip LinkMark
 frames 2
-child rect _ w=8 h=8
+child rect _ x=-6 y=-6 w=12 h=12
 
 clip End
 child ellipse _ x=-20 y=-20 w=40 h=40 fill=#cc3333
@@ -77,9 +78,9 @@ struct LinkBoardTest : ::testing::Test {
   }
   lk::DisplayObject* end(const std::string& name) { return board->child(name); }
   lk::Clip* mark(const std::string& name) { return board->childAs<lk::Clip>(name); }
-  // Presses an end at its centre, moves to (x, y) in a few steps and releases there.
+  // Presses an end (or a mark) at its centre, moves to (x, y) in a few steps and releases there.
   void drag(const std::string& name, double x, double y) {
-    lk::Point from = end(name)->toStage({0, 0});
+    lk::Point from = board->child(name)->toStage({0, 0});
     rt->pointerDown(from.x, from.y);
     for (int k = 1; k <= 4; ++k) rt->pointerMove(from.x + (x - from.x) * k / 4, from.y + (y - from.y) * k / 4);
     rt->pointerUp(x, y);
@@ -134,6 +135,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkBoardMissTest,
                                            Miss{"on_bare_board", "m1", 230, 200},
                                            Miss{"boxes_overlap_pixels_do_not", "m1", 400 - 34, 60 - 34}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct MarkPress {
+  const char* mark;
+  const char* end;      // the end beside it
+  const char* partner;  // where it is dropped
+};
+
+class LinkBoardMarkTest : public LinkBoardTest, public ::testing::WithParamInterface<MarkPress> {};
+
+// A mark looks like a handle and works as one: a press on it takes its end, which links on its partner
+// and springs back elsewhere; a linked pair's marks take no more presses.
+TEST_P(LinkBoardMarkTest, APressOnAMarkTakesItsEnd) {
+  const MarkPress& c = GetParam();
+  lk::DisplayObject* e = end(c.end);
+  const lk::Point rest{e->x(), e->y()};
+  drag(c.mark, 230, 400);
+  EXPECT_EQ(board->count, 0);
+  EXPECT_EQ(e->x(), rest.x);
+  EXPECT_EQ(e->y(), rest.y);
+  lk::Point onto = end(c.partner)->toStage({0, 0});
+  drag(c.mark, onto.x, onto.y);
+  EXPECT_EQ(board->count, 1);
+  EXPECT_EQ(e->x(), end(c.partner)->x());
+  EXPECT_EQ(e->y(), end(c.partner)->y());
+  EXPECT_EQ(mark(c.mark)->shownFrame(), 2);
+  drag(c.mark, 230, 400);
+  EXPECT_EQ(e->x(), end(c.partner)->x());
+  EXPECT_FALSE(board->dragged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, LinkBoardMarkTest,
+                         ::testing::Values(MarkPress{"s3", "m3", "n3"}, MarkPress{"a5", "n5", "m5"},
+                                           MarkPress{"s6", "m6", "n6"}, MarkPress{"a1", "n1", "m1"}));
 
 TEST_F(LinkBoardTest, ALinkedPairTakesNoMorePresses) {
   dragOnto("m1", "n1");
