@@ -261,6 +261,31 @@ TEST_F(FieldOnStage, TypedTextFollowsTheFocusCharacterByCharacter) {
   EXPECT_EQ(rt.focus(), nullptr);
 }
 
+// Tab moves the focus on by tab order, passing over a field a finger could not reach (its input off, as
+// under a dialog or an input lock).
+TEST_F(FieldOnStage, TabPassesOverAFieldThatTakesNoInput) {
+  TextStyle style;
+  style.width = 60;
+  std::vector<TextBox*> fields;
+  for (int i = 0; i < 3; ++i) {
+    auto* f = static_cast<TextBox*>(rt.stage().adopt(std::make_shared<TextBox>(style, true)));
+    f->setText("x");
+    f->setTabOrder(i + 1);
+    f->setPosition(10 + 80 * i, 10);
+    fields.push_back(f);
+  }
+  rt.setFocus(fields[0]);
+  rt.tab();
+  EXPECT_EQ(rt.focus(), fields[1]);
+  fields[2]->setTakesInput(false);
+  rt.tab();
+  EXPECT_EQ(rt.focus(), fields[0]);
+  fields[1]->setTakesInput(false);
+  fields[0]->setTakesInput(false);
+  rt.tab();
+  EXPECT_EQ(rt.focus(), fields[0]);  // none to move to: the focus stays
+}
+
 // Backspace in an empty field tells the field, so that a row of letter boxes can step back.
 TEST(TextFieldTest, DeletingInAnEmptyFieldSaysSo) {
   auto field = std::make_shared<TextBox>(TextStyle{}, true);

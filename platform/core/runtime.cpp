@@ -435,14 +435,15 @@ void Runtime::backspace() {
 }
 
 void Runtime::tab() {
-  // Input fields on the stage in tab order; those without an order follow in tree order.
+  // Input fields on the stage in tab order; those without an order follow in tree order. Only a field a
+  // finger could reach takes the focus: not one under a dialog or with its input switched off.
   std::vector<TextBox*> fields;
   std::vector<DisplayObject*> stack{stage_.get()};
   while (!stack.empty()) {
     DisplayObject* o = stack.back();
     stack.pop_back();
     if (!o->visible()) continue;
-    if (auto* f = dynamic_cast<TextBox*>(o); f && f->isInput()) fields.push_back(f);
+    if (auto* f = dynamic_cast<TextBox*>(o); f && f->isInput() && wouldTakeTap(*f)) fields.push_back(f);
     for (int i = o->childCount() - 1; i >= 0; --i) stack.push_back(o->childAt(i));
   }
   if (fields.empty()) return;

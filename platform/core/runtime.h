@@ -136,7 +136,7 @@ class Runtime {
   // Backspace: deletes in a focused input field, else the application hears DeleteKey (never the back
   // key: a key that corrects a letter must not close the app).
   void backspace();
-  void tab();  // focus moves to the next input field by tab order
+  void tab();  // focus moves to the next input field a finger could reach, by tab order
   void key(EventType deviceKey);  // BackKey, MenuKey, SearchKey, LeftKey, RightKey, DownKey
   // Whether a finger at the middle of o would reach it: shown, not covered, its input on. A key that
   // stands for a tap on o answers only then.
