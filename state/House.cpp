@@ -58,6 +58,16 @@ struct Checker {
       if (c.name == name) return;
     r.fail("clip '" + def.name + "' has no child '" + name + "'");
   }
+  void icon(const lk::TextRecord& r, const std::string& icon) const {
+    for (const std::string& name : assets.definitionNames()) {
+      const lk::ClipDefinition* def = assets.definition(name);
+      if (def->className != "InventoryBar") continue;
+      for (const lk::ChildSpec& c : def->children)
+        if (c.name == icon) return;
+      r.fail("the inventory bar has no icon '" + icon + "'");
+    }
+    r.fail("no clip of class InventoryBar holds the icon '" + icon + "'");
+  }
   void view(const lk::TextRecord& r, const std::string& view) const {
     for (const std::string& name : assets.definitionNames()) {
       const lk::ClipDefinition* def = assets.definition(name);
@@ -157,7 +167,119 @@ DoorCopyRow readCopy(const lk::TextRecord& r, const Checker& check, const House&
   return c;
 }
 
+std::vector<std::string> commaList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text + ",") {
+    if (c != ',') {
+      word += c;
+      continue;
+    }
+    if (!word.empty()) out.push_back(word);
+    word.clear();
+  }
+  return out;
+}
+
+const lk::ClipDefinition* playScreenClip(const lk::AssetLibrary& assets) {
+  for (const std::string& name : assets.definitionNames())
+    if (const lk::ClipDefinition* def = assets.definition(name); def->className == "PlayScreen") return def;
+  return nullptr;
+}
+
+const lk::ChildSpec* childOn(const lk::ClipDefinition& def, const std::string& name, int frame) {
+  for (const lk::ChildSpec& c : def.children)
+    if (c.name == name && c.covers(frame)) return &c;
+  return nullptr;
+}
+
+DialLockRow readLock(const lk::TextRecord& r, const Checker& check) {
+  Keys keys(r, {"code", "clue", "solved", "door", "guard", "usesUp", "then"});
+  if (r.words.size() != 2) r.fail("lock takes one clip or view name: lock CLIP key=value...");
+  DialLockRow l;
+  l.definition = r.words[1];
+  l.file = r.file;
+  l.line = r.line;
+  l.code = commaList(keys.get("code"));
+  l.clues = commaList(keys.need("clue"));
+  l.solved = keys.need("solved");
+  l.door = keys.get("door");
+  l.guard = keys.get("guard");
+  l.usesUp = keys.get("usesUp");
+  l.then = keys.get("then");
+  for (const std::string& clue : l.clues) check.flag(r, clue);
+  check.flag(r, l.solved);
+  if (!l.guard.empty()) check.flag(r, l.guard);
+  if (!l.usesUp.empty()) check.icon(r, l.usesUp);
+
+  // Where the dials stand: on frame 1 of the lock's clip, or on the play screen in the lock's view.
+  const lk::ClipDefinition* holder = nullptr;
+  int dialFrame = 1;
+  if (!l.then.empty()) {
+    if (l.code.empty()) r.fail("a view lock (then=) needs code=");
+    if (!l.door.empty()) r.fail("a view lock leads to a view; it has no door=");
+    check.view(r, l.definition);
+    check.view(r, l.then);
+    holder = playScreenClip(check.assets);
+    dialFrame = holder->frameOf(l.definition);
+  } else {
+    holder = &check.clip(r, l.definition);
+    if (holder->className != "DialLock") r.fail("clip '" + l.definition + "' is not of class DialLock");
+  }
+  for (std::size_t i = 0; i < l.code.size(); ++i) {
+    const std::string name = DialLockRow::dialName(i);
+    const lk::ChildSpec* dial = childOn(*holder, name, dialFrame);
+    if (!dial) r.fail("clip '" + holder->name + "' has no dial '" + name + "' on frame " + std::to_string(dialFrame));
+    check.label(r, check.clip(r, dial->source), l.code[i]);
+  }
+  if (!l.door.empty()) {
+    if (holder->frameCount < 2) r.fail("clip '" + holder->name + "' has no solved frame 2");
+    if (!childOn(*holder, l.door, 2)) r.fail("clip '" + holder->name + "' has no door '" + l.door + "' on frame 2");
+  }
+  return l;
+}
+
+DialLockCopyRow readLockCopy(const lk::TextRecord& r, const Checker& check, const House& house) {
+  Keys keys(r, {"lock"});
+  if (r.words.size() != 2) r.fail("lockcopy takes one clip name: lockcopy CLIP lock=CLIP");
+  DialLockCopyRow c{r.words[1], keys.need("lock")};
+  const DialLockRow* lock = house.lock(c.lock);
+  if (!lock) r.fail("no lock row '" + c.lock + "' above this copy");
+  const lk::ClipDefinition& def = check.clip(r, c.definition);
+  if (def.className != "DialLockMirror") r.fail("clip '" + c.definition + "' is not of class DialLockMirror");
+  for (std::size_t i = 0; i < lock->code.size(); ++i)
+    if (!childOn(def, DialLockRow::dialName(i), 1))
+      r.fail("clip '" + c.definition + "' has no dial '" + DialLockRow::dialName(i) + "' on frame 1");
+  if (!lock->door.empty() && !childOn(def, lock->door, 2))
+    r.fail("clip '" + c.definition + "' has no door '" + lock->door + "' on frame 2");
+  return c;
+}
+
+// Every clip of a class that runs by a row has one; a clip without would do nothing, or swing for ever.
+void everyClipHasARow(const House& house, const lk::AssetLibrary& assets, const std::string& dir) {
+  for (const std::string& name : assets.definitionNames()) {
+    const lk::ClipDefinition& def = *assets.definition(name);
+    const std::string& c = def.className;
+    bool ok = (c != "Door" || house.door(name)) && (c != "DoorMirror" || house.doorCopy(name)) &&
+              (c != "DialLock" || house.lock(name)) && (c != "DialLockMirror" || house.lockCopy(name));
+    if (!ok)
+      throw lk::AssetError(dir + ": clip '" + name + "' (class " + c + ") has no row in the house's tables");
+  }
+}
+
 }  // namespace
+
+const DialLockRow* House::lock(std::string_view definition) const {
+  for (const DialLockRow& l : locks)
+    if (l.definition == definition) return &l;
+  return nullptr;
+}
+
+const DialLockCopyRow* House::lockCopy(std::string_view definition) const {
+  for (const DialLockCopyRow& c : lockCopies)
+    if (c.definition == definition) return &c;
+  return nullptr;
+}
 
 const DoorRow* House::door(std::string_view definition) const {
   for (const DoorRow& d : doors)
@@ -173,14 +295,19 @@ const DoorCopyRow* House::doorCopy(std::string_view definition) const {
 
 House House::load(const lk::AssetLibrary& assets) {
   const std::filesystem::path dir = std::filesystem::path(assets.dir()) / "house";
-  const std::string file = (dir / "doors.house").string();
-  return fromDoorsText(lk::readAssetText(file, kMaxHouseFileBytes), file, assets);
+  const std::string doors = (dir / "doors.house").string();
+  const std::string locks = (dir / "locks.house").string();
+  House house = fromText(lk::readAssetText(doors, kMaxHouseFileBytes), doors,
+                         lk::readAssetText(locks, kMaxHouseFileBytes), locks, assets);
+  everyClipHasARow(house, assets, dir.string());
+  return house;
 }
 
-House House::fromDoorsText(const std::string& text, const std::string& file, const lk::AssetLibrary& assets) {
+House House::fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
+                      const std::string& locksFile, const lk::AssetLibrary& assets) {
   House house;
   Checker check{assets, MyVar{}};
-  for (const lk::TextRecord& r : lk::parseRecords(text, file)) {
+  for (const lk::TextRecord& r : lk::parseRecords(doorsText, doorsFile)) {
     if (!r.children.empty()) r.children.front().fail("a door row has no indented lines");
     if (r.words.empty()) r.fail("a row starts with door or copy");
     if (r.words[0] == "door") {
@@ -193,6 +320,21 @@ House House::fromDoorsText(const std::string& text, const std::string& file, con
       house.doorCopies.push_back(std::move(c));
     } else {
       r.fail("unknown statement '" + r.words[0] + "' (door or copy)");
+    }
+  }
+  for (const lk::TextRecord& r : lk::parseRecords(locksText, locksFile)) {
+    if (!r.children.empty()) r.children.front().fail("a lock row has no indented lines");
+    if (r.words.empty()) r.fail("a row starts with lock or lockcopy");
+    if (r.words[0] == "lock") {
+      DialLockRow l = readLock(r, check);
+      if (house.lock(l.definition)) r.fail("lock '" + l.definition + "' has a row already");
+      house.locks.push_back(std::move(l));
+    } else if (r.words[0] == "lockcopy") {
+      DialLockCopyRow c = readLockCopy(r, check, house);
+      if (house.lockCopy(c.definition)) r.fail("lockcopy '" + c.definition + "' has a row already");
+      house.lockCopies.push_back(std::move(c));
+    } else {
+      r.fail("unknown statement '" + r.words[0] + "' (lock or lockcopy)");
     }
   }
   return house;

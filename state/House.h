@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/MyVar.h"
+
 namespace lk {
 class AssetLibrary;
 class DisplayObject;
@@ -50,9 +52,42 @@ struct DoorCopyRow {
   int line = 0;
 };
 
+// locks.house: `lock CLIP [code=L1,L2,L3] clue=FLAG[,FLAG...] solved=FLAG [door=CHILD] [guard=FLAG]
+// [usesUp=ICON] [then=VIEW]`. A lock is a clip of class DialLock, or a view whose dials stand on the
+// play screen itself (then=VIEW: where the solved lock leads).
+struct DialLockRow {
+  std::string definition;          // "SymbolLock", or the view "f35"
+  std::vector<std::string> code;   // the labels of d1, d2... that open it; none: the clip has no dials
+  std::vector<std::string> clues;  // the code counts only once all of these are set
+  std::string solved;              // set at the solving stop
+  std::string door;                // the door on frame 2; "": the parent clip turns instead
+  std::string guard;               // set by the door's first opening
+  std::string usesUp;              // the bar icon that leaves at the solving stop
+  std::string then;                // a view lock: the view it leads to once solved
+  std::string file;
+  int line = 0;
+
+  // The instance name of dial i (0-based): d1, d2...
+  static std::string dialName(std::size_t i) { return "d" + std::to_string(i + 1); }
+  // The one combination rule: not solved yet, every clue seen, and dial i resting on code[i].
+  template <class DialLabel>
+  bool opensWith(const MyVar& record, DialLabel dialLabel) const;
+};
+
+// The room copy of a lock: `lockcopy CLIP lock=CLIP`.
+struct DialLockCopyRow {
+  std::string definition;
+  std::string lock;
+};
+
 struct House {
   std::vector<DoorRow> doors;
   std::vector<DoorCopyRow> doorCopies;
+  std::vector<DialLockRow> locks;
+  std::vector<DialLockCopyRow> lockCopies;
+
+  const DialLockRow* lock(std::string_view definition) const;
+  const DialLockCopyRow* lockCopy(std::string_view definition) const;
 
   const DoorRow* door(std::string_view definition) const;
   const DoorCopyRow* doorCopy(std::string_view definition) const;
@@ -60,11 +95,22 @@ struct House {
   // Reads every table under the library's folder house/ and checks it against the library's
   // timelines and the state record. Throws lk::AssetError "FILE:LINE: fault".
   static House load(const lk::AssetLibrary& assets);
-  // The rows of a doors.house text (named `file` in faults), checked the same way.
-  static House fromDoorsText(const std::string& text, const std::string& file, const lk::AssetLibrary& assets);
+  // The rows of a doors.house and a locks.house text (named as given in faults), checked the same way.
+  static House fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
+                        const std::string& locksFile, const lk::AssetLibrary& assets);
 };
 
 // The house of a runtime, read from its assets on the first ask; a fault there is reported to the
 // runtime once and leaves an empty house.
 const House& house(lk::Runtime& rt);
 const House& house(const lk::DisplayObject& anyObjectOnStage);
+
+template <class DialLabel>
+bool DialLockRow::opensWith(const MyVar& record, DialLabel dialLabel) const {
+  if (code.empty() || record.isSet(solved)) return false;
+  for (const std::string& clue : clues)
+    if (!record.isSet(clue)) return false;
+  for (std::size_t i = 0; i < code.size(); ++i)
+    if (dialLabel(dialName(i)) != code[i]) return false;
+  return true;
+}

@@ -233,7 +233,7 @@ struct DoorRowFaults : GameAssets, ::testing::WithParamInterface<BadDoorRow> {};
 TEST_P(DoorRowFaults, ABadRowIsAFaultAtItsLine) {
   const std::string text = "# the doors\n\n" + std::string(GetParam().row) + "\n";
   try {
-    House::fromDoorsText(text, "doors.house", *assets);
+    House::fromText(text, "doors.house", "", "locks.house", *assets);
     FAIL() << "read without a fault";
   } catch (const lk::AssetError& e) {
     const std::string what = e.what();
