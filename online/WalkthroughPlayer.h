@@ -1,5 +1,5 @@
 // The walkthrough overlay `wthrough1`: the game's walkthrough video in `vLoad`, 650 x 450, with our
-// own controls over its lower edge (`controls`: play/pause, a seek bar with the time) and a tap on the
+// own controls over its upper edge (`controls`: play/pause, a seek bar with the time) and a tap on the
 // picture to pause or play on. The player is made with the play screen; its video is loaded when the
 // help menu first opens, while the overlay is still hidden, and cued at second 1, paused; the app never
 // starts playback itself.

@@ -204,6 +204,9 @@ SolutionStep readStep(const lk::TextRecord& r, const SolutionChecks& checks) {
       step.view = value;
     } else if (key == "title") {
       step.title = value;
+    } else if (key == "clue") {
+      if (value != "true" && value != "false") r.fail("clue is true or false, not '" + value + "'");
+      step.clue = value == "true";
     } else if (key != "done") {
       r.fail("a step has no key '" + key + "'");
     }

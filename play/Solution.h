@@ -3,7 +3,9 @@
 // that perform it from its view. The hint service and the hint player read it; nothing in it runs the
 // game by itself.
 //
-//   step NAME view=VIEW done=EXPR title=TEXT    EXPR over the state record's flags: and, or, not, ( )
+//   step NAME view=VIEW done=EXPR title=TEXT [clue=true]
+//                                                EXPR over the state record's flags: and, or, not, ( );
+//                                                a clue step shows something to remember
 //     needs STEP...
 //     nudge TEXT                                 where to look
 //     stronger TEXT                              what to use
@@ -55,6 +57,7 @@ struct SolutionStep {
   std::string name;
   std::string title;   // as a person reads it: the chapter of the walkthrough, the hint card's heading
   std::string view;    // where the action starts
+  bool clue = false;   // it shows something to remember: a walkthrough holds it long enough to read
   FlagCondition done;
   std::vector<std::string> needs;
   std::string nudge, stronger, answer;

@@ -272,3 +272,84 @@ TEST(ScriptRunTest, ATapIsAimedAtAWholePixel) {
     EXPECT_NE(err.str().find("cannot reach stage.target"), std::string::npos) << err.str();
   }
 }
+
+namespace {
+
+// A thing a finger drags where it likes, as the jigsaw's loose pieces.
+class Loose : public lk::Group {
+ public:
+  void pressed() {
+    beginDrag(false);
+    runtime()->stage().on(lk::EventType::Release, this, &Loose::released);
+  }
+  void released() {
+    runtime()->stage().off(lk::EventType::Release, this, &Loose::released);
+    endDrag();
+  }
+};
+
+std::shared_ptr<lk::DisplayObject> square(std::shared_ptr<lk::DisplayObject> o, const char* name, double x,
+                                          double y, double side) {
+  o->setName(name);
+  o->setPosition(x, y);
+  o->sketch().fillColour(0x336699);
+  o->sketch().addRect(0, 0, side, side);
+  o->sketch().closeFill();
+  return o;
+}
+
+std::shared_ptr<Loose> loose(const char* name, double x, double y, double side) {
+  auto o = std::make_shared<Loose>();
+  square(o, name, x, y, side);
+  o->on(lk::EventType::Press, o.get(), &Loose::pressed);
+  return o;
+}
+
+}  // namespace
+
+// `carry` takes a piece wherever a finger can; one lying wholly under its siblings is uncovered first by
+// sliding them aside, as a player would. What covers it from elsewhere (a panel over the pile) is not
+// moved: the carry fails there.
+TEST(ScriptRunTest, CarryUncoversAPieceBuriedUnderItsSiblings) {
+  struct Case {
+    const char* name;
+    bool panelOnTop;
+  };
+  for (const Case& c : {Case{"under_siblings", false}, Case{"under_a_panel", true}}) {
+    lk::ClassRegistry classes;
+    lk::registerFixtureClasses(classes);
+    lk::AssetLibrary assets(FIXTURE_ASSETS, classes);
+    lk::HeadlessHost host(assets);
+    ASSERT_TRUE(host.runtime().start("FixtureRoot"));
+    lk::Stage& stage = host.runtime().stage();
+    auto pile = std::make_shared<lk::Group>();
+    pile->setName("pile");
+    stage.adopt(pile);
+    auto piece = loose("piece", 300, 200, 60);
+    pile->adopt(piece);
+    pile->adopt(loose("wide", 290, 190, 80));
+    pile->adopt(loose("top", 296, 196, 68));
+    stage.adopt(square(std::make_shared<lk::Drawing>(), "spot", 40, 40, 60));
+    if (c.panelOnTop) stage.adopt(square(std::make_shared<lk::Group>(), "panel", 250, 150, 200));
+
+    lk::GameSetup game;
+    std::ostringstream err;
+    lk::ScriptRunner runner(host, game, err);
+    std::string error;
+    auto script = lk::parseScript("carry stage.pile.piece stage.spot", "t.script", runner.language(), &error);
+    ASSERT_TRUE(script) << error;
+    const int code = runner.run(*script);
+    if (c.panelOnTop) {
+      EXPECT_EQ(code, 1) << c.name;
+      EXPECT_NE(err.str().find("cannot reach stage.pile.piece: it is covered"), std::string::npos) << err.str();
+      EXPECT_EQ(pile->child("top")->x(), 296) << c.name;
+    } else {
+      EXPECT_EQ(code, 0) << c.name << ": " << err.str();
+      EXPECT_EQ(piece->x(), 40) << c.name;
+      EXPECT_EQ(piece->y(), 40) << c.name;
+      const lk::Rect home{300, 200, 60, 60};
+      for (const char* other : {"wide", "top"})
+        EXPECT_FALSE(pile->child(other)->stageBounds().intersects(home)) << c.name << ": " << other;
+    }
+  }
+}

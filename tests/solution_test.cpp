@@ -101,6 +101,7 @@ const FaultCase kFaults[] = {
     {"step a view=main done=fish title=A\n" TEXTS "  hint \"x\"\n", "bad.house:6: a step holds needs, nudge"},
     {"step a view=main done=fish title=A\n" TEXTS "step a view=main done=fish title=A\n" TEXTS, "bad.house:6: step a is written twice"},
     {"room a\n", "bad.house:1: the solution holds only step lines"},
+    {"step a view=main done=fish title=A clue=maybe\n" TEXTS, "bad.house:1: clue is true or false, not 'maybe'"},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, SolutionFaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return "case" + std::to_string(info.index); });

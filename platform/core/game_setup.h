@@ -32,6 +32,8 @@ struct HostOptions {
   // Headless with a script: every frame into this file (raw B G R and a byte unused), the sounds
   // started into the other.
   std::string recordFrames, recordSounds;
+  // With recordFrames: taps, drags and captions drawn into the frames, the chapters into this file.
+  std::string recordNotes;
   // --data: the folder where the game keeps its memory between runs, in the window or headless.
   std::string dataDir;
   // Where platform services keep their own memory between runs: dataDir when given, else the user's

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "asset_library.h"
 #include "draw_list.h"
@@ -34,6 +36,12 @@ class HeadlessHost : public ScriptTarget {
   std::optional<uint32_t> pixel(int x, int y, std::string* error) override;
 
   RecordingSound& sound() { return sound_; }
+  // A script's notes for a recording: the caption shown now, and each chapter with the clock time it
+  // began (microseconds).
+  void caption(const std::string& text) override { caption_ = text; }
+  void chapter(const std::string& title) override { chapters_.push_back({clockUs_, title}); }
+  const std::string& captionShown() const { return caption_; }
+  const std::vector<std::pair<int64_t, std::string>>& chapters() const { return chapters_; }
   // Draws the frame if anything changed since the last one (a resize included); true when it did.
   bool drawFrame();
   // The stage as drawn, drawn first if anything changed: an RGB24 image of the stage's size, owned by
@@ -49,6 +57,8 @@ class HeadlessHost : public ScriptTarget {
   // The frame's memory, made again when the stage's size changes.
   bool makeTarget(int width, int height);
   int64_t clockUs_ = 0;  // the recorder's view of the runtime clock
+  std::string caption_;
+  std::vector<std::pair<int64_t, std::string>> chapters_;
   RecordingSound sound_;
   Runtime runtime_;
   Renderer renderer_;

@@ -30,7 +30,9 @@ constexpr const char* kUsage =
     "  --touch         in the window, a script's taps and drags come as touches, not as a mouse\n"
     "  --compositor auto|gpu|memory  how the window composes (auto: in memory when the GPU is the CPU)\n"
     "  --record-frames FILE  headless: every frame as raw B G R pixels and a byte unused into FILE\n"
-    "  --record-sounds FILE  headless: the sounds started, with their times, into FILE\n";
+    "  --record-sounds FILE  headless: the sounds started, with their times, into FILE\n"
+    "  --record-notes FILE   headless, with --record-frames: taps, drags and captions drawn into the\n"
+    "                        frames (a caption strip below the stage), the chapters into FILE\n";
 
 bool parseSize(const std::string& s, int* w, int* h) {
   size_t x = s.find('x');
@@ -91,6 +93,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
       if (!value(i, &o.recordFrames)) return std::nullopt;
     } else if (a == "--record-sounds") {
       if (!value(i, &o.recordSounds)) return std::nullopt;
+    } else if (a == "--record-notes") {
+      if (!value(i, &o.recordNotes)) return std::nullopt;
     } else if (a == "--touch") {
       o.touch = true;
     } else if (a == "--compositor") {
@@ -125,6 +129,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
   }
   if ((!o.recordFrames.empty() || !o.recordSounds.empty()) && (!o.headless || o.script.empty())) {
     *error = "recording needs --headless and --script";
+    return std::nullopt;
+  }
+  if (!o.recordNotes.empty() && o.recordFrames.empty()) {
+    *error = "--record-notes needs --record-frames";
     return std::nullopt;
   }
   return o;
@@ -179,12 +187,14 @@ int runHost(int argc, char** argv, const GameSetup& game) {
     return 1;
   }
   Recorder recorder;
-  if (!options->recordFrames.empty() && !recorder.begin(host, options->recordFrames, &error)) {
+  if (!options->recordFrames.empty() &&
+      !recorder.begin(host, options->recordFrames, &error, !options->recordNotes.empty())) {
     std::cerr << "latchkey: " << error << "\n";
     return 1;
   }
   int code = runScriptFile(options->script, host, game, std::cerr);
-  if (!recorder.writeSounds(host, options->recordSounds, &error)) {
+  if (!recorder.writeSounds(host, options->recordSounds, &error) ||
+      !recorder.writeChapters(host, options->recordNotes, &error)) {
     std::cerr << "latchkey: " << error << "\n";
     return 1;
   }

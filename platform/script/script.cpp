@@ -411,20 +411,22 @@ std::vector<std::string> ScriptRunner::freshUrls() {
   return fresh;
 }
 
-Point ScriptRunner::tapPoint(const std::string& path) {
-  DisplayObject* obj = need(path);
+ScriptRunner::Reach ScriptRunner::reach(DisplayObject* obj, const std::string& path) {
   Runtime& rt = target_.runtime();
-  if (!obj->onStage()) fail("cannot reach " + path + ": it is not on the stage");
-  if (!shown(obj)) fail("cannot reach " + path + ": it is hidden");
+  auto none = [&](std::string why, DisplayObject* cover = nullptr) {
+    return Reach{std::nullopt, "cannot reach " + path + ": " + why, cover};
+  };
+  if (!obj->onStage()) return none("it is not on the stage");
+  if (!shown(obj)) return none("it is hidden");
   Rect b = obj->stageBounds();
   Rect stage{0, 0, rt.stage().pixelWidth(), rt.stage().pixelHeight()};
   Rect area = b.intersection(stage);
-  if (area.isEmpty()) fail("cannot reach " + path + ": it lies outside the stage");
+  if (area.isEmpty()) return none("it lies outside the stage");
   // Only what the clipping of its ancestors (and its own) leaves can take a finger.
   for (const DisplayObject* a = obj; a; a = a->parent()) {
     if (!a->clipRect()) continue;
     area = area.intersection(a->fullMatrix().mapRect(*a->clipRect()));
-    if (area.isEmpty()) fail("cannot reach " + path + ": it is clipped away");
+    if (area.isEmpty()) return none("it is clipped away");
   }
   // The object that receives the finger: the object itself, or for a picture or a text its nearest
   // interactive ancestor.
@@ -442,25 +444,83 @@ Point ScriptRunner::tapPoint(const std::string& path) {
   };
   DisplayObject* atCentre = nullptr;
   Point centre = whole({area.x + area.width / 2, area.y + area.height / 2});
-  if (hits(centre, &atCentre)) return centre;
+  if (hits(centre, &atCentre)) return {centre, {}, nullptr};
   // Search the object's area, coarse to fine, for a point where the finger meets it.
   for (int n : {5, 17, 49}) {
     for (int j = 0; j < n; ++j) {
       for (int i = 0; i < n; ++i) {
         Point p = whole({area.x + area.width * (i + 0.5) / n, area.y + area.height * (j + 0.5) / n});
         DisplayObject* got = nullptr;
-        if (hits(p, &got)) return p;
+        if (hits(p, &got)) return {p, {}, nullptr};
       }
     }
   }
   DisplayObject* leaf = nullptr;
   DisplayObject* target = rt.objectUnder(centre, &leaf);
   if (target && obj->contains(target) == false && leaf && obj->contains(leaf))
-    fail("cannot reach " + path + ": its input is switched off (a finger there reaches " + pathOf(target) +
-         ")");
+    return none("its input is switched off (a finger there reaches " + pathOf(target) + ")");
   if (leaf && !obj->contains(leaf))
-    fail("cannot reach " + path + ": it is covered (a finger at its centre meets " + pathOf(leaf) + ")");
-  fail("cannot reach " + path + ": no part of it takes a finger (input switched off, clipped away or empty)");
+    return none("it is covered (a finger at its centre meets " + pathOf(leaf) + ")", target);
+  return none("no part of it takes a finger (input switched off, clipped away or empty)");
+}
+
+Point ScriptRunner::tapPoint(const std::string& path) {
+  Reach r = reach(need(path), path);
+  if (!r.at) fail(r.why);
+  return *r.at;
+}
+
+Point ScriptRunner::takePoint(const std::string& path) {
+  DisplayObject* obj = need(path);
+  constexpr int kMostSlides = 8;
+  for (int slides = 0;; ++slides) {
+    Reach r = reach(obj, path);
+    if (r.at) return *r.at;
+    // Only a sibling lying on it (or what such a sibling holds) is slid aside: a dialog or a bar over
+    // PATH is not the player's to move.
+    DisplayObject* pile = r.cover;
+    while (pile && pile->parent() != obj->parent()) pile = pile->parent();
+    if (!pile || pile == obj || slides >= kMostSlides || !slideAside(*pile, *obj)) fail(r.why);
+  }
+}
+
+// Drags `pile` by the shortest way that takes its box off `under`'s, trying the other ways when the
+// pile is held back (a drag held inside bounds). False when it cannot be taken or does not move.
+bool ScriptRunner::slideAside(DisplayObject& pile, const DisplayObject& under) {
+  Runtime& rt = target_.runtime();
+  const Rect stage{0, 0, rt.stage().pixelWidth(), rt.stage().pixelHeight()};
+  const Rect below = under.stageBounds();
+  bool moved = false;
+  for (int way = 0; way < 4; ++way) {
+    Reach grip = reach(&pile, pathOf(&pile));
+    if (!grip.at) return moved;
+    const Rect c = pile.stageBounds();
+    std::vector<Point> shifts{{below.x - c.right() - 1, 0},
+                              {below.right() - c.x + 1, 0},
+                              {0, below.y - c.bottom() - 1},
+                              {0, below.bottom() - c.y + 1}};
+    std::stable_sort(shifts.begin(), shifts.end(), [](Point a, Point b) {
+      return std::abs(a.x) + std::abs(a.y) < std::abs(b.x) + std::abs(b.y);
+    });
+    // Each try takes the next shortest way whose end the finger can reach on the stage.
+    std::vector<Point> open;
+    for (Point d : shifts) {
+      Point to{std::round(grip.at->x + d.x), std::round(grip.at->y + d.y)};
+      if (stage.contains(to)) open.push_back(d);
+    }
+    if (static_cast<size_t>(way) >= open.size()) return moved;
+    Point to{std::round(grip.at->x + open[way].x), std::round(grip.at->y + open[way].y)};
+    target_.pointerDown(grip.at->x, grip.at->y);
+    checkFaults(" on the press");
+    tick();
+    moveTo(to);
+    target_.pointerUp(to.x, to.y);
+    checkFaults(" on the release");
+    const Rect after = pile.stageBounds();
+    moved = moved || after.x != c.x || after.y != c.y;
+    if (!after.intersects(below)) return true;
+  }
+  return moved;
 }
 
 Point ScriptRunner::pointOf(const std::vector<std::string>& args, size_t from, bool mustHit) {
@@ -527,11 +587,11 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
          r.moveTo(to);
          r.target_.pointerUp(to.x, to.y);
        }},
-      // A drag that keeps the grab: the finger takes PATH wherever it can and lets go where PATH's centre
-      // lies on TO's centre.
+      // A drag that keeps the grab: the finger takes PATH wherever it can (sliding aside first what lies
+      // on all of it among its siblings) and lets go where PATH's centre lies on TO's centre.
       {"carry", "PATH TO", 2, 2, ScriptVerb::kNoText, nullptr,
        [](R r, C c) {
-         Point from = r.tapPoint(c.args[0]);
+         Point from = r.takePoint(c.args[0]);
          Rect b = r.need(c.args[0])->stageBounds();
          Rect t = r.need(c.args[1])->stageBounds();
          Point to{from.x + (t.x + t.width / 2) - (b.x + b.width / 2),
@@ -597,6 +657,8 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
                     : "resize takes a width and a height from 1 to " + std::to_string(kMaxStageSide);
        },
        [](R r, C c) { r.target_.resize(static_cast<int>(*number(c.args[0])), static_cast<int>(*number(c.args[1]))); }},
+      {"caption", "TEXT (none: no caption)", 0, kMany, 0, nullptr, [](R r, C c) { r.target_.caption(c.rest); }},
+      {"chapter", "TITLE", 1, kMany, 0, nullptr, [](R r, C c) { r.target_.chapter(c.rest); }},
       {"shot", "FILE.png", 1, 1, ScriptVerb::kNoText, nullptr,
        [](R r, C c) {
          std::string error;

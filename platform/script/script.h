@@ -39,6 +39,10 @@ class ScriptTarget {
   virtual void key(EventType deviceKey) { runtime().key(deviceKey); }
   virtual void typeText(const std::string& utf8) { runtime().typeText(utf8); }
   virtual void backspace() { runtime().backspace(); }
+  // Notes for a recording, ignored by hosts that do not record: the caption shown under the frames
+  // from now on ("" for none), and a chapter of the video that starts now.
+  virtual void caption(const std::string& text) { (void)text; }
+  virtual void chapter(const std::string& title) { (void)title; }
   // Names of every sound started so far, oldest first; nullopt when this host does not record them.
   // By default, read from the runtime's backend when it is a RecordingSound or a SoundRecorder.
   virtual std::optional<std::vector<std::string>> soundsStarted();
@@ -146,7 +150,19 @@ class ScriptRunner {
   DisplayObject* resolve(const std::string& path, std::string* why);
   DisplayObject* need(const std::string& path);
   Clip* clipAt(const std::string& path);
+  // Where a finger can take an object: the point, or why there is none and, when it is covered, the
+  // interactive object a finger at its centre meets instead.
+  struct Reach {
+    std::optional<Point> at;
+    std::string why;
+    DisplayObject* cover = nullptr;
+  };
+  Reach reach(DisplayObject* obj, const std::string& path);
   Point tapPoint(const std::string& path);
+  // For `carry`: where a finger can take PATH, after sliding aside what lies on it among its siblings
+  // (loose pieces on a pile), as a player would.
+  Point takePoint(const std::string& path);
+  bool slideAside(DisplayObject& pile, const DisplayObject& under);
   Point pointOf(const std::vector<std::string>& args, size_t from, bool mustHit);
   void moveTo(Point to);
   std::string pathOf(const DisplayObject* o);

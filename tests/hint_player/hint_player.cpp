@@ -118,8 +118,8 @@ class Player {
       else if (label == "cong") return won_ = true;
       else if (label == "start") acted = play("tap playbtn");
       else if (label == "ins") acted = play("tap backBut");
-      else if (label == "how") acted = play("tap skipbtn");
-      else if (label != "game") acted = play("wait 500");
+      else if (label == "how") acted = play("tap skipbtn") && (!options_.paced || play("wait 300"));
+      else if (label != "game") acted = play("wait 100");
       else if (!game_.screen()) acted = play("wait 100");
       else if (shown("games.wthrough1"))
         acted = play(shown("games.wthrough1.wclsBtn") ? "tap games.wthrough1.wclsBtn" : "key back");
@@ -162,8 +162,8 @@ class Player {
 
   bool act(const std::string& line) {
     bool touches = line.rfind("tap ", 0) == 0 || line.rfind("carry ", 0) == 0 || line.rfind("drag ", 0) == 0;
-    if (touches && !(waitForInput() && bringIntoSight(line))) return false;
     if (touches && options_.paced && !play("wait " + std::to_string(kPacedTapMs))) return false;
+    if (touches && !(waitForInput() && bringIntoSight(line))) return false;
     return play(line);
   }
 
@@ -195,24 +195,20 @@ class Player {
   bool takeStep(const SolutionStep& step) {
     if (options_.onStep) options_.onStep(step.name);
     result_.steps.push_back(step.name);
-    if (options_.paced) {
-      if (!(play("chapter " + quoted(step.title)) && play("caption " + quoted(step.answer)))) return false;
-    }
+    if (options_.paced && !(play("chapter " + step.title) && play("caption " + step.answer))) return false;
     if (!walkTo(step)) return false;
     // Which lines play is decided as the step begins: a door the player closed is opened again.
     const MyVar& state = myVar(game_.runtime());
     std::vector<const SolutionStep::Line*> lines;
     for (const SolutionStep::Line& l : step.action)
       if (!l.when || l.when->holds(state)) lines.push_back(&l);
-    bool clue = false;
     for (const SolutionStep::Line* l : lines) {
       if (!act(l->script)) return fail("step " + step.name + " (" + step.file + ":" + std::to_string(l->line) +
                                        "): " + result_.why);
       if (!game_.screen() && game_.screenLabel() == "cong") break;
     }
-    clue = lines.size() == 1 && lines.front()->script.rfind("wait ", 0) == 0;
-    if (options_.paced && clue && !play("wait " + std::to_string(kPacedClueMs))) return false;
-    if (options_.paced && !play("caption \"\"")) return false;
+    if (options_.paced && step.clue && !play("wait " + std::to_string(kPacedClueMs))) return false;
+    if (options_.paced && !play("caption")) return false;
     if (game_.screenLabel() == "cong") return true;
     if (!waitForInput()) return false;
     if (!step.done.holds(myVar(game_.runtime())))
@@ -220,20 +216,12 @@ class Player {
     return true;
   }
 
-  static std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "\"";
-  }
-
   void run() {
     for (int n = 0; n < kMaxSteps; ++n) {
       if (!settle()) return;
       if (won_) {
         result_.escaped = true;
+        if (options_.paced && play("caption You are out of the house. Well done!")) play("wait 3000");
         return;
       }
       PlayScreen* s = game_.screen();

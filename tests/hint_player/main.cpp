@@ -149,18 +149,21 @@ int main(int argc, char** argv) {
 
   // One process a seed, a few at a time.
   int failures = 0;
-  std::vector<pid_t> running;
+  std::vector<std::pair<pid_t, unsigned>> running;
   auto reap = [&] {
     int status = 0;
     pid_t pid = wait(&status);
-    running.erase(std::remove(running.begin(), running.end(), pid), running.end());
+    auto it = std::find_if(running.begin(), running.end(), [pid](const auto& r) { return r.first == pid; });
+    if (it == running.end()) return;
+    if (WIFSIGNALED(status)) std::cout << "seed " << it->second << ": crashed (signal " << WTERMSIG(status) << ")\n";
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ++failures;
+    running.erase(it);
   };
   for (unsigned seed = first; seed <= last; ++seed) {
     std::cout << std::flush;
     pid_t pid = fork();
     if (pid == 0) _exit(seedRun(tester, seed, events));
-    running.push_back(pid);
+    running.push_back({pid, seed});
     if (static_cast<int>(running.size()) >= jobs) reap();
   }
   while (!running.empty()) reap();
