@@ -141,6 +141,7 @@ std::vector<std::string> randomRun(unsigned seed, int events, std::string* why) 
   };
   const char* sizes[] = {"800 480", "480 800", "1280 720", "320 240", "1920 1080", "1024 768"};
   const char* swipes[] = {"left", "right", "up", "down"};
+  const char* keys[] = {"menu", "left", "right", "down", "backspace"};
   for (int e = 1; e <= events; ++e) {
     auto pointIn = [&](const lk::Rect& r) { return num(real(r.x, r.right())) + " " + num(real(r.y, r.bottom())); };
     auto anywhere = [&] { return pointIn({0, 0, game.width(), game.height()}); };
@@ -155,7 +156,7 @@ std::vector<std::string> randomRun(unsigned seed, int events, std::string* why) 
     else if (roll < 62) line = "drag " + target() + " " + anywhere();
     else if (roll < 72) line = std::string("swipe ") + swipes[pick(4)];
     else if (roll < 75) line = "key back";
-    else if (roll < 76) line = "key menu";
+    else if (roll < 76) line = std::string("key ") + keys[pick(5)];
     else if (roll < 78) line = pick(2) ? "app deactivate" : "app activate";
     else if (roll < 80) line = std::string("resize ") + sizes[pick(6)];
     else line = "wait " + std::to_string(pick(4) ? pick(400) : pick(2500));
