@@ -1,5 +1,5 @@
 // The doors as drawn: on every open door the Close control stands clear of the item it uncovers and of
-// every socket on its board, and each door's inner face has its front's colour. Read from the shipped
+// every socket on its board (and no control ever covers them), and each door's inner face has its front's colour. Read from the shipped
 // timelines and pictures by their names, so a door added or moved is checked as it is drawn.
 #include <gtest/gtest.h>
 
@@ -91,6 +91,54 @@ TEST_F(DrawnDoors, TheCloseControlOfAnOpenDoorCoversNeitherItsItemNorASocket) {
     EXPECT_EQ(items, 1) << "an open door shows its one item";
   }
   EXPECT_GE(doors, 17);
+}
+
+// The Open and Open-again controls too, on every frame they stand: a closed board still shows its
+// sockets, and a control never sits on them.
+TEST_F(DrawnDoors, NoDoorControlCoversAnItemOrSocketOnAnyFrame) {
+  int controls = 0;
+  for (const std::string& name : assets->definitionNames()) {
+    const lk::ClipDefinition* def = assets->definition(name);
+    for (const lk::ChildSpec& control : def->children) {
+      if (control.source != "CtlClose" && control.source != "CtlOpen") continue;
+      ++controls;
+      for (int frame = control.first; frame <= control.last; ++frame) {
+        const lk::Rect area = childBounds(control, frame);
+        for (const lk::ChildSpec& c : def->children) {
+          if (!c.covers(frame) || !(startsWith(c.source, "Item_") || startsWith(c.source, "Slot_"))) continue;
+          const lk::Rect thing = childBounds(c, frame);
+          EXPECT_FALSE(area.intersects(thing)) << name << " frame " << frame << ": " << c.name << " at "
+                                               << describe(thing) << " lies under " << control.name;
+        }
+      }
+    }
+  }
+  EXPECT_GE(controls, 2 * 17);
+}
+
+// The opened leaf box holds icon 2 inside it: the box's front wall is drawn over the icon's foot, and
+// enough of the icon stands above the wall for a finger to take it.
+TEST_F(DrawnDoors, TheOpenLeafBoxHoldsIcon2BehindItsFrontWall) {
+  const lk::ClipDefinition* box = assets->definition("LeafBox");
+  ASSERT_NE(box, nullptr);
+  const int open = 2;
+  const lk::Rect* icon = nullptr;
+  lk::Rect iconArea, wall;
+  for (const lk::ChildSpec& c : box->children) {
+    if (!c.covers(open)) continue;
+    if (c.name == "icon2") {
+      iconArea = childBounds(c, open);
+      icon = &iconArea;
+    } else if (icon && c.kind == lk::ChildKind::Picture && childBounds(c, open).intersects(iconArea)) {
+      wall = wall.united(childBounds(c, open));
+    }
+  }
+  ASSERT_NE(icon, nullptr);
+  ASSERT_FALSE(wall.isEmpty()) << "nothing of the box stands in front of icon 2";
+  EXPECT_LT(wall.y, iconArea.bottom());
+  EXPECT_GE(wall.y - iconArea.y, 48) << "too little of icon 2 shows above the wall";
+  EXPECT_LE(wall.x, iconArea.x);
+  EXPECT_GE(wall.right(), iconArea.right());
 }
 
 std::string readText(const std::filesystem::path& path) {

@@ -256,10 +256,11 @@ def leaf_box():
                + rrect(22, 104, 376, 60, 6, "#4a3322", 3)
                + rrect(26, 108, 368, 14, 5, INK, 0, extra='fill-opacity="0.35"'))
     svg("mech_leafbox_open", w, h, openlid)
-    wall = rrect(20, 146, 380, 144, 8, "#c9995f", 3)
-    wall += rrect(28, 152, 364, 6, 3, "#ffffff", 0, extra='fill-opacity="0.25"')
-    wall += f'<path d="M20 190 H400" stroke="{INK}" stroke-width="2" stroke-opacity="0.3"/>\n'
-    svg("mech_leafbox_wall", w, h, wall)
+    # the front wall on a canvas of its own size (it stands at 18,144 in the box)
+    wall = rrect(2, 2, 380, 144, 8, "#c9995f", 3)
+    wall += rrect(10, 8, 364, 6, 3, "#ffffff", 0, extra='fill-opacity="0.25"')
+    wall += f'<path d="M2 46 H382" stroke="{INK}" stroke-width="2" stroke-opacity="0.3"/>\n'
+    svg("mech_leafbox_wall", 384, 148, wall)
     emit("# The leaf box: closed on 1 (slots d1..d5 on the lid, drop area hit), open on 2 with icon 2 standing")
     emit("# inside it, behind the front wall.")
     emit("clip LeafBox")
@@ -268,7 +269,7 @@ def leaf_box():
     emit("child picture _ src=mech_leafbox_base")
     emit("child picture _ src=mech_leafbox_open frames=2")
     emit("child clip icon2 src=Item_icon2 frames=2 x=170 y=84")
-    emit("child picture _ src=mech_leafbox_wall frames=2")
+    emit("child picture _ src=mech_leafbox_wall frames=2 x=18 y=144")
     emit("child picture _ src=mech_leafbox_lid frames=1")
     for i in range(5):
         emit(f"child clip d{i + 1} src=Slot_leaf{i + 1} frames=1 x={28 + i * 76} y=26 scale=0.8")
