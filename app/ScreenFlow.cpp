@@ -92,7 +92,7 @@ void ScreenFlow::playbtnfn() {
   showFrame("how");
   // The play screen is one tap away: its first view's pictures are made while the intro is read,
   // so that entering it draws no large raster in the frame.
-  runtime()->prepareFramesAhead(*this, {"game"});
+  runtime()->prepareFramesAhead(*this, {"game"}, "main");
 }
 void ScreenFlow::insbtnfn() {
   showFrame("ins");

@@ -61,4 +61,44 @@ class Painter
   std::filesystem::remove_all(dir);
 }
 
+TEST(AheadPicturesTest, AClipStandingOnTheFrameCountsWithTheFrameItsClassGoesTo) {
+  auto dir = std::filesystem::temp_directory_path() / ("lk_ahead_nested_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "pictures");
+  for (const char* name : {"bar", "room", "attic"})
+    std::ofstream(dir / "pictures" / (std::string(name) + ".svg"))
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10"/></svg>)";
+  ClassRegistry classes;
+  AssetLibrary assets(classes, R"(
+clip screens
+frames 2
+label 1 intro
+label 2 game
+child clip house src=house frames=2 scale=2
+
+clip house
+frames 3
+label 2 main
+label 3 up
+child picture _ src=bar
+child picture _ src=room frames=2
+child picture _ src=attic frames=3
+)",
+                      "nested.clip", dir.string());
+  auto reader = std::make_shared<RecordingReader>();
+  assets.setPictureReader(reader);
+  RecordingSound sound{nullptr};
+  Runtime rt(assets, sound);
+  Clip* screens = rt.start("screens");
+  ASSERT_NE(screens, nullptr);
+  screens->stop();
+  using Asked = std::pair<std::string, double>;
+  rt.prepareFramesAhead(*screens, {"game"});
+  EXPECT_EQ(reader->asked, (std::vector<Asked>{{"bar", 2}}));  // its first frame
+  rt.prepareFramesAhead(*screens, {"game"}, "main");
+  EXPECT_EQ(reader->asked, (std::vector<Asked>{{"bar", 2}, {"room", 2}}));
+  rt.prepareFramesAhead(*screens, {"game"}, "nowhere");
+  EXPECT_EQ(reader->asked, (std::vector<Asked>{{"bar", 2}}));
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -90,7 +90,8 @@ namespace {
 // screen already or hidden.
 void collectPictures(AssetLibrary& assets, const ClipDefinition& def, int frame, int shown, const Matrix& m,
                      int depth, std::vector<PictureAhead>& out,
-                     std::set<std::tuple<const PictureAsset*, long long, long long>>& seen) {
+                     std::set<std::tuple<const PictureAsset*, long long, long long>>& seen,
+                     const std::string& nestedLabel = {}) {
   for (const ChildSpec& spec : def.children) {
     if (!spec.covers(frame) || (shown && spec.covers(shown))) continue;
     FrameProps p = spec.propsAt(frame);
@@ -109,7 +110,8 @@ void collectPictures(AssetLibrary& assets, const ClipDefinition& def, int frame,
       if (const ClipDefinition* inner = assets.definition(spec.source)) {
         if (inner->classInfo)
           for (const std::string& name : inner->classInfo->paints) add(name);
-        collectPictures(assets, *inner, 1, 0, cm, depth + 1, out, seen);
+        int start = nestedLabel.empty() ? 0 : inner->frameOf(nestedLabel);
+        collectPictures(assets, *inner, start ? start : 1, 0, cm, depth + 1, out, seen);
       }
     }
   }
@@ -117,7 +119,8 @@ void collectPictures(AssetLibrary& assets, const ClipDefinition& def, int frame,
 
 }  // namespace
 
-void Runtime::prepareFramesAhead(const Clip& clip, const std::vector<std::string>& labels) {
+void Runtime::prepareFramesAhead(const Clip& clip, const std::vector<std::string>& labels,
+                                 const std::string& nestedLabel) {
   const ClipDefinition* def = clip.definition();
   if (!def || !assets_.readsPictures()) return;
   int shown = clip.shownFrame();
@@ -125,7 +128,8 @@ void Runtime::prepareFramesAhead(const Clip& clip, const std::vector<std::string
   std::set<std::tuple<const PictureAsset*, long long, long long>> seen;
   Matrix m = clip.fullMatrix();
   for (const std::string& label : labels)
-    if (int frame = def->frameOf(label)) collectPictures(assets_, *def, frame, shown, m, 0, pictures, seen);
+    if (int frame = def->frameOf(label))
+      collectPictures(assets_, *def, frame, shown, m, 0, pictures, seen, nestedLabel);
   assets_.pictureReader().prepareAhead(std::move(pictures));
 }
 

@@ -157,8 +157,10 @@ class Runtime {
 
   // The frames of `clip` named by `labels` (most likely first) may be shown soon: their pictures, at
   // the scales they would be drawn at, go to the picture reader to be made ready ahead. Each call
-  // replaces the last; nested clips count with their first frame.
-  void prepareFramesAhead(const Clip& clip, const std::vector<std::string>& labels);
+  // replaces the last; nested clips count with their first frame, or with the frame `nestedLabel`
+  // names where a clip standing on those frames has it (a clip its class sends there at once).
+  void prepareFramesAhead(const Clip& clip, const std::vector<std::string>& labels,
+                          const std::string& nestedLabel = {});
 
   // Redraw bookkeeping.
   void invalidate() { dirty_ = true; }
