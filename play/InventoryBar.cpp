@@ -18,6 +18,8 @@ constexpr double kScrollStep = 10;  // slide per frame tick while an arrow is he
 constexpr int kVisibleSlots = 4;
 constexpr double kArrowsIdle = 0.5;  // nothing to scroll
 constexpr double kArrowsLive = 1;
+constexpr double kGlideBackSeconds = 0.25;  // a missed drop's way home
+constexpr double kGlideBackFrom = 4;        // nearer than this to its slot, an icon simply drops in
 
 }  // namespace
 
@@ -243,6 +245,13 @@ void InventoryBar::invMoveFun() {
 
 void InventoryBar::bstartdrag(lk::Event& e) {
   if (myVar(*this).IsClick) return;
+  // An icon gliding home is taken up where the finger meets it; another one is home at once.
+  if (returning_ && returning_ == e.handledBy) {
+    if (runtime()) runtime()->tweens().killTweensOf(returning_);
+    returning_ = nullptr;
+  } else {
+    homeAgain();
+  }
   lk::DisplayObject* pressed = e.handledBy;
   if (!pressed) return;
   h = {pressed->x(), pressed->y()};
@@ -270,7 +279,7 @@ void InventoryBar::bstopdrag() {
   runtime()->stage().off(lk::EventType::Release, this, &InventoryBar::bstopdrag);
   lk::DisplayObject* icon = curinvMc;
   if (int home = initInd(icon); home >= 0) restack(icon, home);
-  if (auto* screen = dynamic_cast<PlayScreen*>(parent())) dropItem(*screen, *icon);
+  if (auto* screen = dynamic_cast<PlayScreen*>(parent())) missed_ = !dropItem(*screen, *icon);
   runtime()->timers().cancel(delayTime);
   delayTime = runtime()->timers().interval(this, 1, [this] { delayFun(); });
 }
@@ -301,7 +310,30 @@ void InventoryBar::Leave() {
   const bool inRow = at != andInvArray.end();
   const double x = inRow ? slotX(static_cast<int>(at - andInvArray.begin())) : h.x;
   dragged_ = nullptr;
+  const bool missed = missed_;
+  missed_ = false;
+  // A drop that nothing took glides home with a soft "not this", so the player sees it was a try.
+  if (missed && inRow && runtime() && std::hypot(icon->x() - x, icon->y() - values) >= kGlideBackFrom) {
+    returning_ = icon;
+    if (auto* screen = dynamic_cast<PlayScreen*>(parent())) screen->playSound("wrong");
+    runtime()->tweens().to(icon, kGlideBackSeconds, lk::TweenTo{.x = x, .y = values}, lk::Easing::Default, 0,
+                           [this] { homeAgain(); });
+    return;
+  }
   icon->setPosition(x, inRow ? values : h.y);
+  clipIcon(icon);
+}
+
+void InventoryBar::homeAgain() {
+  lk::DisplayObject* icon = returning_;
+  if (!icon) return;
+  if (runtime()) runtime()->tweens().killTweensOf(icon);
+  // Its slot as the row stands now (the row may have moved while it glided), taken from the others.
+  auto at = std::find(andInvArray.begin() + 1, andInvArray.end(), icon);
+  const bool inRow = at != andInvArray.end();
+  const double x = inRow ? slotX(static_cast<int>(at - andInvArray.begin())) : icon->x();
+  returning_ = nullptr;
+  if (inRow) icon->setPosition(x, values);
   clipIcon(icon);
 }
 
@@ -319,9 +351,10 @@ void InventoryBar::onDestroy() {
 }
 
 double InventoryBar::slotX(int k) const {
-  if (andInvArray[k] != dragged_) return andInvArray[k]->x();
+  auto free = [this](const lk::DisplayObject* icon) { return icon == dragged_ || icon == returning_; };
+  if (!free(andInvArray[k])) return andInvArray[k]->x();
   for (int j = 1; j <= heldCount(); ++j)
-    if (andInvArray[j] != dragged_) return andInvArray[j]->x() + (k - j) * kSlotStep;
+    if (!free(andInvArray[j])) return andInvArray[j]->x() + (k - j) * kSlotStep;
   return k * kSlotStep;
 }
 
@@ -370,7 +403,8 @@ void InventoryBar::unclipIcon(lk::DisplayObject* icon) {
 }
 
 void InventoryBar::place(lk::DisplayObject* icon, double x) {
-  if (icon == dragged_) return;  // it follows the finger; Leave puts it back in the row
+  // It follows the finger, or glides home; Leave or the glide's end puts it back in the row.
+  if (icon == dragged_ || icon == returning_) return;
   icon->setPosition(x, values);
   if (icon != unclipped_) clipIcon(icon);
 }

@@ -94,10 +94,13 @@ class InventoryBar : public lk::Clip {
   // Where the row puts entry k: the icons stand 100 apart in list order, the dragged one included.
   double slotX(int k) const;
   void onDestroy() override;
+  void homeAgain();  // the end of a missed drop's glide (or a press that cuts it short)
 
   std::map<const lk::DisplayObject*, int> initInd_;
   lk::DisplayObject* unclipped_ = nullptr;  // the icon being dragged, free of the slot window
   lk::DisplayObject* dragged_ = nullptr;    // follows the finger: the row does not move it
+  lk::DisplayObject* returning_ = nullptr;  // a missed drop gliding home: nor this one
+  bool missed_ = false;                     // the release just ended matched no drop rule
   bool scrollingStopped_ = false;           // the escape: the arrows slide nothing any more
   std::optional<double> glideTo_;  // where the first icon glides to after a release; none: no glide
   double pressFirstX_ = 0;         // the first icon's x when the arrow was pressed

@@ -21,6 +21,7 @@ pop = pop.wav
 key = key.wav
 num sound = num sound.wav
 wrong = wrong.wav
+rattle = rattle.wav
 MAP
 
 if command -v soxi >/dev/null 2>&1; then

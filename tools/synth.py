@@ -490,6 +490,19 @@ def make_wrong():
     return buf
 
 
+def make_rattle():
+    """Locked: the bolt knocks softly in its keep, three times, each weaker."""
+    rng = random.Random(8008)
+    n = int(0.30 * RATE)
+    buf = [0.0] * n
+    for t, amp in ((0.004, 1.0), (0.064, 0.7), (0.118, 0.45)):
+        metal_click(buf, rng, t, ((1380.0, 0.22, 0.025), (2290.0, 0.16, 0.018),
+                                  (3560.0, 0.08, 0.010)), amp * 0.5, 0.0015)
+        add_mode(buf, int(t * RATE), 150.0, 0.35 * amp, 0.03, attack=0.001)   # the door's wood
+    fade_tail(buf, 0.05)
+    return buf
+
+
 # ---------------------------------------------------------------- main
 
 # (file name, generator, peak dBFS). Effects that read louder per peak (the
@@ -503,6 +516,7 @@ SOUNDS = [
     ('key.wav', make_key, -4.0),
     ('num sound.wav', make_num, -5.0),
     ('wrong.wav', make_wrong, -9.0),
+    ('rattle.wav', make_rattle, -10.0),
 ]
 
 
