@@ -1,6 +1,7 @@
 // The addresses of the publisher's servers and pages, from one settings file (assets/settings.txt or
 // --settings FILE). The shipped file uses the reserved .invalid domain, so a build without the real
-// addresses simply finds nothing and leaves its online features inert.
+// addresses simply finds nothing and leaves its online features inert (its loads fail at once, without
+// asking a name server).
 //
 // Format: `key = value` a line, `#` starts a comment. Every value is an http or https address, except
 // that the walkthrough video may be the bare name of a file in assets/video.

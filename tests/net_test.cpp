@@ -66,3 +66,26 @@ TEST_F(NetTest, WithCurlATextArrives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped settings name hosts of the reserved .invalid domain: they fail at once, without a name
+// server that may take seconds to say so (and a headless run waiting in real time for it each tick).
+TEST_F(NetTest, WithCurlAnInvalidHostFailsAtTheNextPollWithoutAsking) {
+  rt.setNet(std::make_unique<lk::CurlNet>());
+  lk::TextLoader probe(rt.net(), "http://www.latchkey-publisher.invalid/amfphp/gateway.php");
+  listen(probe);
+  lk::TextLoader store(rt.net(), "https://Store.Example.INVALID./rate");
+  listen(store);
+  EXPECT_TRUE(rt.net().pending());
+  EXPECT_TRUE(heard.empty());
+  rt.net().poll(0);
+  EXPECT_EQ(heard, (std::vector<lk::EventType>{lk::EventType::IoError, lk::EventType::IoError}));
+  EXPECT_FALSE(rt.net().pending());
+  for (const char* address : {"http://a.invalid/", "http://invalid/x", "https://x.INVALID:8080/", "http://b.invalid./"})
+    EXPECT_TRUE(lk::CurlNet::unreachable(address)) << address;
+  for (const char* address : {"http://invalid.example/", "http://127.0.0.1:9/", "http://notinvalid/"})
+    EXPECT_FALSE(lk::CurlNet::unreachable(address)) << address;
+}
+
+}  // namespace

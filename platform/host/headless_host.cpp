@@ -1,5 +1,7 @@
 #include "headless_host.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,7 @@ void HeadlessHost::advance(double ms) {
   int64_t end = runtime_.now() + static_cast<int64_t>(std::llround(std::max(0.0, ms) * 1000.0));
   // Step from one due time to the next so that the recorder stamps each sound with the time it started.
   do {
+    if (stopSignal()) break;
     int64_t now = runtime_.now(), step = end;
     if (auto due = runtime_.nextDue(); due && *due > now && *due < end) step = *due;
     clockUs_ = step;
@@ -31,6 +34,22 @@ void HeadlessHost::advance(double ms) {
     if (runtime_.now() <= now && step > now) break;  // the clock did not move: never spin
   } while (runtime_.now() < end);
   clockUs_ = runtime_.now();
+}
+
+int HeadlessHost::stopSignal() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int signal : {SIGTERM, SIGINT})
+    if (sigismember(&pending, signal)) return signal;
+  return 0;
+}
+
+void HeadlessHost::holdStopSignals() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 }
 
 bool HeadlessHost::makeTarget(int width, int height) {

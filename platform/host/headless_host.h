@@ -36,6 +36,11 @@ class HeadlessHost : public ScriptTarget {
   std::optional<uint32_t> pixel(int x, int y, std::string* error) override;
 
   RecordingSound& sound() { return sound_; }
+  // SIGTERM or SIGINT when one is waiting, held (see holdStopSignals); a wait stops early for it.
+  int stopSignal() override;
+  // Holds SIGTERM and SIGINT for the whole process, so that a headless run ends cleanly at its next
+  // step instead of where the signal falls. Before any thread starts: the threads made later inherit it.
+  static void holdStopSignals();
   // A script's notes for a recording: the caption shown now, and each chapter with the clock time it
   // began (microseconds).
   void caption(const std::string& text) override { caption_ = text; }

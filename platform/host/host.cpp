@@ -141,6 +141,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
 int runHost(int argc, char** argv, const GameSetup& game) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (auto& a : args)
+    if (a == "--headless") HeadlessHost::holdStopSignals();
+  for (auto& a : args)
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;

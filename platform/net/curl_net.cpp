@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "application.h"
@@ -52,6 +54,11 @@ CurlNet::~CurlNet() {
 Net::RequestId CurlNet::load(const std::string& url, std::weak_ptr<const void> life,
                              std::function<void(const std::string&)> onComplete, std::function<void()> onIoError) {
   if (!multi_ || !Application::isWebAddress(url)) return 0;
+  if (unreachable(url)) {
+    RequestId id = nextId_++;
+    refused_.push_back({id, std::move(life), std::move(onIoError)});
+    return id;
+  }
   auto r = std::make_unique<Request>();
   r->easy = curl_easy_init();
   if (!r->easy) return 0;
@@ -79,7 +86,25 @@ Net::RequestId CurlNet::load(const std::string& url, std::weak_ptr<const void> l
   return id;
 }
 
+bool CurlNet::unreachable(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return false;
+  std::string host;
+  char* part = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK && curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    host = part;
+    curl_free(part);
+  }
+  curl_url_cleanup(u);
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  const std::string domain = "invalid";
+  return host == domain || (host.size() > domain.size() && host.compare(host.size() - domain.size() - 1, std::string::npos, "." + domain) == 0);
+}
+
 void CurlNet::cancel(RequestId id) {
+  refused_.erase(std::remove_if(refused_.begin(), refused_.end(), [id](const Refused& r) { return r.id == id; }),
+                 refused_.end());
   auto it = requests_.find(id);
   if (it == requests_.end()) return;
   curl_multi_remove_handle(multi_, it->second->easy);
@@ -88,6 +113,12 @@ void CurlNet::cancel(RequestId id) {
 }
 
 void CurlNet::poll(int waitMs) {
+  // Those refused so far fail now; a handler that loads again is refused at the poll after.
+  for (RequestId last = nextId_ - 1; !refused_.empty() && refused_.front().id <= last;) {
+    Refused r = std::move(refused_.front());
+    refused_.pop_front();
+    if (!r.life.expired() && r.onIoError) r.onIoError();
+  }
   if (requests_.empty()) return;
   int running = 0;
   curl_multi_perform(multi_, &running);

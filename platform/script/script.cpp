@@ -239,6 +239,10 @@ int ScriptRunner::run(const Script& script) {
       const ScriptVerb* verb = language_.find(c.verb);
       if (!verb) fail("unknown command '" + c.verb + "'");
       verb->run(*this, c);
+      if (int signal = target_.stopSignal()) {
+        err_ << file_ << ":" << c.line << ": stopped by signal " << signal << "\n";
+        return 128 + signal;
+      }
       checkFaults("");
       if (!exitExpected_ && !unexpectedExitLine_ && target_.runtime().app().exitCode())
         unexpectedExitLine_ = c.line;

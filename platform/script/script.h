@@ -46,6 +46,9 @@ class ScriptTarget {
   // Names of every sound started so far, oldest first; nullopt when this host does not record them.
   // By default, read from the runtime's backend when it is a RecordingSound or a SoundRecorder.
   virtual std::optional<std::vector<std::string>> soundsStarted();
+  // A signal that asked the run to end (SIGTERM, SIGINT), 0 while none has: the runner stops at the
+  // next step and the host ends as after a failed script, cleaning up as it goes.
+  virtual int stopSignal() { return 0; }
 };
 
 // A sound backend that remembers the names it started and passes everything on to another backend,
