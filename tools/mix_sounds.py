@@ -4,12 +4,15 @@
 usage: mix_sounds.py SOUNDS.txt SOUNDS_DIR SECONDS OUT.wav
 
 SOUNDS.txt is what `latchkey --record-sounds` wrote, one "MS LOOPS START_MS VOLUME NAME" a line;
-SOUNDS_DIR holds sounds.txt (NAME = FILE) and the files, 16-bit mono WAV at one rate. Each sound plays
+SOUNDS_DIR holds sounds.txt (NAME = FILE) and the files, which ffmpeg decodes. Each sound plays
 from its start offset as many times as asked, cut at the end of the video.
 """
 import array
+import subprocess
 import sys
 import wave
+
+RATE = 44100
 
 
 def read_names(folder):
@@ -23,13 +26,15 @@ def read_names(folder):
     return names
 
 
-def read_wav(path, cache={}):
+def read_sound(path, cache={}):
+    """The file (Ogg Vorbis or WAV) as 16-bit mono samples at RATE, decoded by ffmpeg."""
     if path not in cache:
-        with wave.open(path) as w:
-            if w.getnchannels() != 1 or w.getsampwidth() != 2:
-                sys.exit(f"{path}: the mixer takes 16-bit mono sounds")
-            samples = array.array("h", w.readframes(w.getnframes()))
-            cache[path] = (w.getframerate(), samples)
+        pcm = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-ac", "1", "-ar", str(RATE), "-"],
+                             check=True, stdout=subprocess.PIPE).stdout
+        samples = array.array("h", pcm)
+        if sys.byteorder == "big":
+            samples.byteswap()
+        cache[path] = samples
     return cache[path]
 
 
@@ -38,8 +43,8 @@ def main():
         sys.exit(__doc__)
     starts, folder, seconds, out = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
     names = read_names(folder)
-    rate = None
-    mix = None
+    rate = RATE
+    mix = array.array("i", bytes(4 * int(seconds * rate)))
     with open(starts) as f:
         for number, line in enumerate(f, 1):
             words = line.split(" ", 4)
@@ -48,12 +53,7 @@ def main():
             at_ms, loops, start_ms, volume, name = float(words[0]), int(words[1]), float(words[2]), float(words[3]), words[4].strip()
             if name not in names:
                 continue  # a sound without a file plays nothing, as in the game
-            r, samples = read_wav(names[name])
-            if rate is None:
-                rate = r
-                mix = array.array("i", bytes(4 * int(seconds * rate)))
-            elif r != rate:
-                sys.exit(f"{names[name]}: a rate of {r}, not {rate}")
+            samples = read_sound(names[name])
             at = int(at_ms * rate / 1000)
             first = min(len(samples), int(start_ms * rate / 1000))
             pos = at
@@ -65,9 +65,6 @@ def main():
                 pos += len(part)
                 if pos >= len(mix):
                     break
-    rate = rate or 44100
-    if mix is None:
-        mix = array.array("i", bytes(4 * int(seconds * rate)))
     track = array.array("h", (max(-32768, min(32767, v)) for v in mix))
     with wave.open(out, "wb") as w:
         w.setnchannels(1)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Synthesises Latchkey's music and sound effects as 16-bit PCM WAV files.
+"""Synthesises Latchkey's music and sound effects as Ogg Vorbis files.
 
-Usage: synth.py OUTDIR
+Usage: synth.py OUTDIR [NAME.ogg]
+
+Needs oggenc (vorbis-tools) to encode; each sound is made as 16-bit PCM first.
 
 Standard library only. Every random source is seeded, so a rerun writes the
 same files byte for byte.
@@ -9,6 +11,7 @@ same files byte for byte.
 import math
 import os
 import random
+import subprocess
 import sys
 import wave
 from array import array
@@ -137,31 +140,21 @@ def mix_into(buf, src, gain=1.0, offset=0):
 
 # ---------------------------------------------------------------- music
 
+MUSIC_RATE = 22050         # the music's own rate: soft instruments, half the work and the file
 BPM = 80.0
 BEAT = 60.0 / BPM          # 0.75 s
 BAR = 4 * BEAT             # 3 s
-BARS = 12                  # 36 s loop
-LOOP_SECONDS = BARS * BAR
 
-# (pad voicing, bass note) per bar; A minor. Bar 12 is an E chord with a sus4
-# on its first half, so the loop's end leans back into the opening A minor.
-CHORDS = [
-    ([57, 60, 64], 45),        # Am
-    ([57, 60, 65], 41),        # F
-    ([55, 60, 64], 48),        # C
-    ([55, 59, 62], 43),        # G
-    ([57, 60, 64], 45),        # Am
-    ([57, 60, 65], 41),        # F
-    ([55, 60, 64], 48),        # C
-    ([55, 59, 62], 43),        # G
-    ([57, 62, 65], 50),        # Dm
-    ([55, 59, 64], 52),        # Em
-    ([53, 57, 60, 64], 41),    # Fmaj7
-    ([56, 59, 64], 40),        # E (sus4 first, see pad())
-]
+# Chords: (pad voicing, bass note); a bar may hold two, one per half.
+AM, F, C, G = ([57, 60, 64], 45), ([57, 60, 65], 41), ([55, 60, 64], 48), ([55, 59, 62], 43)
+DM, EM, FMAJ7 = ([57, 62, 65], 50), ([55, 59, 64], 52), ([53, 57, 60, 64], 41)
+ESUS4, E = ([57, 59, 64], 40), ([56, 59, 64], 40)
+A_MAJ, BB, GM, E7 = ([57, 61, 64], 45), ([58, 62, 65], 46), ([55, 58, 62], 43), ([56, 59, 62], 40)
 
+# The hall: the piece's theme in A minor. Its last bar leans back into the opening A minor.
+HALL_CHORDS = [[AM], [F], [C], [G], [AM], [F], [C], [G], [DM], [EM], [FMAJ7], [ESUS4, E]]
 # Melody per bar: (beat, midi note, length in beats).
-MELODY = [
+HALL_MELODY = [
     [(0, 69, 1), (1, 72, .5), (1.5, 76, 1.5), (3, 74, .5), (3.5, 72, .5)],
     [(0, 72, 1), (1, 69, .5), (1.5, 72, .5), (2, 77, 2)],
     [(0, 76, 1.5), (1.5, 74, .5), (2, 72, 1), (3, 67, 1)],
@@ -175,6 +168,74 @@ MELODY = [
     [(0, 69, 1), (1, 72, 1), (2, 76, 1.5), (3.5, 74, .5)],
     [(0, 76, 1), (1, 74, .5), (1.5, 71, .5), (2, 68, 2)],
 ]
+
+# The garden: brighter, in C major, higher; it turns to A major for the next section's D minor.
+GARDEN_CHORDS = [[C], [G], [AM], [EM], [F], [C], [DM], [G], [C], [AM], [F], [A_MAJ]]
+GARDEN_MELODY = [
+    [(0, 72, 1.5), (1.5, 74, .5), (2, 76, 1), (3, 79, 1)],
+    [(0, 79, 1), (1, 77, .5), (1.5, 76, .5), (2, 74, 2)],
+    [(0, 72, 1), (1, 76, 1), (2, 81, 1.5), (3.5, 79, .5)],
+    [(0, 79, 1.5), (1.5, 76, .5), (2, 71, 2)],
+    [(0, 77, 1), (1, 76, .5), (1.5, 74, .5), (2, 72, 1), (3, 69, 1)],
+    [(0, 67, 1), (1, 72, 1), (2, 76, 2)],
+    [(0, 74, 1), (1, 77, 1), (2, 81, 1), (3, 79, .5), (3.5, 77, .5)],
+    [(0, 76, 1.5), (1.5, 74, .5), (2, 71, 1), (3, 74, 1)],
+    [(0, 72, .5), (0.5, 76, .5), (1, 79, 1), (2, 84, 2)],
+    [(0, 83, 1), (1, 81, 1), (2, 76, 1.5), (3.5, 72, .5)],
+    [(0, 77, 1), (1, 81, 1), (2, 79, 1), (3, 77, 1)],
+    [(0, 76, 2), (2, 73, 2)],
+]
+
+# The cellar: quiet, in D minor, a music box over the pad and long bass notes; E7 leads home.
+CELLAR_CHORDS = [[DM], [BB], [GM], [A_MAJ], [DM], [BB], [ESUS4], [E7]]
+CELLAR_MELODY = [
+    [(0, 74, 2), (2, 77, 2)],
+    [(0, 74, 1), (1, 70, 1), (2, 77, 2)],
+    [(0, 79, 2), (2, 74, 2)],
+    [(0, 73, 2), (2, 76, 2)],
+    [(0, 81, 1), (1, 77, 1), (2, 74, 2)],
+    [(0, 77, 1), (1, 74, 1), (2, 70, 2)],
+    [(0, 76, 2), (2, 69, 2)],
+    [(0, 68, 2), (2, 71, 1), (3, 74, 1)],
+]
+
+# Broken chords an octave up: (beat, chord tone) per bar.
+ARP_UP = [(1, 0), (2, 1), (3, 2)]
+ARP_OFFBEAT = [(0.5, 0), (1.5, 1), (2.5, 2), (3.5, 1)]
+ARP_DOWN = [(1, 2), (2, 1), (2.5, 0), (3, 1)]
+ARP_RUN = [(0.5, 0), (1, 1), (1.5, 2), (2.5, 1), (3, 0), (3.5, 2)]
+# Bass per bar: (beat, semitones above the root, velocity).
+BASS_ROOT_FIFTH = [(0, 0, 0.6), (2, 7, 0.33)]
+BASS_WALK = [(0, 0, 0.6), (1.5, 12, 0.22), (2, 7, 0.35), (3, 12, 0.25)]
+BASS_LONG = [(0, 0, 0.5)]
+
+
+def section(chords, melody, voice, arps, bass_pattern, pad_gain, melody_gain=1.0, double=None):
+    """The bars of one section. `arps` gives the broken chords per group of four bars (None: none);
+    `double` the bars whose melody a music box also plays an octave up."""
+    bars = []
+    for i, chord in enumerate(chords):
+        bars.append({
+            'chord': chord, 'melody': melody[i] if melody else [], 'voice': voice,
+            'arp': arps[(i // 4) % len(arps)] if arps else None, 'bass': bass_pattern,
+            'pad': pad_gain, 'melody_gain': melody_gain, 'double': bool(double and i in double),
+        })
+    return bars
+
+
+# Hall, garden, cellar, hall again with the tune doubled; 44 bars, 2:12, a loop with no seam.
+PIECE = (section(HALL_CHORDS, HALL_MELODY, 'mallet', [ARP_UP, ARP_OFFBEAT, ARP_DOWN], BASS_ROOT_FIFTH, 0.10)
+         + section(GARDEN_CHORDS, GARDEN_MELODY, 'mallet', [ARP_OFFBEAT, ARP_RUN, ARP_UP], BASS_WALK, 0.08, 0.9)
+         + section(CELLAR_CHORDS, CELLAR_MELODY, 'box', None, BASS_LONG, 0.13, 1.6)
+         + section(HALL_CHORDS, HALL_MELODY, 'mallet', [ARP_DOWN, ARP_RUN, ARP_OFFBEAT], BASS_ROOT_FIFTH, 0.10,
+                   double={4, 5, 6, 7, 8, 9, 10}))
+LOOP_SECONDS = len(PIECE) * BAR
+
+
+def halves(bar):
+    """The bar's chords with their start and length in seconds."""
+    n = len(bar['chord'])
+    return [(k * BAR / n, BAR / n, chord) for k, chord in enumerate(bar['chord'])]
 
 
 def mallet(buf, t, midi, vel, decay, bright):
@@ -202,24 +263,19 @@ def pad(buf):
     """
     n_buf = len(buf)
     rise, release = 0.9, 1.4
-    for bar, (notes, _) in enumerate(CHORDS):
-        segments = [(bar * BAR, BAR, notes)]
-        if bar == 11:  # Esus4 -> E: only the G# moves (A3 -> G#3)
-            segments = [(bar * BAR, BAR / 2, [57, 59, 64]), (bar * BAR + BAR / 2, BAR / 2, [56, 59, 64])]
-        for t0, dur, chord in segments:
+    for bar_no, bar in enumerate(PIECE):
+        for start, dur, (chord, _) in halves(bar):
+            t0 = bar_no * BAR + start
             s0 = int(round(t0 * RATE))
             n = int((dur + release) * RATE)
             n_rise = int(rise * RATE)
             n_hold = int(dur * RATE)
             env = [0.0] * n
             for i in range(n):
-                if i < n_rise:
-                    e = 0.5 - 0.5 * math.cos(math.pi * i / n_rise)
-                else:
-                    e = 1.0
+                e = 0.5 - 0.5 * math.cos(math.pi * i / n_rise) if i < n_rise else 1.0
                 if i >= n_hold:
                     e *= 0.5 + 0.5 * math.cos(math.pi * (i - n_hold) / (n - n_hold))
-                env[i] = e
+                env[i] = e * bar['pad']
             voice = [0.0] * n
             for m in chord:
                 f = midi_hz(m)
@@ -241,38 +297,42 @@ def pad(buf):
 
 
 def bass(buf, rng):
-    for bar, (_, root) in enumerate(CHORDS):
-        t = bar * BAR
-        for beat, midi, vel in ((0, root, 0.6), (2, root + 7, 0.33)):
-            s = int(round((t + beat * BEAT) * RATE))
+    for bar_no, bar in enumerate(PIECE):
+        root = bar['chord'][0][1]
+        for beat, interval, vel in bar['bass']:
+            s = int(round((bar_no * BAR + beat * BEAT) * RATE))
             v = vel * (1.0 + rng.uniform(-0.05, 0.05))
-            fr = midi_hz(midi)
-            add_mode(buf, s, fr, v, 0.9, attack=0.02, wrap=True)
+            fr = midi_hz(root + interval)
+            decay = 1.6 if len(bar['bass']) == 1 else 0.9
+            add_mode(buf, s, fr, v, decay, attack=0.02, wrap=True)
             add_mode(buf, s, fr * 2, v * 0.3, 0.4, attack=0.015, wrap=True)
 
 
 def arpeggio(buf, rng):
-    """Quiet broken chords an octave up; the pattern changes every four bars."""
-    patterns = [
-        [(1, 0), (2, 1), (3, 2)],                       # bars 1-4: up on beats 2-4
-        [(0.5, 0), (1.5, 1), (2.5, 2), (3.5, 1)],       # bars 5-8: off-beats
-        [(1, 2), (2, 1), (2.5, 0), (3, 1)],             # bars 9-12: down and back
-    ]
-    for bar, (notes, _) in enumerate(CHORDS):
-        chord = notes[-3:] if bar != 11 else [56, 59, 64]
-        for beat, k in patterns[bar // 4]:
-            t = bar * BAR + beat * BEAT + rng.uniform(-0.006, 0.006)
+    """Quiet broken chords an octave up, on the chord sounding at each beat."""
+    for bar_no, bar in enumerate(PIECE):
+        if not bar['arp']:
+            continue
+        parts = halves(bar)
+        for beat, k in bar['arp']:
+            chord = [c for start, _, (c, _) in parts if start <= beat * BEAT][-1][-3:]
+            t = bar_no * BAR + beat * BEAT + rng.uniform(-0.006, 0.006)
             music_box(buf, t, chord[k] + 12, 0.16 * (1.0 + rng.uniform(-0.15, 0.1)))
 
 
 def melody(buf, rng):
-    for bar, notes in enumerate(MELODY):
-        for beat, midi, length in notes:
-            t = bar * BAR + beat * BEAT + rng.uniform(-0.008, 0.008)
+    for bar_no, bar in enumerate(PIECE):
+        for beat, midi, length in bar['melody']:
+            t = bar_no * BAR + beat * BEAT + rng.uniform(-0.008, 0.008)
             accent = 1.0 if beat in (0, 2) else 0.85
-            vel = 0.42 * accent * (1.0 + rng.uniform(-0.06, 0.06))
+            vel = 0.42 * accent * bar['melody_gain'] * (1.0 + rng.uniform(-0.06, 0.06))
+            if bar['voice'] == 'box':
+                music_box(buf, t, midi + 12, vel * 0.5)
+                continue
             # Longer notes ring longer; short passing notes stay out of the way.
             mallet(buf, t, midi, vel, 0.35 + 0.25 * length, bright=0.8)
+            if bar['double']:
+                music_box(buf, t + 0.01, midi + 12, vel * 0.3)
 
 
 def reverb_periodic(x, wet, pre_seconds=4.0):
@@ -285,7 +345,9 @@ def reverb_periodic(x, wet, pre_seconds=4.0):
     pre = int(pre_seconds * RATE)
     src = x[n - pre:] + x
     out = [0.0] * len(src)
+    scale = RATE / 44100.0   # the delays were tuned at 44.1 kHz
     for delay, fb in ((1557, 0.80), (1617, 0.79), (1491, 0.81), (1422, 0.80)):
+        delay = int(round(delay * scale))
         line = [0.0] * delay
         pos = 0
         lp = 0.0
@@ -298,6 +360,7 @@ def reverb_periodic(x, wet, pre_seconds=4.0):
                 pos = 0
             out[i] += y * 0.25
     for delay in (556, 225):
+        delay = int(round(delay * scale))
         line = [0.0] * delay
         pos = 0
         g = 0.5
@@ -505,29 +568,37 @@ def make_rattle():
 
 # ---------------------------------------------------------------- main
 
-# (file name, generator, peak dBFS). Effects that read louder per peak (the
-# broadband pop) sit lower so the set feels even.
+# (file name, generator, peak dBFS, rate, Vorbis quality). Effects that read
+# louder per peak (the broadband pop) sit lower so the set feels even.
 SOUNDS = [
-    ('bg.wav', make_bg, -3.0),
-    ('collect.wav', make_collect, -4.0),
-    ('door.wav', make_door, -3.0),
-    ('fix.wav', make_fix, -3.0),
-    ('pop.wav', make_pop, -5.0),
-    ('key.wav', make_key, -4.0),
-    ('num sound.wav', make_num, -5.0),
-    ('wrong.wav', make_wrong, -9.0),
-    ('rattle.wav', make_rattle, -10.0),
+    ('bg.ogg', make_bg, -3.0, MUSIC_RATE, 3),
+    ('collect.ogg', make_collect, -4.0, 44100, 4),
+    ('door.ogg', make_door, -3.0, 44100, 4),
+    ('fix.ogg', make_fix, -3.0, 44100, 4),
+    ('pop.ogg', make_pop, -5.0, 44100, 4),
+    ('key.ogg', make_key, -4.0, 44100, 4),
+    ('num sound.ogg', make_num, -5.0, 44100, 4),
+    ('wrong.ogg', make_wrong, -9.0, 44100, 4),
+    ('rattle.ogg', make_rattle, -10.0, 44100, 4),
 ]
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write('usage: synth.py OUTDIR\n')
+    global RATE
+    if len(argv) not in (2, 3):
+        sys.stderr.write('usage: synth.py OUTDIR [NAME.ogg]\n')
         return 2
     out = argv[1]
     os.makedirs(out, exist_ok=True)
-    for name, make, peak_db in SOUNDS:
-        write_wav(os.path.join(out, name), make(), peak_db)
+    for name, make, peak_db, rate, quality in SOUNDS:
+        if len(argv) == 3 and argv[2] != name:
+            continue
+        RATE = rate
+        wav = os.path.join(out, name[:-4] + '.tmp.wav')
+        write_wav(wav, make(), peak_db)
+        # Ogg Vorbis keeps the exact length, so the music still loops on its sample.
+        subprocess.run(['oggenc', '--quiet', '-q', str(quality), '-o', os.path.join(out, name), wav], check=True)
+        os.remove(wav)
         print('wrote', name)
     return 0
 

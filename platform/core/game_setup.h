@@ -24,8 +24,11 @@ struct HostOptions {
   bool checkAssets = false;
   // Seeds the runtime's chance; without one, headless runs use 1 and the window a fresh seed.
   std::optional<uint64_t> seed;
-  // In the window, a script's pointer input goes through SDL as a finger rather than as a mouse.
+  // In the window, a script's pointer input goes through SDL as a finger rather than as a mouse (the
+  // default on a screen too small for the window).
   bool touch = false;
+  // The window fills the screen (the default on a screen too small for the window).
+  bool fullscreen = false;
   // How the window composes: "gpu" through SDL's renderer, "memory" with the frame composed in memory
   // and only what changed sent to the window, "auto" in memory when the GPU is drawn on the CPU.
   std::string compositor = "auto";

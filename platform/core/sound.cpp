@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "asset_library.h"
+#include "ogg_length.h"
 
 namespace lk {
 
@@ -70,6 +71,7 @@ int RecordingSound::start(const std::string& name, const std::string& path, doub
   int64_t now = clock_ ? *clock_ : 0;
   starts_.push_back({name, now, startMs, loops, volume});
   int64_t length = wavLengthUs(path);
+  if (length < 0) length = oggVorbisLengthUs(path);
   // Music loops "forever" (2147483647 times): a long piece times that passes any clock, so the end
   // saturates instead of overflowing.
   int64_t once = std::max<int64_t>(0, length - int64_t(startMs * 1000));

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: latchkey [--headless] [--script FILE] [--size WxH] [--assets DIR] [--settings FILE] "
-    "[--data DIR] [--check-assets] [--touch] [--compositor auto|gpu|memory]\n"
+    "[--data DIR] [--check-assets] [--touch] [--fullscreen] [--compositor auto|gpu|memory]\n"
     "  --headless      no window and no audio; the clock moves only by the script (needs --script)\n"
     "  --script FILE   plays a script and exits 0 when every expectation holds, 1 otherwise\n"
     "  --size WxH      stage size in pixels (default 800x480)\n"
@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "                  the window, unless --settings is given; nothing headless)\n"
     "  --check-assets  reads every asset file, reports the faults and exits\n"
     "  --touch         in the window, a script's taps and drags come as touches, not as a mouse\n"
+    "  --fullscreen    the window fills the screen (as it does on a screen too small for it)\n"
     "  --compositor auto|gpu|memory  how the window composes (auto: in memory when the GPU is the CPU)\n"
     "  --record-frames FILE  headless: every frame as raw B G R pixels and a byte unused into FILE\n"
     "  --record-sounds FILE  headless: the sounds started, with their times, into FILE\n"
@@ -97,6 +98,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
       if (!value(i, &o.recordNotes)) return std::nullopt;
     } else if (a == "--touch") {
       o.touch = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
     } else if (a == "--compositor") {
       if (!value(i, &o.compositor)) return std::nullopt;
       if (o.compositor != "auto" && o.compositor != "gpu" && o.compositor != "memory") {

@@ -15,6 +15,7 @@
 #include "pixel_compositor.h"
 #include "renderer.h"
 #include "runtime.h"
+#include "screen_fit.h"
 #include "script.h"
 #include "sdl_sound.h"
 #include "texture_compositor.h"
@@ -79,9 +80,10 @@ bool gpuDeviceFound() {
 // the window.
 class Window {
  public:
-  Window(const std::string& title, int width, int height, const std::string& compositor) {
+  Window(const std::string& title, int width, int height, const std::string& compositor, bool fullscreen) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) return;
     // Where no GPU can be reached the GL driver is never loaded (on llvmpipe it alone is a hundred
     // libraries and a fifth of a second of start-up): the frame is composed in memory at once.
@@ -698,7 +700,10 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   }
   // The screen saver stays allowed unless the game asks to keep the screen awake.
   SDL_EnableScreenSaver();
-  Window window(game.title, options.width, options.height, options.compositor);
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+  ScreenFit fit = fitToScreen(options.width, options.height, usable.w, usable.h, options.fullscreen, options.touch);
+  Window window(game.title, options.width, options.height, options.compositor, fit.fullscreen);
   if (!window.ok()) {
     std::cerr << "latchkey: cannot open a window: " << SDL_GetError() << "\n";
     return 1;
@@ -710,7 +715,7 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   if (scripted) recorder.emplace(mixer);
   SoundBackend& sound = recorder ? static_cast<SoundBackend&>(*recorder) : mixer;
 
-  WindowHost host(window, assets, sound, scripted, options.touch);
+  WindowHost host(window, assets, sound, scripted, fit.touch);
   Runtime& rt = host.runtime();
   HostOptions withPrefs = options;
   // A run given its own settings (a test's, say) keeps its memory only where --data says: never in the
