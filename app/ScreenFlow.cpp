@@ -79,8 +79,6 @@ void ScreenFlow::gameFrame() {
 
 void ScreenFlow::congratulationsFrame() {
   stop();
-  // The time the escape took, as the clock counted it.
-  if (auto* time = childAs<lk::TextBox>("escapeTime")) time->setText(clockText(myVar(*this).gcount));
   // The quit button answers any press and release on it, as a button does, not only a still tap.
   wire("QuitBtn", &ScreenFlow::QuitFunc, EventType::Click);
   wire("wmc", &ScreenFlow::wmcfun);

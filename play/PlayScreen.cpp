@@ -139,10 +139,6 @@ std::string twoDigits(int32_t n) {
 
 }  // namespace
 
-std::string clockText(int32_t seconds) {
-  return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60);
-}
-
 void PlayScreen::describe(lk::ClassSpec<PlayScreen>& c) {
   c.frame(1, &PlayScreen::init);
   for (const ViewRow& row : kViews) c.frame(std::string(row.label), &PlayScreen::onViewFrame);
@@ -535,7 +531,7 @@ void PlayScreen::gtimefun() {
   ssec = twoDigits(sec);
   min = gcount / 60;
   smin = twoDigits(min);
-  if (auto* clock = childAs<lk::TextBox>("times")) clock->setText(clockText(gcount));
+  if (auto* clock = childAs<lk::TextBox>("times")) clock->setText(smin + ":" + ssec);
 }
 
 // --- the help menu -------------------------------------------------------------------------------

@@ -18,9 +18,6 @@ class InventoryBar;
 class PlayScreenHost;
 struct DialLockRow;
 
-// A count of seconds as the play clock shows it: minutes, a colon, seconds ("01:15", "100:00").
-std::string clockText(int32_t seconds);
-
 class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
   static void describe(lk::ClassSpec<PlayScreen>& c);
