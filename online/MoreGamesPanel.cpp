@@ -1,6 +1,7 @@
 #include "online/MoreGamesPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <pugixml.hpp>
 #include <random>
 
@@ -32,6 +33,93 @@ std::string capped(std::string s, size_t n) {
   while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
   s.resize(cut);
   return s;
+}
+
+// The code points of valid UTF-8 text, and back.
+std::vector<char32_t> codePoints(const std::string& text) {
+  std::vector<char32_t> out;
+  std::string s = lk::validUtf8(text);
+  for (size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+    for (int k = 1; k < n && i + k < s.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+std::string utf8(const std::vector<char32_t>& cps, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count && i < cps.size(); ++i) {
+    char32_t c = cps[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Controls a name must not carry: C0 and C1 controls, and the marks that change the direction of what
+// follows (the name is isolated as a whole instead).
+bool dropped(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+bool combining(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+constexpr char32_t kIsolate = 0x2068, kEndIsolate = 0x2069, kEllipsis = 0x2026;
+constexpr int kMostMarks = 2;  // combining marks kept on one letter: enough for any language's accents
+
+// A game's name as a slot shows it: controls dropped, no more than a couple of marks stacked on a
+// letter (a tower of them would draw over the icon), isolated in its own direction, and cut with an
+// ellipsis where it would run past `width` of `style`.
+std::string shownName(const std::string& name, const lk::TextStyle& style, double width,
+                      const lk::TextMeasurer& measurer) {
+  std::vector<char32_t> kept;
+  int marks = 0;
+  for (char32_t c : codePoints(name)) {
+    if (dropped(c)) continue;
+    if (combining(c)) {
+      if (kept.empty() || ++marks > kMostMarks) continue;
+    } else {
+      marks = 0;
+    }
+    kept.push_back(c);
+  }
+  lk::TextStyle oneLine = style;
+  oneLine.width = 0;
+  oneLine.multiline = false;
+  auto isolated = [](std::string text) { return utf8({kIsolate}, 1) + text + utf8({kEndIsolate}, 1); };
+  auto fits = [&](const std::string& text) { return measurer.measure(oneLine, text).width <= width; };
+  std::string whole = isolated(utf8(kept, kept.size()));
+  if (width <= 0 || fits(whole)) return whole;
+  // The most letters that fit with the ellipsis after them (never a mark without its letter).
+  size_t lo = 0, hi = kept.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi + 1) / 2;
+    if (fits(isolated(utf8(kept, mid) + utf8({kEllipsis}, 1)))) lo = mid;
+    else hi = mid - 1;
+  }
+  while (lo > 0 && combining(kept[lo])) --lo;
+  return isolated(utf8(kept, lo) + utf8({kEllipsis}, 1));
 }
 
 std::string trimmed(const char* text) {
@@ -219,6 +307,11 @@ void MoreGamesPanel::FloadIntroImage() {
   auto* holder = static_cast<CatalogHolder*>(tempLoaders[FimgInd].get());
   iconLoader_ = std::make_shared<lk::ImageLoader>();
   holder->adopt(iconLoader_);
+  // Kept at the pixels the slot shows it at, however large the server's picture.
+  lk::Matrix m = holder->fullMatrix();
+  double scale = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  if (scale > 0)
+    iconLoader_->setFitSize(static_cast<int>(std::ceil(kIconW * scale)), static_cast<int>(std::ceil(kIconH * scale)));
   holder->num = FimgInd;
   holder->on(EventType::Tap, this, &MoreGamesPanel::selectImage);
   // Each icon load has its own ticket: an answer or a time limit of an earlier one finds it stale.
@@ -287,7 +380,9 @@ void MoreGamesPanel::FimageLoaded() {
     std::shared_ptr<lk::Clip> label = runtime()->createClip("nameMc");
     if (label) {
       label->setPosition(slot->x() - 10, slot->y() + 102);
-      if (auto* text = label->childAs<lk::TextBox>("imgTxt")) text->setText(picks.title[FimgInd]);
+      if (auto* text = label->childAs<lk::TextBox>("imgTxt"))
+        text->setText(shownName(picks.title[FimgInd], text->style(), text->style().width,
+                                runtime()->textMeasurer()));
       names->adopt(label);
       nameArray.push_back(label);
     }

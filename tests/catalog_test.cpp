@@ -87,10 +87,18 @@ struct Game {
     auto& t = panel().picks.title;
     return std::vector<std::string>(t.begin() + 1, t.end());
   }
+  lk::TextBox* nameField(size_t k) {
+    return dynamic_cast<lk::Clip*>(panel().nameArray[k].get())->childAs<lk::TextBox>("imgTxt");
+  }
+  // The names as shown, without the marks that isolate each one's direction.
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (auto& label : panel().nameArray)
-      out.push_back(dynamic_cast<lk::Clip*>(label.get())->childAs<lk::TextBox>("imgTxt")->text());
+    for (size_t k = 0; k < panel().nameArray.size(); ++k) {
+      std::string t = nameField(k)->text();
+      for (const char* mark : {"\u2068", "\u2069"})
+        for (size_t at; (at = t.find(mark)) != std::string::npos;) t.erase(at, 3);
+      out.push_back(t);
+    }
     return out;
   }
   int iconRequests() {
@@ -382,6 +390,53 @@ TEST(CatalogTest, ClosingAndReopeningDownloadsAgainAndChoosesAgain) {
   ASSERT_TRUE(game.waitFor([&] { return game.panel().FimgInd == 11; }));
   EXPECT_EQ(server.count(kCatalogPath), 2);
   EXPECT_NE(game.picked(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// A name is shown within its slot: cut with an ellipsis where it would run on, without controls or
+// towers of marks, and isolated so that a right-to-left name cannot reorder what stands around it.
+TEST(CatalogTest, ANameIsCutToItsSlotWithoutControlsAndIsolated) {
+  struct Case {
+    std::string name;
+    std::string shown;  // between the isolating marks; "" when only checked for its width
+  } cases[] = {
+      {"Lighthouse", "Lighthouse"},
+      {"Mystery of the Abandoned Lighthouse", ""},
+      {"Tab\tand\x01" "bell\x7f", "Tabandbell"},
+      {"e\xcc\x81\xcc\x81\xcc\x81\xcc\x81x", "e\xcc\x81\xcc\x81x"},  // four accents stacked: two kept
+      {"\xe2\x80\xae" "evil\xe2\x80\xac", "evil"},                            // direction overrides dropped
+  };
+  std::string body = "<Escape_Game>";
+  for (auto& c : cases)
+    body += "<data><game_name>" + c.name + "</game_name><icon>ICON/icon/Esc1.png</icon>"
+            "<goole_play_link>https://store.example/a</goole_play_link><id>1</id></data>";
+  body += "</Escape_Game>";
+  RouteServer server;
+  serveCatalog(server, body);
+  Game game(server);
+  game.openCategory(1);
+  ASSERT_TRUE(game.waitFor([&] { return game.panel().namesShown() == 5; }));
+  for (size_t k = 0; k < 5; ++k) {
+    lk::TextBox* field = game.nameField(k);
+    const std::string& title = game.panel().picks.title[k + 1];
+    const Case* c = nullptr;
+    for (auto& each : cases)
+      if (each.name == title) c = &each;
+    ASSERT_NE(c, nullptr) << title;
+    SCOPED_TRACE(title);
+    std::string text = field->text();
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(text.substr(0, 3), "\u2068");
+    EXPECT_EQ(text.substr(text.size() - 3), "\u2069");
+    lk::TextStyle oneLine = field->style();
+    oneLine.width = 0;
+    EXPECT_LE(game.rt().textMeasurer().measure(oneLine, text).width, field->style().width);
+    if (!c->shown.empty()) EXPECT_EQ(text.substr(3, text.size() - 6), c->shown);
+    else EXPECT_EQ(text.substr(text.size() - 6, 3), "\u2026");  // cut, with an ellipsis
+  }
 }
 
 }  // namespace

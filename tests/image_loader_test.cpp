@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "curl_net.h"
+#include "image_header.h"
 #include "loopback_server.h"
 #include "png_bytes.h"
 #include "renderer.h"
@@ -30,6 +31,44 @@ TEST(ImageLoaderTest, DecodesPicturesAndRefusesWhatIsNotOne) {
   EXPECT_EQ(lk::ImageLoader::decode(pngBytes(lk::ImageLoader::kMaxSide + 1, 1, 0xFF000000)), nullptr);
 }
 
+// What the network sends is measured by its header before it is decoded, only the formats icons come
+// in are read at all, and a picture is kept no larger than it is shown.
+TEST(ImageLoaderTest, OnlyPngJpegAndGifWithinTheCapAreDecodedAndKeptAtTheSizeShown) {
+  // An SVG (which gdk-pixbuf would read, entities and all) is not decoded.
+  EXPECT_EQ(lk::ImageLoader::decode(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)"), nullptr);
+  // A header that claims far more than it holds is refused before decoding.
+  std::string claims = pngBytes(2, 2, 0xFF000000);
+  for (int i = 0; i < 4; ++i) claims[16 + i] = claims[20 + i] = "\x00\x00\x4e\x20"[i];  // 20000 x 20000
+  EXPECT_EQ(lk::ImageLoader::decode(claims), nullptr);
+  cairo_surface_t* fitted = lk::ImageLoader::decode(pngBytes(400, 200, 0xFF336699), 112, 96);
+  ASSERT_NE(fitted, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(fitted), 112);
+  EXPECT_EQ(cairo_image_surface_get_height(fitted), 56);
+  cairo_surface_destroy(fitted);
+  cairo_surface_t* small = lk::ImageLoader::decode(pngBytes(40, 30, 0xFF336699), 112, 96);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(small), 40);  // never enlarged
+  cairo_surface_destroy(small);
+  struct Case {
+    std::string bytes;
+    const char* format;
+    long long w, h;
+  } headers[] = {
+      {pngBytes(7, 5, 0xFF000000), "png", 7, 5},
+      {std::string("GIF89a\x10\x00\x20\x00", 10), "gif", 16, 32},
+      // A JPEG: start, an APP0 segment, then the frame's size (height 0x0102, width 0x0304).
+      {std::string("\xff\xd8\xff\xe0\x00\x04" "ab\xff\xc0\x00\x11\x08\x01\x02\x03\x04", 17), "jpeg", 0x304, 0x102},
+  };
+  for (const Case& c : headers) {
+    auto h = lk::readImageHeader(c.bytes);
+    ASSERT_TRUE(h) << c.format;
+    EXPECT_EQ(h->format, c.format);
+    EXPECT_EQ(h->width, c.w);
+    EXPECT_EQ(h->height, c.h);
+  }
+  EXPECT_FALSE(lk::readImageHeader("BM\x10\x00"));
+}
+
 struct Loading : ::testing::Test {
   Loading() { rt.setNet(std::make_unique<lk::CurlNet>()); }
   lk::ClassRegistry classes;
@@ -45,9 +84,13 @@ struct Loading : ::testing::Test {
       loader->add(type, loader->life(), {}, lk::HandlerKey{},
                   [this](lk::Event& e) { heard.push_back(e.type); });
   }
+  // Until the picture has come and been decoded (off this thread, delivered at a tick).
   void waitForAnswer() {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (loader->loading() && std::chrono::steady_clock::now() < until) rt.net().poll(20);
+    while (loader->loading() && std::chrono::steady_clock::now() < until) {
+      rt.net().poll(20);
+      rt.advance(rt.msToNextTick());
+    }
   }
 };
 

@@ -70,6 +70,7 @@ class Runtime {
   // Headless runs let real time pass for transfers in flight, up to this much per tick, so that a
   // script's clock and a real server's answers stay in step (the headless host sets it; 0 in the window).
   void setNetWaitPerTick(int ms) { netWaitPerTick_ = ms; }
+  int netWaitPerTick() const { return netWaitPerTick_; }
 
   // Services the game sets up before it starts (its settings, the rating prompt), found by type.
   template <class T>
