@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/AppRoot.h"
+#include "state/House.h"
 #include "state/MyVar.h"
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
@@ -31,7 +32,9 @@
 #include "online/RatingPrompt.h"
 #include "online/WalkthroughPlayer.h"
 #include "video_player.h"
+#include "asset_library.h"
 #include "runtime.h"
+#include "text_records.h"
 #include "script.h"
 #include "scene/Door.h"
 #include "scene/DoorMirror.h"
@@ -183,7 +186,18 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
     // Every launch starts from a cleared record.
     rt.provide(std::make_shared<MyVar>());
+    // A fault in the house's tables stops start-up, as one in a timeline does.
+    rt.provide(std::make_shared<House>(House::load(rt.assets())));
     if (auto hints = loadHints(rt, options.assets)) rt.provide(hints);
+  };
+  game.checkData = [](const lk::AssetLibrary& assets) {
+    std::vector<std::string> faults;
+    try {
+      House::load(assets);
+    } catch (const lk::AssetError& e) {
+      faults.emplace_back(e.what());
+    }
+    return faults;
   };
   game.flag = [](lk::Runtime& rt, std::string_view name) -> std::optional<bool> {
     if (bool* f = stateFlag(rt, name)) return *f;

@@ -49,11 +49,6 @@ const std::array<DropRule, 10> kRules{{
     {"f43", "door", kFirst, true, "fix", "a2", {{{"Mainkey", "mainkey_hit", {}}}}, nullptr},
 }};
 
-bool isSet(const MyVar& record, const char* name) {
-  const bool* f = name ? record.flag(name) : nullptr;
-  return f && *f;
-}
-
 bool inState(const lk::Clip& target, TargetNeeds needs) {
   return needs == TargetNeeds::FirstFrame ? target.shownFrame() == 1 : target.shownLabel() == "a2";
 }
@@ -63,7 +58,7 @@ bool inState(const lk::Clip& target, TargetNeeds needs) {
 void runCheck(const CheckRule& check, lk::Clip& target) {
   MyVar& record = myVar(target);
   for (const char* need : check.needs)
-    if (need && !isSet(record, need)) return;
+    if (need && !record.isSet(need)) return;
   if (bool* f = record.flag(check.sets)) *f = true;
   lk::Runtime* rt = target.runtime();
   if (!rt) return;

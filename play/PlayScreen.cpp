@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "state/House.h"
 #include "state/MyVar.h"
 #include "play/HintCard.h"
 #include "play/InventoryBar.h"
@@ -25,8 +26,6 @@ enum class ViewKind {
   CloseButtonOnly  // "f27": left by `closebtn1` to "f1"
 };
 
-enum class Extra { None, DialLock };
-
 struct ViewRow {
   const char* label;
   ViewKind kind;
@@ -34,7 +33,6 @@ struct ViewRow {
   const char* right;     // room reached by the right arrow (rooms only)
   const char* back;      // room reached by the down arrow (close-ups only)
   const char* clueFlag;  // set on every arrival: seeing the view is enough
-  Extra extra = Extra::None;
 };
 
 constexpr ViewKind kRoom = ViewKind::Room;
@@ -78,7 +76,7 @@ constexpr std::array<ViewRow, 44> kViews{{
     {"f32", kClose, nullptr, nullptr, "main", "fish"},
     {"f33", kClose, nullptr, nullptr, "f3", "snake"},
     {"f34", kClose, nullptr, nullptr, "f2", "dinosaur"},
-    {"f35", kClose, nullptr, nullptr, "f1", nullptr, Extra::DialLock},
+    {"f35", kClose, nullptr, nullptr, "f1", nullptr},
     {"f36", kClose, nullptr, nullptr, "f1", nullptr},
     {"f37", kClose, nullptr, nullptr, "f1", nullptr},
     {"f38", kClose, nullptr, nullptr, "f3", nullptr},
@@ -127,19 +125,6 @@ const HotspotRow* hotspotRow(std::string_view name) {
     if (name == row.name) return &row;
   return nullptr;
 }
-
-// A flag of the record by name; a name it lacks reads as false and cannot be set.
-bool flagIsSet(const MyVar& state, const char* name) {
-  const bool* f = name ? state.flag(name) : nullptr;
-  return f && *f;
-}
-void setFlag(MyVar& state, const char* name) {
-  if (bool* f = name ? state.flag(name) : nullptr) *f = true;
-}
-
-// The dials of "f35" and the rest labels of the code 1-3-7.
-constexpr std::array<std::pair<const char*, const char*>, 3> kDialCode{
-    {{"d1", "a2"}, {"d2", "a4"}, {"d3", "a8"}}};
 
 // The help menu's panels and where each rests out of sight.
 struct HelpPanelRow {
@@ -247,8 +232,8 @@ void PlayScreen::onViewFrame() {
   if (row->kind == ViewKind::ItemCloseUp) wire("closebtn", &PlayScreen::closebtnfun);
   if (row->kind == ViewKind::CloseButtonOnly) wire("closebtn1", &PlayScreen::closebtn1fun);
 
-  if (row->clueFlag) setFlag(myVar(*this), row->clueFlag);
-  if (row->extra == Extra::DialLock) setUpDials();
+  if (row->clueFlag) myVar(*this).raise(row->clueFlag);
+  if (const DialLockRow* lock = house(*this).lock(row->label)) setUpDials(*lock);
   // The pictures of this view and of those one step away are made off the frame path, so that a
   // step never waits for them.
   std::vector<std::string> ahead{row->label};
@@ -272,7 +257,7 @@ std::vector<PlayScreen::Way> PlayScreen::waysOneStepFrom(std::string_view view) 
   if (row->kind == ViewKind::Room) {
     const MyVar& state = myVar(*this);
     for (const HotspotRow& spot : kHotspots)
-      if (view == spot.room && !flagIsSet(state, spot.gate)) add(spot.target, spot.name);
+      if (view == spot.room && !state.isSet(spot.gate)) add(spot.target, spot.name);
   }
   if (row->back) add(row->back, "downbtn");
   if (row->kind == ViewKind::CloseButtonOnly) add("f1", "closebtn1");
@@ -424,7 +409,7 @@ void PlayScreen::resumeTimedMove() {
 void PlayScreen::mcfun(lk::Event& tap) {
   DisplayObject* spot = tap.handledBy;
   const HotspotRow* row = spot ? hotspotRow(spot->name()) : nullptr;
-  if (!row || flagIsSet(myVar(*this), row->gate)) return;
+  if (!row || myVar(*this).isSet(row->gate)) return;
   spot->off(EventType::Tap, this, &PlayScreen::mcfun);
   moveTo(row->target);
 }
@@ -432,10 +417,10 @@ void PlayScreen::mcfun(lk::Event& tap) {
 void PlayScreen::closebtnfun() {
   if (const ItemCloseUp* shown = itemCloseUpAt(shownLabel())) {
     DisplayObject* icon = barIcon(shown->icon);
-    if (flagIsSet(myVar(*this), shown->usedUp)) {
+    if (myVar(*this).isSet(shown->usedUp)) {
       if (icon) icon->setVisible(false);
-      if (!shown->onceFlag || !flagIsSet(myVar(*this), shown->onceFlag)) {
-        setFlag(myVar(*this), shown->onceFlag);
+      if (!shown->onceFlag || !myVar(*this).isSet(shown->onceFlag)) {
+        myVar(*this).raise(shown->onceFlag);
         invSpliceFun(icon);
       }
     } else {
@@ -488,13 +473,13 @@ void PlayScreen::visfun2() {
 
 // --- the dial lock of "f35" ----------------------------------------------------------------------
 
-void PlayScreen::setUpDials() {
-  if (myVar(*this).number137) {
-    showFrame("f36");
+void PlayScreen::setUpDials(const DialLockRow& lock) {
+  if (myVar(*this).isSet(lock.solved)) {
+    showFrame(lock.then);
     return;
   }
-  for (const auto& [name, rest] : kDialCode) {
-    DisplayObject* d = child(name);
+  for (size_t i = 0; i < lock.code.size(); ++i) {
+    DisplayObject* d = child(DialLockRow::dialName(i));
     if (auto* dial = dynamic_cast<HeldDial*>(d)) {
       dial->resetTurns();
       d->on(EventType::Tap, this, &PlayScreen::CLickFun);
@@ -511,16 +496,18 @@ void PlayScreen::CLickFun(lk::Event& tap) {
 }
 
 void PlayScreen::check_Fun() {
-  for (const auto& [dial, rest] : kDialCode) {
-    auto* d = dynamic_cast<lk::Clip*>(child(dial));
-    if (!d || d->shownLabel() != rest) return;
-  }
+  // The lock of the view shown: its row holds the code, the clues and where it leads.
+  const DialLockRow* lock = house(*this).lock(shownLabel());
   MyVar& state = myVar(*this);
-  if (!(state.snake && state.fish && state.dinosaur)) return;
-  state.number137 = true;
-  for (const auto& [dial, rest] : kDialCode)
-    if (DisplayObject* d = child(dial)) d->off(EventType::Tap, this, &PlayScreen::CLickFun);
-  runtime()->timers().delay(this, 500, [this] { moveWhenUnlocked("f36"); });
+  if (!lock || !lock->opensWith(state, [this](const std::string& dial) {
+        auto* d = dynamic_cast<lk::Clip*>(child(dial));
+        return d ? d->shownLabel() : std::string();
+      }))
+    return;
+  state.raise(lock->solved);
+  for (size_t i = 0; i < lock->code.size(); ++i)
+    if (DisplayObject* d = child(DialLockRow::dialName(i))) d->off(EventType::Tap, this, &PlayScreen::CLickFun);
+  runtime()->timers().delay(this, 500, [this, then = lock->then] { moveWhenUnlocked(then); });
 }
 
 // --- the inventory bar ---------------------------------------------------------------------------

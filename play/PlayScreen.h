@@ -16,6 +16,7 @@
 
 class InventoryBar;
 class PlayScreenHost;
+struct DialLockRow;
 
 class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
@@ -85,7 +86,7 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void visfun1();  // the box icon shows how full the box is
   void visfun2();  // the open book replaces the closed one
 
-  // The dial lock of "f35".
+  // The dial lock of a view whose wheels stand on the play screen ("f35"), a row of locks.house.
   void CLickFun(lk::Event& tap);
   void check_Fun() override;
 
@@ -121,7 +122,7 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
  private:
   void init();
   void onViewFrame();
-  void setUpDials();
+  void setUpDials(const DialLockRow& lock);
   void moveTo(const char* view);
   InventoryBar* bar() const;
   PlayScreenHost* flow() const;

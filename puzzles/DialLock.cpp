@@ -9,56 +9,13 @@
 namespace {
 
 constexpr double kSolvedDelayMs = 500;
-constexpr std::array<const char*, 3> kDials{"d1", "d2", "d3"};
-
-// Colour dials: red circle, yellow triangle, blue square, green star; code yellow, blue, green.
-// Digit dials: 5-3-9. Symbol dials: sun, moon, star, drop; code drop, moon, star.
-const std::array<DialLockRow, 4> kLocks{{
-    {"ColourCabinet", {}, "colorknow", "coloropen", "box", "door1_open"},
-    {"ColourLock", {"a2", "a3", "a4"}, "colorknow", "coloropen"},
-    {"NumberLockDoor", {"a6", "a4", "a10"}, "number539know", "number539open", "door"},
-    {"SymbolLock", {"a4", "a2", "a3"}, "bookopen", "symbolslove", "d", "aaaa", "Book1"},
-}};
-
-const std::array<DialLockMirrorRow, 2> kMirrors{{
-    {"NumberLockDoorMirror", "NumberLockDoor"},
-    {"SymbolLockMirror", "SymbolLock"},
-}};
-
-bool isSet(const MyVar& record, const char* name) {
-  const bool* f = name ? record.flag(name) : nullptr;
-  return f && *f;
-}
-
-bool hasDials(const DialLockRow& row) {
-  return row.code[0] != nullptr;
-}
-
-bool hasChild(const lk::ClipDefinition& def, const std::string& name, int frame) {
-  for (const lk::ChildSpec& c : def.children)
-    if (c.name == name && c.covers(frame)) return true;
-  return false;
-}
-
-// The dials on frame 1 and the door on frame 2 are what the lock drives by name.
-std::string lockTimelineFault(const DialLockRow* row, const lk::ClipDefinition& def) {
-  if (!row) return "has no row in the dial lock table";
-  if (hasDials(*row))
-    for (const char* d : kDials)
-      if (!hasChild(def, d, 1)) return std::string("has no dial '") + d + "' on frame 1";
-  if (row->door) {
-    if (def.frameCount < 2) return "has no solved frame 2";
-    if (!hasChild(def, row->door, 2)) return std::string("has no door '") + row->door + "' on frame 2";
-  }
-  return "";
-}
 
 // Frame 2 of a lock or its copy: the door's first opening plays once, every later showing rests open.
 void showDoor(lk::Clip& holder, const DialLockRow& row, bool opening, const char* firstFrame) {
   holder.stop();
-  auto* door = row.door ? holder.childAs<lk::Clip>(row.door) : nullptr;
+  auto* door = row.door.empty() ? nullptr : holder.childAs<lk::Clip>(row.door);
   if (!door) return;
-  if (row.guard) {
+  if (!row.guard.empty()) {
     bool* guard = myVar(holder).flag(row.guard);
     opening = guard && !*guard;
     if (guard) *guard = true;
@@ -71,26 +28,11 @@ void showDoor(lk::Clip& holder, const DialLockRow& row, bool opening, const char
 
 }  // namespace
 
-std::span<const DialLockRow> dialLockTable() {
-  return kLocks;
-}
-
-const DialLockRow* findDialLockRow(std::string_view definition) {
-  for (const DialLockRow& row : kLocks)
-    if (row.definition == definition) return &row;
-  return nullptr;
-}
-
-std::span<const DialLockMirrorRow> dialLockMirrorTable() {
-  return kMirrors;
-}
-
 // ---- DialLock ----
 
 void DialLock::describe(lk::ClassSpec<DialLock>& c) {
   // The colour lock has no frame 2 of its own (its cabinet turns), so the frames are told apart here.
   c.everyFrame(&DialLock::onFrame);
-  c.checkTimeline([](const lk::ClipDefinition& def) { return lockTimelineFault(findDialLockRow(def.name), def); });
 }
 
 void DialLock::onFrame() {
@@ -101,7 +43,7 @@ void DialLock::onFrame() {
 }
 
 bool DialLock::find() {
-  if (!row_ && definition()) row_ = findDialLockRow(definition()->name);
+  if (!row_ && definition()) row_ = house(*this).lock(definition()->name);
   return row_ != nullptr;
 }
 
@@ -110,13 +52,12 @@ void DialLock::lockFace() {
   if (!find()) return;
   const DialLockRow& r = *row_;
   MyVar& record = myVar(*this);
-  if (isSet(record, r.solved)) {
-    if (r.door) turnToSolved(false);
+  if (record.isSet(r.solved)) {
+    if (!r.door.empty()) turnToSolved(false);
     return;
   }
-  if (!hasDials(r)) return;
-  for (const char* name : kDials) {
-    lk::DisplayObject* d = child(name);
+  for (std::size_t i = 0; i < r.code.size(); ++i) {
+    lk::DisplayObject* d = child(DialLockRow::dialName(i));
     if (auto* dial = dynamic_cast<HeldDial*>(d)) {
       dial->resetTurns();
       d->on(lk::EventType::Tap, this, &DialLock::tapFun);
@@ -132,32 +73,32 @@ void DialLock::tapFun(lk::Event& tap) {
 }
 
 void DialLock::check_Fun() {
-  if (!find() || !hasDials(*row_)) return;
+  if (!find()) return;
   const DialLockRow& r = *row_;
   MyVar& record = myVar(*this);
-  if (isSet(record, r.solved) || !isSet(record, r.clue)) return;
-  for (size_t i = 0; i < kDials.size(); ++i) {
-    auto* d = childAs<lk::Clip>(kDials[i]);
-    if (!d || d->shownLabel() != r.code[i]) return;
-  }
+  if (!r.opensWith(record, [this](const std::string& dial) {
+        auto* d = childAs<lk::Clip>(dial);
+        return d ? d->shownLabel() : std::string();
+      }))
+    return;
   PlayScreenAccess screen = playScreenAbove(*this);
-  if (r.usesUp) {
+  if (!r.usesUp.empty()) {
     // The clue's icon is used up at the very stop that solves the lock.
     if (lk::DisplayObject* icon = screen.barIcon(r.usesUp)) {
       icon->setVisible(false);
       screen.removeFromBar(icon);
     }
   }
-  for (const char* name : kDials)
-    if (lk::DisplayObject* d = child(name)) d->off(lk::EventType::Tap, this, &DialLock::tapFun);
-  if (bool* solved = record.flag(r.solved)) *solved = true;
+  for (std::size_t i = 0; i < r.code.size(); ++i)
+    if (lk::DisplayObject* d = child(DialLockRow::dialName(i))) d->off(lk::EventType::Tap, this, &DialLock::tapFun);
+  record.raise(r.solved);
   // The timer dies with this clip: leaving the view within the half second cancels the step, and the
   // solved flag shows the solved frame on the next visit.
   runtime()->timers().delay(this, kSolvedDelayMs, [this] { turnToSolved(true); });
 }
 
 void DialLock::turnToSolved(bool opening) {
-  DialLock* target = row_ && row_->door ? this : dynamic_cast<DialLock*>(parent());
+  DialLock* target = row_ && !row_->door.empty() ? this : dynamic_cast<DialLock*>(parent());
   if (!target) return;
   target->opening_ = opening;
   target->showFrame(2);
@@ -175,17 +116,13 @@ void DialLock::solvedFrame() {
 void DialLockMirror::describe(lk::ClassSpec<DialLockMirror>& c) {
   c.frame(1, &DialLockMirror::lockFace);
   c.frame(2, &DialLockMirror::solvedFrame);
-  c.checkTimeline([](const lk::ClipDefinition& def) {
-    for (const DialLockMirrorRow& m : kMirrors)
-      if (m.definition == def.name) return lockTimelineFault(findDialLockRow(m.lock), def);
-    return std::string("has no row in the dial lock copy table");
-  });
 }
 
 bool DialLockMirror::find() {
-  if (!lock_ && definition())
-    for (const DialLockMirrorRow& m : kMirrors)
-      if (m.definition == definition()->name) lock_ = findDialLockRow(m.lock);
+  if (!lock_ && definition()) {
+    const House& rows = house(*this);
+    if (const DialLockCopyRow* copy = rows.lockCopy(definition()->name)) lock_ = rows.lock(copy->lock);
+  }
   return lock_ != nullptr;
 }
 
@@ -193,7 +130,7 @@ void DialLockMirror::lockFace() {
   stop();
   setTakesInput(false);
   setChildrenTakeInput(false);
-  if (find() && isSet(myVar(*this), lock_->solved)) showFrame(2);
+  if (find() && myVar(*this).isSet(lock_->solved)) showFrame(2);
 }
 
 void DialLockMirror::solvedFrame() {

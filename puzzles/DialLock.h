@@ -1,5 +1,5 @@
 // The three dial locks of the house (the colour lock, the number lock on door 4, the symbol lock on
-// door 10): one class, one table row each. A lock listens for taps on its dials `d1`..`d3`, turns them
+// door 10): one class, one row each in assets/house/locks.house. A lock listens for taps on its dials `d1`..`d3`, turns them
 // by the tap rule and, at each stop, compares their labels with its code; once its clue has been seen
 // the code sets the solved flag, freezes the dials and half a second later turns the lock to its solved
 // frame, where its door opens once and afterwards rests open (or closed, by the door's own flags).
@@ -8,27 +8,10 @@
 // (`ColourLock`) stand on the first frame of the cabinet (`ColourCabinet`), whose second frame is door 1.
 #pragma once
 
-#include <array>
-#include <span>
-#include <string_view>
-
 #include "class_registry.h"
 #include "events.h"
 #include "play/DialHolder.h"
-
-struct DialLockRow {
-  std::string_view definition;            // "SymbolLock"
-  std::array<const char*, 3> code{};      // the labels of d1..d3 that open it; none: the clip has no dials
-  const char* clue = nullptr;             // the code counts only once this is set
-  const char* solved = nullptr;           // set at the solving stop
-  const char* door = nullptr;             // the door on frame 2; none: the parent clip turns instead
-  const char* guard = nullptr;            // set by the door's first opening; none: it opens only from
-                                          // the delayed step, and a later visit shows it open at once
-  const char* usesUp = nullptr;           // the bar icon that leaves at the solving stop
-};
-
-std::span<const DialLockRow> dialLockTable();
-const DialLockRow* findDialLockRow(std::string_view definition);
+#include "state/House.h"
 
 class DialLock : public lk::Clip, public DialHolder {
  public:
@@ -51,13 +34,6 @@ class DialLock : public lk::Clip, public DialHolder {
 // The room copy of a lock (`SymbolLockMirror`, `NumberLockDoorMirror`): its dials rest and take no
 // taps; once the lock is solved it shows its door copy, which plays the opening if the lock's guard says
 // that no clip has shown it yet.
-struct DialLockMirrorRow {
-  std::string_view definition;
-  std::string_view lock;
-};
-
-std::span<const DialLockMirrorRow> dialLockMirrorTable();
-
 class DialLockMirror : public lk::Clip {
  public:
   static void describe(lk::ClassSpec<DialLockMirror>& c);

@@ -1,48 +1,22 @@
-// The seventeen doors, cabinets, drawers and boxes of the house: one state machine, one table row each.
+// The seventeen doors, cabinets, drawers and boxes of the house: one state machine, one row each in
+// assets/house/doors.house, found by the clip definition's name ("Door3").
 //
-// Every door timeline has "a2" (the opening starts), "a3" (the open still), "a4" = "a3" + 1 (the closing
-// starts) and "a5" (the closed still, its last frame); door 6 also "a6", where its key turns first. The
-// row of a door is found by its clip definition's name ("Door3"). The door's children: the item's
-// picture named by the item key, the close control `d<N>close`, the open-again control `d<N>again`, and
-// for the doors that open themselves the open control `d<N>open`.
+// Every door timeline has "a2" (the opening starts), "a3" (the open still), "a4" (the closing starts,
+// right after "a3") and "a5" (the closed still); door 6 also "a6", where its key sequence starts. The
+// door plays the frames of its own labels. Its children: the item's picture named by the item key, the
+// close control `d<N>close`, the open-again control `d<N>again`, and for the doors that open
+// themselves the open control `d<N>open`.
 //
 // A holder that opens its door (the colour cabinet, the symbol lock...) plays it from "a2" the first time
 // and later sends it to "a3" and stops it there; the door's own "a3" action then restores a door that the
 // player had closed.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "class_registry.h"
-
-// How a door finds its state when its view is shown (frame 1).
-enum class DoorStart {
-  Holder,       // nothing: the clip that holds the door plays or restores it
-  OpenControl,  // open when its open flag is set; otherwise its open control waits for a tap
-  Restore,      // open when `restore` is set (the play screen opened it with the items or the key)
-  Guarded,      // open when `guard` is set; otherwise, once `trigger` is set, sets `guard` and opens
-};
-
-struct DoorRow {
-  std::string_view definition;  // "Door3"
-  int number;                   // names the flags `door<N>_close`, `door<N>_again`, `door<N>_open`
-  std::string_view item;        // item key of what lies inside
-  DoorStart start;
-  const char* restore = nullptr;  // Restore: the flag that says the door was opened
-  const char* trigger = nullptr;  // Guarded: the flag that opens it the first time
-  const char* guard = nullptr;    // Guarded: set before that first opening, so that it plays once
-  int a2, e1, a3, a5;             // "a4" is a3 + 1; e1 unlocks input during the opening
-  int e2;                         // unlocks input during the closing
-  int a6 = 0;                     // the key sequence's start (door 6), 0 for none
-  int keySound = 0;               // the frame of the key sequence that plays "key"
-  std::string_view inside;        // the clip that holds the door, where there is one
-  std::string_view view;
-};
-
-std::span<const DoorRow> doorTable();
-const DoorRow* findDoorRow(std::string_view definition);
+#include "state/House.h"
 
 class Door : public lk::Clip {
  public:
@@ -70,6 +44,15 @@ class Door : public lk::Clip {
   bool* doorFlag(std::string_view ending) const;
   lk::DisplayObject* control(std::string_view ending) const;
   lk::DisplayObject* itemPicture() const;
+  // The frames of the door's labels, looked up once in its own timeline.
+  struct Frames {
+    int a2 = 0, a3 = 0, a4 = 0, a5 = 0;
+    int keySequence = 0;  // "a6", 0 for none
+    int keyTurn = 0;      // plays "key"
+    int openUnlock = 0;   // input back during the opening
+    int closeUnlock = 0;  // input back during the closing, one frame before "a5"
+  };
   const DoorRow* row_ = nullptr;
+  Frames frames_;
   std::string_view rowDefinition_;
 };

@@ -34,6 +34,15 @@ const bool* MyVar::flag(std::string_view name) const {
   return const_cast<MyVar*>(this)->flag(name);
 }
 
+bool MyVar::isSet(std::string_view name) const {
+  const bool* f = flag(name);
+  return f && *f;
+}
+
+void MyVar::raise(std::string_view name) {
+  if (bool* f = flag(name)) *f = true;
+}
+
 std::vector<std::string_view> MyVar::flagNames() {
   std::vector<std::string_view> out;
   for (const NamedFlag& f : namedFlags()) out.push_back(f.name);

@@ -59,6 +59,15 @@ struct MyVar {
   bool* flag(std::string_view name);
   const bool* flag(std::string_view name) const;
   static std::vector<std::string_view> flagNames();
+
+  // The one query of a flag by name: a name the record lacks (or none) reads as false.
+  bool isSet(std::string_view name) const;
+  bool isSet(const char* name) const { return name && isSet(std::string_view(name)); }
+  // Sets a flag by name; a name the record lacks (or none) sets nothing.
+  void raise(std::string_view name);
+  void raise(const char* name) {
+    if (name) raise(std::string_view(name));
+  }
 };
 
 // The record of a runtime; the first ask provides a fresh one.

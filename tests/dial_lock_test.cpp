@@ -1,15 +1,19 @@
-// The dial lock table: every flag a row names is a field of the game state record (a misspelt one would
-// leave its lock shut for ever), every code label is a stop of the dial that stands there, and each
-// lock and copy timeline carries the dials and door its row drives.
+// The dial lock rows of house/locks.house: every flag a row names is a field of the game state record
+// (a misspelt one would leave its lock shut for ever), every code label is a stop of the dial that
+// stands there, and each lock and copy timeline carries the dials and door its row drives. The house
+// checks all of it when it is read; these tests hold the shipped rows to it and show the faults.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/GameClasses.h"
-#include "state/MyVar.h"
 #include "asset_library.h"
 #include "puzzles/DialLock.h"
+#include "state/House.h"
+#include "state/MyVar.h"
+#include "text_records.h"
 
 namespace {
 
@@ -28,31 +32,57 @@ struct DialLockAssets : ::testing::Test {
 };
 
 TEST_F(DialLockAssets, EveryRowNamesRealFlagsAndStops) {
+  const House rows = House::load(*assets);
   MyVar record;
-  for (const DialLockRow& row : dialLockTable()) {
-    SCOPED_TRACE(std::string(row.definition));
-    for (const char* flag : {row.clue, row.solved, row.guard})
-      if (flag) EXPECT_NE(record.flag(flag), nullptr) << flag;
-    const lk::ClipDefinition* def = assets->definition(std::string(row.definition));
+  int clips = 0;
+  for (const DialLockRow& row : rows.locks) {
+    SCOPED_TRACE(row.definition);
+    for (const std::string& flag : row.clues) EXPECT_NE(record.flag(flag), nullptr) << flag;
+    EXPECT_NE(record.flag(row.solved), nullptr);
+    if (!row.then.empty()) continue;  // a view lock: its dials stand on the play screen
+    ++clips;
+    const lk::ClipDefinition* def = assets->definition(row.definition);
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->className, "DialLock");
-    for (int i = 0; i < 3; ++i) {
-      if (!row.code[i]) continue;
-      const lk::ClipDefinition* dial = childDefinition(*def, "d" + std::to_string(i + 1));
+    for (size_t i = 0; i < row.code.size(); ++i) {
+      const lk::ClipDefinition* dial = childDefinition(*def, DialLockRow::dialName(i));
       ASSERT_NE(dial, nullptr);
       EXPECT_NE(dial->frameOf(row.code[i]), 0) << row.code[i] << " on d" << i + 1;
     }
-    if (row.door) EXPECT_NE(childDefinition(*def, row.door), nullptr) << row.door;
+    if (!row.door.empty()) EXPECT_NE(childDefinition(*def, row.door), nullptr) << row.door;
   }
+  EXPECT_EQ(clips, 4);
+}
+
+TEST_F(DialLockAssets, TheStudyChestIsAViewLockOnThePlayScreen) {
+  const House rows = House::load(*assets);
+  const DialLockRow* chest = rows.lock("f35");
+  ASSERT_NE(chest, nullptr);
+  EXPECT_EQ(chest->then, "f36");
+  EXPECT_EQ(chest->solved, "number137");
+  EXPECT_EQ(chest->clues, (std::vector<std::string>{"snake", "fish", "dinosaur"}));
+  // The one combination rule: every clue, then every wheel on its stop.
+  MyVar record;
+  auto wheels = [](const std::string& dial) { return dial == "d1" ? "a2" : dial == "d2" ? "a4" : "a8"; };
+  EXPECT_FALSE(chest->opensWith(record, wheels));
+  record.snake = record.fish = true;
+  EXPECT_FALSE(chest->opensWith(record, wheels)) << "two clues of three";
+  record.dinosaur = true;
+  EXPECT_TRUE(chest->opensWith(record, wheels));
+  EXPECT_FALSE(chest->opensWith(record, [](const std::string&) { return std::string("a2"); }));
+  record.number137 = true;
+  EXPECT_FALSE(chest->opensWith(record, wheels)) << "solved once";
 }
 
 TEST_F(DialLockAssets, EveryCopyStandsForALockWithADoor) {
-  for (const DialLockMirrorRow& m : dialLockMirrorTable()) {
-    SCOPED_TRACE(std::string(m.definition));
-    const DialLockRow* lock = findDialLockRow(m.lock);
+  const House rows = House::load(*assets);
+  EXPECT_EQ(rows.lockCopies.size(), 2u);
+  for (const DialLockCopyRow& m : rows.lockCopies) {
+    SCOPED_TRACE(m.definition);
+    const DialLockRow* lock = rows.lock(m.lock);
     ASSERT_NE(lock, nullptr);
-    ASSERT_NE(lock->door, nullptr);
-    const lk::ClipDefinition* def = assets->definition(std::string(m.definition));
+    ASSERT_FALSE(lock->door.empty());
+    const lk::ClipDefinition* def = assets->definition(m.definition);
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->className, "DialLockMirror");
     const lk::ClipDefinition* door = childDefinition(*def, lock->door);
@@ -60,5 +90,48 @@ TEST_F(DialLockAssets, EveryCopyStandsForALockWithADoor) {
     EXPECT_EQ(door->className, "DoorMirror");
   }
 }
+
+struct BadLockRow {
+  const char* name;
+  const char* row;
+  const char* fault;
+};
+
+void PrintTo(const BadLockRow& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const BadLockRow kBadLockRows[] = {
+    {"MissingClip", "lock SafeLock code=a2 clue=colorknow solved=coloropen", "no clip 'SafeLock'"},
+    {"NotALock", "lock Door3 clue=colorknow solved=coloropen", "is not of class DialLock"},
+    {"MissingClue", "lock ColourLock code=a2,a3,a4 clue=colourknow solved=coloropen", "no flag 'colourknow'"},
+    {"MissingStop", "lock ColourLock code=a2,a3,a9 clue=colorknow solved=coloropen", "has no label 'a9'"},
+    {"MissingDial", "lock ColourLock code=a2,a3,a4,a2 clue=colorknow solved=coloropen", "has no dial 'd4'"},
+    {"MissingDoor", "lock NumberLockDoor code=a6,a4,a10 clue=number539know solved=number539open door=gate",
+     "has no door 'gate'"},
+    {"MissingIcon", "lock SymbolLock code=a4,a2,a3 clue=bookopen solved=symbolslove door=d usesUp=Scroll",
+     "no icon 'Scroll'"},
+    {"MissingView", "lock f99 code=a2,a4,a8 clue=snake solved=number137 then=f36", "no view 'f99'"},
+    {"MissingWheelStop", "lock f35 code=a2,a4,a99 clue=snake solved=number137 then=f36", "no label 'a99'"},
+    {"NoSolvedFlag", "lock ColourLock code=a2,a3,a4 clue=colorknow", "needs solved="},
+    {"CopyOfNoLock", "lockcopy SymbolLockMirror lock=SymbolLock", "no lock row 'SymbolLock'"},
+};
+
+struct LockRowFaults : DialLockAssets, ::testing::WithParamInterface<BadLockRow> {};
+
+TEST_P(LockRowFaults, ABadRowIsAFaultAtItsLine) {
+  const std::string text = "# the locks\n\n" + std::string(GetParam().row) + "\n";
+  try {
+    House::fromText("", "doors.house", text, "locks.house", *assets);
+    FAIL() << "read without a fault";
+  } catch (const lk::AssetError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("locks.house:3: ", 0), 0u) << what;
+    EXPECT_NE(what.find(GetParam().fault), std::string::npos) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LockRowFaults, ::testing::ValuesIn(kBadLockRows),
+                         [](const ::testing::TestParamInfo<BadLockRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

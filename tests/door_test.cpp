@@ -8,9 +8,11 @@
 #include "app/GameClasses.h"
 #include "state/MyVar.h"
 #include "asset_library.h"
+#include "text_records.h"
 #include "runtime.h"
 #include "scene/Door.h"
 #include "scene/DoorMirror.h"
+#include "state/House.h"
 
 namespace {
 
@@ -34,65 +36,55 @@ struct GameAssets : ::testing::Test {
 };
 
 TEST_F(GameAssets, EveryDoorTimelineMatchesItsRow) {
+  const House rows = House::load(*assets);
   int drawn = 0;
-  for (const DoorRow& row : doorTable()) {
-    const lk::ClipDefinition* def = assets->definition(std::string(row.definition));
-    // A lock that is its door's own clip (the letter lock) carries the door's timeline.
-    if (!def && row.inside == "LetterLockDoor") def = assets->definition("LetterLockDoor");
-    // The doors that stand inside a lock or puzzle are drawn with their holder.
-    if (!def) {
-      EXPECT_EQ(row.start, DoorStart::Holder) << row.definition;
-      continue;
-    }
+  for (const DoorRow& row : rows.doors) {
+    const lk::ClipDefinition* def = assets->definition(row.timeline);
+    ASSERT_NE(def, nullptr) << row.definition;
     ++drawn;
-    SCOPED_TRACE(std::string(row.definition));
-    EXPECT_EQ(def->className, row.inside == "LetterLockDoor" ? "LetterLockDoor" : "Door");
-    EXPECT_EQ(def->frameCount, row.a5);
-    EXPECT_EQ(def->frameOf("a2"), row.a2);
-    EXPECT_EQ(def->frameOf("a3"), row.a3);
-    EXPECT_EQ(def->frameOf("a4"), row.a3 + 1);
-    EXPECT_EQ(def->frameOf("a5"), row.a5);
-    EXPECT_EQ(def->frameOf("a6"), row.a6);
+    SCOPED_TRACE(row.definition);
+    EXPECT_EQ(def->className, row.timeline == "LetterLockDoor" ? "LetterLockDoor" : "Door");
+    const int a2 = def->frameOf("a2"), a3 = def->frameOf("a3"), a5 = def->frameOf("a5");
+    EXPECT_EQ(def->frameCount, a5) << "the closed still is the last frame";
+    EXPECT_EQ(def->frameOf("a4"), a3 + 1);
     const std::string item(row.item);
-    EXPECT_TRUE(hasChild(*def, item, row.a3)) << "the item lies in the open door";
+    EXPECT_TRUE(hasChild(*def, item, a3)) << "the item lies in the open door";
     EXPECT_FALSE(hasChild(*def, item, 1)) << "nor before it opens";
-    EXPECT_FALSE(hasChild(*def, item, row.a5)) << "nor behind the closed door";
-    EXPECT_TRUE(hasChild(*def, n(row.number, "close"), row.a3));
-    EXPECT_FALSE(hasChild(*def, n(row.number, "close"), row.a5));
-    EXPECT_TRUE(hasChild(*def, n(row.number, "again"), row.a5));
-    EXPECT_FALSE(hasChild(*def, n(row.number, "again"), row.a3));
+    EXPECT_FALSE(hasChild(*def, item, a5)) << "nor behind the closed door";
+    EXPECT_TRUE(hasChild(*def, n(row.number, "close"), a3));
+    EXPECT_FALSE(hasChild(*def, n(row.number, "close"), a5));
+    EXPECT_TRUE(hasChild(*def, n(row.number, "again"), a5));
+    EXPECT_FALSE(hasChild(*def, n(row.number, "again"), a3));
     EXPECT_EQ(hasChild(*def, n(row.number, "open"), 1), row.start == DoorStart::OpenControl);
-    EXPECT_LT(row.a2, row.a3);
-    EXPECT_LT(row.a3 + 1, row.e2);
-    EXPECT_LT(row.e2, row.a5);
+    EXPECT_LT(a2, a3);
+    EXPECT_LT(def->frameOf(row.unlockBefore), a3 + 1) << "input comes back before the open still";
+    EXPECT_EQ(def->frameOf("a6") != 0, !row.keyTurn.empty()) << "a key sequence turns its key";
   }
   EXPECT_EQ(drawn, 17);
 }
 
 TEST_F(GameAssets, EveryCopyTimelineMatchesItsRow) {
+  const House rows = House::load(*assets);
   int drawn = 0;
-  for (const DoorMirrorRow& row : doorMirrorTable()) {
-    const lk::ClipDefinition* def = assets->definition(std::string(row.definition));
-    if (!def) {
-      // A copy comes with its door.
-      EXPECT_EQ(assets->definition("Door" + std::to_string(row.door)), nullptr) << row.definition;
-      continue;
-    }
+  for (const DoorCopyRow& row : rows.doorCopies) {
+    const lk::ClipDefinition* def = assets->definition(row.definition);
+    ASSERT_NE(def, nullptr) << row.definition;
     ++drawn;
-    SCOPED_TRACE(std::string(row.definition));
+    SCOPED_TRACE(row.definition);
     EXPECT_EQ(def->className, "DoorMirror");
-    EXPECT_EQ(def->frameCount, row.a5);
-    EXPECT_EQ(def->frameOf("a3"), row.a3);
-    EXPECT_EQ(def->frameOf("a5"), row.a5);
+    EXPECT_EQ(def->frameCount, def->frameOf("a5"));
+    EXPECT_LT(def->frameOf("a2"), def->frameOf("a3"));
+    EXPECT_LT(def->frameOf("a3"), def->frameOf("a5"));
   }
   EXPECT_EQ(drawn, 16);  // every door but 16 (the jigsaw's, seen in its item close-up only)
 }
 
 TEST_F(GameAssets, EveryDoorAndCopyClassHasARow) {
+  const House rows = House::load(*assets);
   for (const std::string& name : assets->definitionNames()) {
     const lk::ClipDefinition* def = assets->definition(name);
-    if (def->className == "Door") EXPECT_NE(findDoorRow(name), nullptr) << name;
-    if (def->className == "DoorMirror") EXPECT_NE(findDoorMirrorRow(name), nullptr) << name;
+    if (def->className == "Door") EXPECT_NE(rows.door(name), nullptr) << name;
+    if (def->className == "DoorMirror") EXPECT_NE(rows.doorCopy(name), nullptr) << name;
   }
 }
 
@@ -146,6 +138,11 @@ struct HolderFixture : ::testing::Test {
     classes.add<TestHolder>("TestHolder");
     assets = std::make_unique<lk::AssetLibrary>(classes, kLibrary, "test.clip");
     rt = std::make_unique<lk::Runtime>(*assets, sound);
+    // The fixture library's own door row, as doors.house would give it.
+    auto rows = std::make_shared<House>();
+    rows->doors.push_back(DoorRow{.definition = "Door1", .timeline = "Door1", .number = 1, .item = "paper1",
+                                  .start = DoorStart::Holder, .inside = "holder", .view = "f7"});
+    rt->provide(rows);
     rt->start("empty");
   }
   // The view shown again: the holder is built afresh.
@@ -198,6 +195,62 @@ TEST_F(HolderFixture, TheHolderOpensOnceThenRestoresOpenOrClosed) {
   rt->advance(400);
   EXPECT_EQ(d->shownFrame(), 9);
   EXPECT_NE(d->child("paper1"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct BadDoorRow {
+  const char* name;
+  const char* row;
+  const char* fault;
+};
+
+void PrintTo(const BadDoorRow& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const BadDoorRow kBadDoorRows[] = {
+    {"MissingClip", "door Door99 number=3 item=paper3 start=control view=f10", "no clip 'Door99'"},
+    {"MissingLabel", "door Door3 number=3 item=paper3 start=control key=a9 view=f10", "has no label 'a9'"},
+    {"MissingFlag", "door Door5 number=5 item=icon1 start=restore flag=paper_done view=f13",
+     "no flag 'paper_done'"},
+    {"MissingItemFlag", "door Door3 number=3 item=paper33 start=control view=f10", "no flag 'paper33_Taken'"},
+    {"MissingItemPicture", "door Door3 number=3 item=paper1 start=control view=f10", "has no child 'paper1'"},
+    {"MissingView", "door Door3 number=3 item=paper3 start=control view=f99", "no view 'f99'"},
+    {"MissingDoorFlags", "door Door3 number=30 item=paper3 start=control view=f10", "no flag 'door30_close'"},
+    {"UnknownRule", "door Door3 number=3 item=paper3 start=open view=f10", "start=open is not one of"},
+    {"UnknownKey", "door Door3 number=3 item=paper3 start=control view=f10 colour=red", "no key 'colour'"},
+    {"NoNumber", "door Door3 number=three item=paper3 start=control view=f10", "number=three"},
+    {"RestoreWithoutFlag", "door Door5 number=5 item=icon1 start=restore view=f13", "needs flag="},
+    {"CopyOfNoDoor", "copy Door3Copy door=Door3 start=holder", "no door row 'Door3'"},
+    {"UnknownStatement", "window Door3", "unknown statement 'window'"},
+};
+
+struct DoorRowFaults : GameAssets, ::testing::WithParamInterface<BadDoorRow> {};
+
+TEST_P(DoorRowFaults, ABadRowIsAFaultAtItsLine) {
+  const std::string text = "# the doors\n\n" + std::string(GetParam().row) + "\n";
+  try {
+    House::fromText(text, "doors.house", "", "locks.house", *assets);
+    FAIL() << "read without a fault";
+  } catch (const lk::AssetError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind("doors.house:3: ", 0), 0u) << what;
+    EXPECT_NE(what.find(GetParam().fault), std::string::npos) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DoorRowFaults, ::testing::ValuesIn(kBadDoorRows),
+                         [](const ::testing::TestParamInfo<BadDoorRow>& info) { return std::string(info.param.name); });
+
+TEST_F(GameAssets, TheShippedDoorRowsReadWithoutAFault) {
+  const House rows = House::load(*assets);
+  ASSERT_NE(rows.door("Door6"), nullptr);
+  EXPECT_EQ(rows.door("Door6")->keyTurn, "a7");
+  EXPECT_EQ(rows.door("Door2")->timeline, "LetterLockDoor");
+  EXPECT_TRUE(rows.doorCopy("Door12Copy")->hidesDials);
 }
 
 }  // namespace

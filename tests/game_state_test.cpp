@@ -32,15 +32,20 @@ TEST_F(TwoRuntimes, EachHasItsOwnRecordAndAClipFindsItsRuntimes) {
 }
 
 TEST_F(TwoRuntimes, TheGamesPreparationStartsFromAClearedRecord) {
-  MyVar& old = myVar(first);
-  old.book_Taken = true;
-  old.IsClick = true;
-  old.gcount = 40;
   lk::HostOptions options;
   options.headless = true;
   options.assets = GAME_ASSETS;
-  gameSetup(GAME_ASSETS).prepare(first, options);
-  const MyVar& fresh = myVar(first);
+  // The preparation reads the game's own assets (its house) beside the record.
+  lk::ClassRegistry gameClasses;
+  registerGameClasses(gameClasses);
+  lk::AssetLibrary gameAssets{GAME_ASSETS, gameClasses};
+  lk::Runtime game{gameAssets, sound};
+  MyVar& before = myVar(game);
+  before.book_Taken = true;
+  before.IsClick = true;
+  before.gcount = 40;
+  gameSetup(GAME_ASSETS).prepare(game, options);
+  const MyVar& fresh = myVar(game);
   for (std::string_view name : MyVar::flagNames()) EXPECT_FALSE(*fresh.flag(name)) << name;
   EXPECT_EQ(fresh.gcount, 0);
   EXPECT_FALSE(fresh.cframe.has_value());
@@ -61,3 +66,18 @@ TEST(MyVarTest, ResetchClearsEveryNamedFlagAndKeepsTheSavedViewAndTheClock) {
 }
 
 }  // namespace
+
+TEST(MyVarTest, AFlagIsQueriedAndRaisedByNameAndAnUnknownNameIsNeverSet) {
+  MyVar state;
+  EXPECT_FALSE(state.isSet("paper1_Taken"));
+  state.raise("paper1_Taken");
+  EXPECT_TRUE(state.isSet("paper1_Taken"));
+  EXPECT_TRUE(state.paper1_Taken);
+  state.raise("no_such_flag");
+  EXPECT_FALSE(state.isSet("no_such_flag"));
+  const char* none = nullptr;
+  EXPECT_FALSE(state.isSet(none));
+  state.raise(none);
+  state.paper1_Taken = false;
+  EXPECT_FALSE(state.isSet(std::string_view("paper1_Taken")));
+}

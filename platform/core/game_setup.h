@@ -12,6 +12,7 @@
 
 namespace lk {
 
+class AssetLibrary;
 class Runtime;
 
 struct HostOptions {
@@ -66,6 +67,9 @@ struct GameSetup {
   // Called once the runtime exists and before the root starts (settings, services). May throw
   // AssetError for a broken settings file: the host reports it and exits 1.
   std::function<void(Runtime&, const HostOptions&)> prepare;
+  // The game's own data files beside the timelines, read and checked against them by --check-assets
+  // (prepare reads them for a run): the faults found, "FILE:LINE: fault". May be unset.
+  std::function<std::vector<std::string>(const AssetLibrary&)> checkData;
 
   // Play scripts. Clips are named by dotted instance paths from the root clip ("" is the root itself):
   // where a script's paths start, and whose shown label `expect screen` and `expect view` read (unset:

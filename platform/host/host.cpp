@@ -170,6 +170,8 @@ int runHost(int argc, char** argv, const GameSetup& game) {
   if (options->checkAssets) {
     assets->setPictureReader(std::make_shared<SvgPictureReader>());
     auto faults = assets->checkAllPictures();
+    if (game.checkData)
+      for (std::string& f : game.checkData(*assets)) faults.push_back(std::move(f));
     for (auto& f : faults) std::cerr << "latchkey: " << f << "\n";
     if (faults.empty()) std::cout << "latchkey: the assets in " << options->assets << " are sound\n";
     return faults.empty() ? 0 : 1;

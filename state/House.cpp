@@ -1,0 +1,359 @@
+#include "state/House.h"
+
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "asset_library.h"
+#include "runtime.h"
+#include "state/MyVar.h"
+#include "text_records.h"
+
+namespace {
+
+constexpr std::size_t kMaxHouseFileBytes = 1u << 20;
+
+// One statement's key=value words, each used at most once and none unknown.
+class Keys {
+ public:
+  Keys(const lk::TextRecord& r, std::set<std::string> known) : r_(r) {
+    std::set<std::string> seen;
+    for (const auto& [k, v] : r.keys) {
+      if (!known.count(k)) r.fail("'" + r.words[0] + "' takes no key '" + k + "'");
+      if (!seen.insert(k).second) r.fail("key '" + k + "' given twice");
+    }
+  }
+  std::string get(std::string_view name, const std::string& fallback = {}) const {
+    const std::string* v = r_.key(name);
+    return v ? *v : fallback;
+  }
+  std::string need(std::string_view name) const {
+    const std::string* v = r_.key(name);
+    if (!v || v->empty()) r_.fail("'" + r_.words[0] + "' needs " + std::string(name) + "=");
+    return *v;
+  }
+
+ private:
+  const lk::TextRecord& r_;
+};
+
+// What a row names is checked where it is read: the record's flags, the library's timelines.
+struct Checker {
+  const lk::AssetLibrary& assets;
+  MyVar record;
+
+  void flag(const lk::TextRecord& r, const std::string& name) const {
+    if (!record.flag(name)) r.fail("the game state record has no flag '" + name + "'");
+  }
+  const lk::ClipDefinition& clip(const lk::TextRecord& r, const std::string& name) const {
+    const lk::ClipDefinition* def = assets.definition(name);
+    if (!def) r.fail("no clip '" + name + "' in the timelines");
+    return *def;
+  }
+  void label(const lk::TextRecord& r, const lk::ClipDefinition& def, const std::string& label) const {
+    if (def.frameOf(label) == 0) r.fail("clip '" + def.name + "' has no label '" + label + "'");
+  }
+  void child(const lk::TextRecord& r, const lk::ClipDefinition& def, const std::string& name) const {
+    for (const lk::ChildSpec& c : def.children)
+      if (c.name == name) return;
+    r.fail("clip '" + def.name + "' has no child '" + name + "'");
+  }
+  void icon(const lk::TextRecord& r, const std::string& icon) const {
+    for (const std::string& name : assets.definitionNames()) {
+      const lk::ClipDefinition* def = assets.definition(name);
+      if (def->className != "InventoryBar") continue;
+      for (const lk::ChildSpec& c : def->children)
+        if (c.name == icon) return;
+      r.fail("the inventory bar has no icon '" + icon + "'");
+    }
+    r.fail("no clip of class InventoryBar holds the icon '" + icon + "'");
+  }
+  void view(const lk::TextRecord& r, const std::string& view) const {
+    for (const std::string& name : assets.definitionNames()) {
+      const lk::ClipDefinition* def = assets.definition(name);
+      if (def->className == "PlayScreen") {
+        if (def->frameOf(view) == 0) r.fail("the play screen has no view '" + view + "'");
+        return;
+      }
+    }
+    r.fail("no clip of class PlayScreen holds the view '" + view + "'");
+  }
+};
+
+DoorStart startRule(const lk::TextRecord& r, const std::string& word, bool copy) {
+  if (word == "holder") return DoorStart::Holder;
+  if (word == "control" && !copy) return DoorStart::OpenControl;
+  if (word == "restore") return DoorStart::Restore;
+  if (word == "guarded") return DoorStart::Guarded;
+  r.fail("start=" + word + " is not one of holder," + std::string(copy ? "" : " control,") + " restore, guarded");
+}
+
+int positiveNumber(const lk::TextRecord& r, const std::string& key, const std::string& text) {
+  std::size_t used = 0;
+  int n = 0;
+  try {
+    n = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || n <= 0) r.fail(key + "=" + text + " is not a whole number above 0");
+  return n;
+}
+
+DoorRow readDoor(const lk::TextRecord& r, const Checker& check) {
+  Keys keys(r, {"number", "item", "start", "flag", "trigger", "guard", "key", "unlock", "inside", "view",
+                "timeline"});
+  if (r.words.size() != 2) r.fail("door takes one clip name: door CLIP key=value...");
+  DoorRow d;
+  d.definition = r.words[1];
+  d.file = r.file;
+  d.line = r.line;
+  d.timeline = keys.get("timeline", d.definition);
+  d.number = positiveNumber(r, "number", keys.need("number"));
+  d.item = keys.need("item");
+  d.start = startRule(r, keys.need("start"), false);
+  d.flag = keys.get("flag");
+  d.trigger = keys.get("trigger");
+  d.guard = keys.get("guard");
+  d.keyTurn = keys.get("key");
+  d.unlockBefore = keys.get("unlock", "a3");
+  d.inside = keys.get("inside");
+  d.view = keys.need("view");
+
+  const std::string n = "door" + std::to_string(d.number);
+  check.flag(r, n + "_close");
+  check.flag(r, n + "_again");
+  if (d.start == DoorStart::OpenControl) check.flag(r, n + "_open");
+  check.flag(r, d.item + "_Taken");
+  if (d.start == DoorStart::Restore) check.flag(r, keys.need("flag"));
+  if (d.start == DoorStart::Guarded) {
+    check.flag(r, keys.need("trigger"));
+    check.flag(r, keys.need("guard"));
+  }
+  const lk::ClipDefinition& timeline = check.clip(r, d.timeline);
+  for (const char* label : {"a2", "a3", "a4", "a5"}) check.label(r, timeline, label);
+  if (timeline.frameOf("a4") != timeline.frameOf("a3") + 1)
+    r.fail("clip '" + timeline.name + "': the closing 'a4' must follow the open still 'a3'");
+  if (!d.keyTurn.empty()) check.label(r, timeline, d.keyTurn);
+  check.label(r, timeline, d.unlockBefore);
+  check.child(r, timeline, d.item);
+  if (!d.inside.empty()) check.clip(r, d.inside);
+  check.view(r, d.view);
+  return d;
+}
+
+DoorCopyRow readCopy(const lk::TextRecord& r, const Checker& check, const House& house) {
+  Keys keys(r, {"door", "start", "flag", "hidesDials"});
+  if (r.words.size() != 2) r.fail("copy takes one clip name: copy CLIP door=CLIP key=value...");
+  DoorCopyRow c;
+  c.definition = r.words[1];
+  c.file = r.file;
+  c.line = r.line;
+  c.door = keys.need("door");
+  const DoorRow* door = house.door(c.door);
+  if (!door) r.fail("no door row '" + c.door + "' above this copy");
+  c.start = startRule(r, keys.need("start"), true);
+  if (c.start == DoorStart::Restore) {
+    c.flag = keys.need("flag");
+    check.flag(r, c.flag);
+  }
+  if (c.start == DoorStart::Guarded && door->start != DoorStart::Guarded)
+    r.fail("copy start=guarded shares its door's guard, but door '" + c.door + "' has none");
+  const std::string hides = keys.get("hidesDials", "false");
+  if (hides != "true" && hides != "false") r.fail("hidesDials=" + hides + " is not true or false");
+  c.hidesDials = hides == "true";
+  const lk::ClipDefinition& timeline = check.clip(r, c.definition);
+  for (const char* label : {"a2", "a3", "a5"}) check.label(r, timeline, label);
+  return c;
+}
+
+std::vector<std::string> commaList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text + ",") {
+    if (c != ',') {
+      word += c;
+      continue;
+    }
+    if (!word.empty()) out.push_back(word);
+    word.clear();
+  }
+  return out;
+}
+
+const lk::ClipDefinition* playScreenClip(const lk::AssetLibrary& assets) {
+  for (const std::string& name : assets.definitionNames())
+    if (const lk::ClipDefinition* def = assets.definition(name); def->className == "PlayScreen") return def;
+  return nullptr;
+}
+
+const lk::ChildSpec* childOn(const lk::ClipDefinition& def, const std::string& name, int frame) {
+  for (const lk::ChildSpec& c : def.children)
+    if (c.name == name && c.covers(frame)) return &c;
+  return nullptr;
+}
+
+DialLockRow readLock(const lk::TextRecord& r, const Checker& check) {
+  Keys keys(r, {"code", "clue", "solved", "door", "guard", "usesUp", "then"});
+  if (r.words.size() != 2) r.fail("lock takes one clip or view name: lock CLIP key=value...");
+  DialLockRow l;
+  l.definition = r.words[1];
+  l.file = r.file;
+  l.line = r.line;
+  l.code = commaList(keys.get("code"));
+  l.clues = commaList(keys.need("clue"));
+  l.solved = keys.need("solved");
+  l.door = keys.get("door");
+  l.guard = keys.get("guard");
+  l.usesUp = keys.get("usesUp");
+  l.then = keys.get("then");
+  for (const std::string& clue : l.clues) check.flag(r, clue);
+  check.flag(r, l.solved);
+  if (!l.guard.empty()) check.flag(r, l.guard);
+  if (!l.usesUp.empty()) check.icon(r, l.usesUp);
+
+  // Where the dials stand: on frame 1 of the lock's clip, or on the play screen in the lock's view.
+  const lk::ClipDefinition* holder = nullptr;
+  int dialFrame = 1;
+  if (!l.then.empty()) {
+    if (l.code.empty()) r.fail("a view lock (then=) needs code=");
+    if (!l.door.empty()) r.fail("a view lock leads to a view; it has no door=");
+    check.view(r, l.definition);
+    check.view(r, l.then);
+    holder = playScreenClip(check.assets);
+    dialFrame = holder->frameOf(l.definition);
+  } else {
+    holder = &check.clip(r, l.definition);
+    if (holder->className != "DialLock") r.fail("clip '" + l.definition + "' is not of class DialLock");
+  }
+  for (std::size_t i = 0; i < l.code.size(); ++i) {
+    const std::string name = DialLockRow::dialName(i);
+    const lk::ChildSpec* dial = childOn(*holder, name, dialFrame);
+    if (!dial) r.fail("clip '" + holder->name + "' has no dial '" + name + "' on frame " + std::to_string(dialFrame));
+    check.label(r, check.clip(r, dial->source), l.code[i]);
+  }
+  if (!l.door.empty()) {
+    if (holder->frameCount < 2) r.fail("clip '" + holder->name + "' has no solved frame 2");
+    if (!childOn(*holder, l.door, 2)) r.fail("clip '" + holder->name + "' has no door '" + l.door + "' on frame 2");
+  }
+  return l;
+}
+
+DialLockCopyRow readLockCopy(const lk::TextRecord& r, const Checker& check, const House& house) {
+  Keys keys(r, {"lock"});
+  if (r.words.size() != 2) r.fail("lockcopy takes one clip name: lockcopy CLIP lock=CLIP");
+  DialLockCopyRow c{r.words[1], keys.need("lock")};
+  const DialLockRow* lock = house.lock(c.lock);
+  if (!lock) r.fail("no lock row '" + c.lock + "' above this copy");
+  const lk::ClipDefinition& def = check.clip(r, c.definition);
+  if (def.className != "DialLockMirror") r.fail("clip '" + c.definition + "' is not of class DialLockMirror");
+  for (std::size_t i = 0; i < lock->code.size(); ++i)
+    if (!childOn(def, DialLockRow::dialName(i), 1))
+      r.fail("clip '" + c.definition + "' has no dial '" + DialLockRow::dialName(i) + "' on frame 1");
+  if (!lock->door.empty() && !childOn(def, lock->door, 2))
+    r.fail("clip '" + c.definition + "' has no door '" + lock->door + "' on frame 2");
+  return c;
+}
+
+// Every clip of a class that runs by a row has one; a clip without would do nothing, or swing for ever.
+void everyClipHasARow(const House& house, const lk::AssetLibrary& assets, const std::string& dir) {
+  for (const std::string& name : assets.definitionNames()) {
+    const lk::ClipDefinition& def = *assets.definition(name);
+    const std::string& c = def.className;
+    bool ok = (c != "Door" || house.door(name)) && (c != "DoorMirror" || house.doorCopy(name)) &&
+              (c != "DialLock" || house.lock(name)) && (c != "DialLockMirror" || house.lockCopy(name));
+    if (!ok)
+      throw lk::AssetError(dir + ": clip '" + name + "' (class " + c + ") has no row in the house's tables");
+  }
+}
+
+}  // namespace
+
+const DialLockRow* House::lock(std::string_view definition) const {
+  for (const DialLockRow& l : locks)
+    if (l.definition == definition) return &l;
+  return nullptr;
+}
+
+const DialLockCopyRow* House::lockCopy(std::string_view definition) const {
+  for (const DialLockCopyRow& c : lockCopies)
+    if (c.definition == definition) return &c;
+  return nullptr;
+}
+
+const DoorRow* House::door(std::string_view definition) const {
+  for (const DoorRow& d : doors)
+    if (d.definition == definition) return &d;
+  return nullptr;
+}
+
+const DoorCopyRow* House::doorCopy(std::string_view definition) const {
+  for (const DoorCopyRow& c : doorCopies)
+    if (c.definition == definition) return &c;
+  return nullptr;
+}
+
+House House::load(const lk::AssetLibrary& assets) {
+  const std::filesystem::path dir = std::filesystem::path(assets.dir()) / "house";
+  const std::string doors = (dir / "doors.house").string();
+  const std::string locks = (dir / "locks.house").string();
+  House house = fromText(lk::readAssetText(doors, kMaxHouseFileBytes), doors,
+                         lk::readAssetText(locks, kMaxHouseFileBytes), locks, assets);
+  everyClipHasARow(house, assets, dir.string());
+  return house;
+}
+
+House House::fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
+                      const std::string& locksFile, const lk::AssetLibrary& assets) {
+  House house;
+  Checker check{assets, MyVar{}};
+  for (const lk::TextRecord& r : lk::parseRecords(doorsText, doorsFile)) {
+    if (!r.children.empty()) r.children.front().fail("a door row has no indented lines");
+    if (r.words.empty()) r.fail("a row starts with door or copy");
+    if (r.words[0] == "door") {
+      DoorRow d = readDoor(r, check);
+      if (house.door(d.definition)) r.fail("door '" + d.definition + "' has a row already");
+      house.doors.push_back(std::move(d));
+    } else if (r.words[0] == "copy") {
+      DoorCopyRow c = readCopy(r, check, house);
+      if (house.doorCopy(c.definition)) r.fail("copy '" + c.definition + "' has a row already");
+      house.doorCopies.push_back(std::move(c));
+    } else {
+      r.fail("unknown statement '" + r.words[0] + "' (door or copy)");
+    }
+  }
+  for (const lk::TextRecord& r : lk::parseRecords(locksText, locksFile)) {
+    if (!r.children.empty()) r.children.front().fail("a lock row has no indented lines");
+    if (r.words.empty()) r.fail("a row starts with lock or lockcopy");
+    if (r.words[0] == "lock") {
+      DialLockRow l = readLock(r, check);
+      if (house.lock(l.definition)) r.fail("lock '" + l.definition + "' has a row already");
+      house.locks.push_back(std::move(l));
+    } else if (r.words[0] == "lockcopy") {
+      DialLockCopyRow c = readLockCopy(r, check, house);
+      if (house.lockCopy(c.definition)) r.fail("lockcopy '" + c.definition + "' has a row already");
+      house.lockCopies.push_back(std::move(c));
+    } else {
+      r.fail("unknown statement '" + r.words[0] + "' (lock or lockcopy)");
+    }
+  }
+  return house;
+}
+
+const House& house(lk::Runtime& rt) {
+  if (const House* h = rt.service<House>()) return *h;
+  auto loaded = std::make_shared<House>();
+  try {
+    *loaded = House::load(rt.assets());
+  } catch (const lk::AssetError& e) {
+    rt.reportFault(e.what());
+  }
+  rt.provide(loaded);
+  return *loaded;
+}
+
+const House& house(const lk::DisplayObject& anyObjectOnStage) {
+  lk::Runtime* rt = anyObjectOnStage.runtime();
+  if (!rt) throw std::logic_error("house: '" + anyObjectOnStage.name() + "' belongs to no runtime");
+  return house(*rt);
+}

@@ -1,0 +1,116 @@
+// The house as data: the tables of assets/house/*.house, read at start-up and checked against the
+// timelines and the state record, so that a row naming a clip, label, flag or view that does not
+// exist stops start-up with `FILE:LINE: fault`. One House per runtime, kept as one of its services.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/MyVar.h"
+
+namespace lk {
+class AssetLibrary;
+class DisplayObject;
+class Runtime;
+}  // namespace lk
+
+// How a door finds its state when its view is shown.
+enum class DoorStart {
+  Holder,       // nothing: the clip that holds the door plays or restores it
+  OpenControl,  // open when its open flag is set; otherwise its open control waits for a tap
+  Restore,      // open when `flag` is set (the play screen opened it with the items or the key)
+  Guarded,      // open when `guard` is set; otherwise, once `trigger` is set, sets `guard` and opens
+};
+
+// doors.house: `door CLIP number=N item=ITEM start=RULE view=VIEW ...`.
+struct DoorRow {
+  std::string definition;  // "Door3": the clip, or the name a door clip of another class runs as
+  std::string timeline;    // the definition whose labels it plays (the clip itself unless told)
+  int number = 0;          // names the flags `door<N>_close`, `door<N>_again`, `door<N>_open`
+  std::string item;        // the item that lies inside (its picture's instance name)
+  DoorStart start = DoorStart::Holder;
+  std::string flag;        // Restore: the flag that says the door was opened
+  std::string trigger;     // Guarded: the flag that opens it the first time
+  std::string guard;       // Guarded: set before that first opening, so that it plays once
+  std::string keyTurn;     // the label where a key sequence plays "key" (door 6); "" for none
+  std::string unlockBefore = "a3";  // the opening gives input back one frame before this label
+  std::string inside;      // the clip that holds the door, where there is one
+  std::string view;
+  std::string file;
+  int line = 0;
+};
+
+// The room copy of a door: `copy CLIP door=CLIP start=holder|restore|guarded [flag=F] [hidesDials]`.
+struct DoorCopyRow {
+  std::string definition;  // "Door3Copy"
+  std::string door;        // the door's definition
+  DoorStart start = DoorStart::Holder;
+  std::string flag;        // Restore: open once this is set
+  bool hidesDials = false; // door 12's copy: the chest's wheels go once the lid opens
+  std::string file;
+  int line = 0;
+};
+
+// locks.house: `lock CLIP [code=L1,L2,L3] clue=FLAG[,FLAG...] solved=FLAG [door=CHILD] [guard=FLAG]
+// [usesUp=ICON] [then=VIEW]`. A lock is a clip of class DialLock, or a view whose dials stand on the
+// play screen itself (then=VIEW: where the solved lock leads).
+struct DialLockRow {
+  std::string definition;          // "SymbolLock", or the view "f35"
+  std::vector<std::string> code;   // the labels of d1, d2... that open it; none: the clip has no dials
+  std::vector<std::string> clues;  // the code counts only once all of these are set
+  std::string solved;              // set at the solving stop
+  std::string door;                // the door on frame 2; "": the parent clip turns instead
+  std::string guard;               // set by the door's first opening
+  std::string usesUp;              // the bar icon that leaves at the solving stop
+  std::string then;                // a view lock: the view it leads to once solved
+  std::string file;
+  int line = 0;
+
+  // The instance name of dial i (0-based): d1, d2...
+  static std::string dialName(std::size_t i) { return "d" + std::to_string(i + 1); }
+  // The one combination rule: not solved yet, every clue seen, and dial i resting on code[i].
+  template <class DialLabel>
+  bool opensWith(const MyVar& record, DialLabel dialLabel) const;
+};
+
+// The room copy of a lock: `lockcopy CLIP lock=CLIP`.
+struct DialLockCopyRow {
+  std::string definition;
+  std::string lock;
+};
+
+struct House {
+  std::vector<DoorRow> doors;
+  std::vector<DoorCopyRow> doorCopies;
+  std::vector<DialLockRow> locks;
+  std::vector<DialLockCopyRow> lockCopies;
+
+  const DialLockRow* lock(std::string_view definition) const;
+  const DialLockCopyRow* lockCopy(std::string_view definition) const;
+
+  const DoorRow* door(std::string_view definition) const;
+  const DoorCopyRow* doorCopy(std::string_view definition) const;
+
+  // Reads every table under the library's folder house/ and checks it against the library's
+  // timelines and the state record. Throws lk::AssetError "FILE:LINE: fault".
+  static House load(const lk::AssetLibrary& assets);
+  // The rows of a doors.house and a locks.house text (named as given in faults), checked the same way.
+  static House fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
+                        const std::string& locksFile, const lk::AssetLibrary& assets);
+};
+
+// The house of a runtime, read from its assets on the first ask; a fault there is reported to the
+// runtime once and leaves an empty house.
+const House& house(lk::Runtime& rt);
+const House& house(const lk::DisplayObject& anyObjectOnStage);
+
+template <class DialLabel>
+bool DialLockRow::opensWith(const MyVar& record, DialLabel dialLabel) const {
+  if (code.empty() || record.isSet(solved)) return false;
+  for (const std::string& clue : clues)
+    if (!record.isSet(clue)) return false;
+  for (std::size_t i = 0; i < code.size(); ++i)
+    if (dialLabel(dialName(i)) != code[i]) return false;
+  return true;
+}
