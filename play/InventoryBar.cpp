@@ -312,10 +312,9 @@ void InventoryBar::Leave() {
   dragged_ = nullptr;
   const bool missed = missed_;
   missed_ = false;
-  // A drop that nothing took glides home with a soft "not this", so the player sees it was a try.
+  // A drop that nothing took glides home, so the player sees it go back; a failed try stays silent.
   if (missed && inRow && runtime() && std::hypot(icon->x() - x, icon->y() - values) >= kGlideBackFrom) {
     returning_ = icon;
-    if (auto* screen = dynamic_cast<PlayScreen*>(parent())) screen->playSound("wrong");
     runtime()->tweens().to(icon, kGlideBackSeconds, lk::TweenTo{.x = x, .y = values}, lk::Easing::Default, 0,
                            [this] { homeAgain(); });
     return;

@@ -1,11 +1,9 @@
 #include "puzzles/LetterLockDoor.h"
 
 #include <cctype>
-#include <functional>
 #include <string>
 
 #include "state/MyVar.h"
-#include "play/PlayScreenAccess.h"
 #include "runtime.h"
 #include "text_box.h"
 
@@ -13,7 +11,6 @@ void LetterLockDoor::describe(lk::ClassSpec<LetterLockDoor>& c) {
   c.everyFrame(&LetterLockDoor::onLockFrame);
   c.field("typed", &LetterLockDoor::typed);
   c.field("focused", &LetterLockDoor::focused);
-  c.field("shaking", &LetterLockDoor::shaking);
   c.label("a3");
 }
 
@@ -66,7 +63,6 @@ void LetterLockDoor::armFace() {
     b->setTabOrder(n);
     b->setText("");
     b->setTakesInput(true);
-    restX_[n - 1] = b->x();
     b->on(lk::EventType::Change, this, &LetterLockDoor::boxChanged);
     b->on(lk::EventType::FocusIn, this, &LetterLockDoor::boxFocused);
     b->on(lk::EventType::DeleteWhenEmpty, this, &LetterLockDoor::stepBack);
@@ -119,36 +115,6 @@ void LetterLockDoor::stepBackIntoLastLetter() {
   }
 }
 
-namespace {
-// The shake, in design units from where the boxes stand: out, across, back, settling.
-constexpr std::array<double, 6> kShake{-9, 9, -6, 6, -3, 0};
-constexpr double kShakeStepSeconds = 0.05;
-}  // namespace
-
-void LetterLockDoor::refuseWord() {
-  if (shakeStep_ == 0) playScreenAbove(*this).playSound("wrong");
-  shakeStep_ = 0;
-  shakeStep();
-}
-
-void LetterLockDoor::shakeStep() {
-  if (!runtime()) return;
-  if (shakeStep_ == static_cast<int>(kShake.size())) {
-    shakeStep_ = 0;
-    return;
-  }
-  const double offset = kShake[shakeStep_++];
-  for (int n = 1; n <= kBoxes; ++n) {
-    lk::TextBox* b = box(n);
-    if (!b) continue;
-    // The first box carries the next step; every tween dies with its box, so a view left mid-shake
-    // leaves nothing behind.
-    std::function<void()> next;
-    if (n == 1) next = [this] { shakeStep(); };
-    runtime()->tweens().to(b, kShakeStepSeconds, {.x = restX_[n - 1] + offset}, lk::Easing::Default, 0, next);
-  }
-}
-
 void LetterLockDoor::checkWord() {
   MyVar& vars = myVar(*this);
   std::string word;
@@ -157,10 +123,7 @@ void LetterLockDoor::checkWord() {
     if (!b || b->text().size() != 1) return;
     word += static_cast<char>(std::toupper(static_cast<unsigned char>(b->text()[0])));
   }
-  if (word != kWord || !vars.successknow) {
-    refuseWord();
-    return;
-  }
+  if (word != kWord || !vars.successknow) return;  // a failed try stays silent; the boxes can be corrected
   vars.successopen = true;
   for (int n = 1; n <= kBoxes; ++n) {
     lk::TextBox* b = box(n);

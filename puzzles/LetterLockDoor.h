@@ -6,7 +6,6 @@
 // `paper2`, the controls `d2close` and `d2again`. The room copy `LetterLockDoorMirror` is a DoorMirror.
 #pragma once
 
-#include <array>
 #include <string_view>
 
 #include "scene/Door.h"
@@ -29,8 +28,6 @@ class LetterLockDoor : public Door {
   std::string typed() const;
   // The box with the keyboard, 0 when none has it.
   int focused() const;
-  // The boxes are shaking: a full word that does not open the lock.
-  bool shaking() const { return shakeStep_ > 0; }
 
  private:
   void onLockFrame();
@@ -40,12 +37,7 @@ class LetterLockDoor : public Door {
   void stepBack(lk::Event& e);
   void stepBackIntoLastLetter();
   void checkWord();
-  // "Not this": the boxes shake side to side once, and a soft sound plays.
-  void refuseWord();
-  void shakeStep();
   lk::TextBox* box(int n) const;
   int boxNumber(const lk::DisplayObject* o) const;
   bool armed_ = false;
-  std::array<double, kBoxes> restX_{};  // where each box stands when still
-  int shakeStep_ = 0;                   // 0: still
 };

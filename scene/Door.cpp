@@ -1,19 +1,9 @@
 #include "scene/Door.h"
 
-#include <functional>
-
 #include "state/MyVar.h"
 #include "runtime.h"
 #include "scene/PickupSequence.h"
 #include "play/PlayScreenAccess.h"
-
-namespace {
-
-// The rattle of a locked door: a few units each way and back, quickly.
-constexpr double kRattleUnits = 3;
-constexpr double kRattleStepSeconds = 0.04;
-
-}  // namespace
 
 void Door::describe(lk::ClassSpec<Door>& c) {
   c.everyFrame(&Door::onFrame);
@@ -60,12 +50,8 @@ void Door::onFrame() {
   if (frame == 1) {
     stop();
     startRule();
-    // Still shut and opened only from elsewhere (items, a key, a lock): a tap tries it and it rattles.
-    if (shownFrame() == 1 && (row_->start == DoorStart::Restore || row_->start == DoorStart::Guarded))
-      on(lk::EventType::Tap, this, &Door::rattleFun);
     return;
   }
-  off(lk::EventType::Tap, this, &Door::rattleFun);
   if (r.keySequence && frame == r.keySequence) screen.disableInput();
   if (r.keyTurn && frame == r.keyTurn) screen.playSound("key");
   if (frame == r.a2) {
@@ -145,20 +131,6 @@ void Door::againFun() {
   if (lk::DisplayObject* c = control("again")) c->off(lk::EventType::Tap, this, &Door::againFun);
   if (bool* f = doorFlag("_again")) *f = true;
   playFrom(frames_.a2);
-}
-
-void Door::rattleFun() {
-  lk::Runtime* rt = runtime();
-  if (!rt || shownFrame() != 1 || rt->tweens().isTweening(this)) return;
-  playScreenAbove(*this).playSound("rattle");
-  // It changes nothing: the door shakes on the spot and comes to rest where it stood.
-  const double rest = x();
-  auto step = [rt, this](double to, std::function<void()> then) {
-    rt->tweens().to(this, kRattleStepSeconds, lk::TweenTo{.x = to}, lk::Easing::Default, 0, std::move(then));
-  };
-  step(rest + kRattleUnits, [step, rest] {
-    step(rest - kRattleUnits, [step, rest] { step(rest, [] {}); });
-  });
 }
 
 void Door::openFun() {

@@ -29,8 +29,6 @@ class Door : public lk::Clip {
   void closeFun();
   void againFun();
   void openFun();
-  // A tap on a door still locked (on its first frame, opened only from elsewhere): a brief rattle.
-  void rattleFun();
 
  protected:
   // A clip of its own class that is also a door (the letter lock's) names its row's definition.

@@ -305,8 +305,8 @@ TEST_F(PlayScreenTest, TheWalkthroughClosesByItsButtonOnceThePlayerIsReady) {
   EXPECT_FALSE(screen()->child("HelpMc")->visible());
 }
 
-// A drop that no rule takes is answered: the icon glides back to its slot (it does not jump) with the soft
-// "wrong". A used drop, or a press that never left the slot, gets no such answer; nothing changes state.
+// A drop that no rule takes glides back to its slot (it does not jump), in silence: failed tries make no
+// sound. A used drop, or a press that never left the slot, does not glide; nothing changes state.
 struct DropTry {
   const char* name;
   const char* view;
@@ -316,7 +316,7 @@ struct DropTry {
 
 class MissedDropTest : public PlayScreenTest, public ::testing::WithParamInterface<DropTry> {};
 
-TEST_P(MissedDropTest, AMissedDropGlidesHomeWithASoftSound) {
+TEST_P(MissedDropTest, AMissedDropGlidesHomeSilently) {
   const DropTry& c = GetParam();
   {
     screen()->showFrame(c.view);
@@ -333,8 +333,7 @@ TEST_P(MissedDropTest, AMissedDropGlidesHomeWithASoftSound) {
     rt().advance(60);  // the drag has ended; a glide is under way
     std::vector<std::string> sounds;
     for (size_t k = before; k < host_->sound().starts().size(); ++k) sounds.push_back(host_->sound().starts()[k].name);
-    const bool answered = std::count(sounds.begin(), sounds.end(), "wrong") == 1;
-    EXPECT_EQ(answered, c.moves && !c.used) << c.name;
+    if (!c.used) EXPECT_TRUE(sounds.empty()) << c.name << ": " << (sounds.empty() ? "" : sounds.front());
     EXPECT_FALSE(state().IsClick) << c.name;
     if (c.used) {
       EXPECT_TRUE(state().paper3_hit) << c.name;
@@ -360,69 +359,6 @@ INSTANTIATE_TEST_SUITE_P(Tries, MissedDropTest,
                          ::testing::Values(DropTry{"missed", "main", true, false}, DropTry{"used", "f13", true, true},
                                            DropTry{"pressed_in_place", "main", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The door of a number shown in the view, wherever it stands (some stand inside a holder).
-Door* doorNumbered(lk::DisplayObject& in, int number) {
-  if (auto* d = dynamic_cast<Door*>(&in); d && d->row() && d->row()->number == number) return d;
-  for (int k = 0; k < in.childCount(); ++k)
-    if (Door* d = doorNumbered(*in.childAt(k), number)) return d;
-  return nullptr;
-}
-
-struct DoorTry {
-  const char* view;
-  int door;
-  const char* openedBy;  // a flag that opens it before the view is shown; nullptr: still shut
-  bool rattles;
-};
-
-class LockedDoorTest : public PlayScreenTest, public ::testing::WithParamInterface<DoorTry> {};
-
-// A tap on a door that is still locked (opened only by items, a key or a lock elsewhere) rattles it
-// briefly with the "rattle" sound and changes nothing; an open door, or one the player opens by hand,
-// does not rattle.
-TEST_P(LockedDoorTest, ATapOnALockedDoorRattlesIt) {
-  const DoorTry& c = GetParam();
-  if (c.openedBy) *state().flag(c.openedBy) = true;
-  screen()->showFrame(c.view);
-  Door* door = doorNumbered(*screen(), c.door);
-  ASSERT_NE(door, nullptr) << c.view;
-  const int frame = door->shownFrame();
-  const double rest = door->x();
-  // A point of the door that takes a finger and is not one of its controls.
-  std::optional<lk::Point> at;
-  const lk::Rect b = door->stageBounds();
-  for (int j = 1; j < 20 && !at; ++j)
-    for (int i = 1; i < 20 && !at; ++i) {
-      lk::Point p{b.x + b.width * i / 20, b.y + b.height * j / 20};
-      lk::DisplayObject* hit = rt().objectUnder(p);
-      if (hit && door->contains(hit) && hit->name().find("open") == std::string::npos) at = p;
-    }
-  ASSERT_TRUE(at.has_value()) << c.view;
-  const size_t before = host_->sound().starts().size();
-  rt().pointerDown(at->x, at->y);
-  rt().pointerUp(at->x, at->y);
-  rt().advance(50);
-  bool rattled = false;
-  for (size_t k = before; k < host_->sound().starts().size(); ++k)
-    rattled = rattled || host_->sound().starts()[k].name == "rattle";
-  EXPECT_EQ(rattled, c.rattles) << c.view;
-  if (c.rattles) EXPECT_NE(door->x(), rest) << c.view << ": shaking";
-  rt().advance(400);
-  EXPECT_EQ(door->x(), rest) << c.view;
-  if (c.rattles) EXPECT_EQ(door->shownFrame(), frame) << c.view;
-  EXPECT_EQ(view(), c.view);
-}
-
-INSTANTIATE_TEST_SUITE_P(Doors, LockedDoorTest,
-                         ::testing::Values(DoorTry{"f13", 5, nullptr, true}, DoorTry{"f15", 6, nullptr, true},
-                                           DoorTry{"f36", 12, nullptr, true}, DoorTry{"f41", 14, nullptr, true},
-                                           DoorTry{"f42", 15, nullptr, true}, DoorTry{"f13", 5, "paper_hit", false},
-                                           DoorTry{"f10", 3, nullptr, false}),
-                         [](const auto& info) {
-                           return std::string(info.param.view) + "_door" + std::to_string(info.param.door) +
-                                  (info.param.openedBy ? "_open" : "");
-                         });
 
 TEST_F(PlayScreenTest, EffectsPlayAtTheEffectsVolumeEachOnItsOwn) {
   flow().svol = 0.25;

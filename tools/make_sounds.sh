@@ -20,8 +20,6 @@ fix = fix.ogg
 pop = pop.ogg
 key = key.ogg
 num sound = num sound.ogg
-wrong = wrong.ogg
-rattle = rattle.ogg
 MAP
 
 if command -v ogginfo >/dev/null 2>&1; then

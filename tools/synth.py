@@ -539,33 +539,6 @@ def make_num():
     return buf
 
 
-def make_wrong():
-    """Not this: two soft, low wooden taps falling a fourth, muted at once."""
-    n = int(0.34 * RATE)
-    buf = [0.0] * n
-    for t, m, v in ((0.0, 62, 0.8), (0.11, 57, 1.0)):
-        s = int(t * RATE)
-        f = midi_hz(m)
-        add_mode(buf, s, f, v, 0.06, attack=0.004)
-        add_mode(buf, s, f * 2.0, v * 0.18, 0.03, attack=0.003)
-        add_mode(buf, s, f * 3.98, v * 0.06, 0.012, attack=0.002)
-    fade_tail(buf, 0.05)
-    return buf
-
-
-def make_rattle():
-    """Locked: the bolt knocks softly in its keep, three times, each weaker."""
-    rng = random.Random(8008)
-    n = int(0.30 * RATE)
-    buf = [0.0] * n
-    for t, amp in ((0.004, 1.0), (0.064, 0.7), (0.118, 0.45)):
-        metal_click(buf, rng, t, ((1380.0, 0.22, 0.025), (2290.0, 0.16, 0.018),
-                                  (3560.0, 0.08, 0.010)), amp * 0.5, 0.0015)
-        add_mode(buf, int(t * RATE), 150.0, 0.35 * amp, 0.03, attack=0.001)   # the door's wood
-    fade_tail(buf, 0.05)
-    return buf
-
-
 # ---------------------------------------------------------------- main
 
 # (file name, generator, peak dBFS, rate, Vorbis quality). Effects that read
@@ -578,8 +551,6 @@ SOUNDS = [
     ('pop.ogg', make_pop, -5.0, 44100, 4),
     ('key.ogg', make_key, -4.0, 44100, 4),
     ('num sound.ogg', make_num, -5.0, 44100, 4),
-    ('wrong.ogg', make_wrong, -9.0, 44100, 4),
-    ('rattle.ogg', make_rattle, -10.0, 44100, 4),
 ]
 
 
