@@ -18,34 +18,6 @@ namespace {
 
 constexpr int kW = 100, kH = 80;
 
-// Pixels of `pixels` (0xXXRRGGBB rows of `stride` bytes) more than `tolerance` off the list drawn whole.
-int pixelsOffWhole(const unsigned char* pixels, int stride, const DrawList& list, int tolerance) {
-  cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
-  cairo_t* cr = cairo_create(whole);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  paintDrawList(cr, list);
-  cairo_destroy(cr);
-  cairo_surface_flush(whole);
-  int off = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      auto at = [&](const unsigned char* rows, int pitch) {
-        return reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * pitch)[x];
-      };
-      uint32_t want = at(cairo_image_surface_get_data(whole), cairo_image_surface_get_stride(whole));
-      uint32_t got = at(pixels, stride);
-      for (int shift : {0, 8, 16})
-        if (std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) > tolerance) {
-          if (getenv("SHOW_OFF")) fprintf(stderr, "off at %d,%d want %06x got %06x\n", x, y, want & 0xFFFFFF, got & 0xFFFFFF);
-          ++off;
-          break;
-        }
-    }
-  cairo_surface_destroy(whole);
-  return off;
-}
-
 struct Step {
   const char* what;
   std::function<void(CompositorScene&)> change;
@@ -70,6 +42,15 @@ const Step kSteps[] = {
     {"removed", [](CompositorScene& s) { s.root.disown(s.red.get()); }},
 };
 
+// The first frame, then one frame after each step.
+void playSteps(CompositorScene& scene, const std::function<void(const std::string&)>& frame) {
+  frame("the first frame");
+  for (const Step& step : kSteps) {
+    step.change(scene);
+    frame(step.what);
+  }
+}
+
 TEST(CompositorSequenceTest, InMemoryEveryFrameEqualsTheWholeRedraw) {
   CompositorScene scene;
   Renderer renderer;
@@ -81,16 +62,12 @@ TEST(CompositorSequenceTest, InMemoryEveryFrameEqualsTheWholeRedraw) {
     compositor.draw(list, target);
     cairo_surface_flush(target);
     // A turned quad drawn again inside a smaller area may round one level apart from the whole frame.
-    EXPECT_EQ(pixelsOffWhole(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), list, 1),
+    EXPECT_EQ(pixelsOffWholeRedraw(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), list, 1),
               0)
         << "after: " << what;
     renderer.endFrame();
   };
-  frame("the first frame");
-  for (const Step& step : kSteps) {
-    step.change(scene);
-    frame(step.what);
-  }
+  playSteps(scene, frame);
   cairo_surface_destroy(target);
 }
 
@@ -111,17 +88,13 @@ TEST(CompositorSequenceTest, OnTheRendererEveryFrameEqualsTheWholeRedraw) {
       compositor.draw(list);
       SDL_RenderFlush(sdl);
       // Mirrored and scaled copies are filtered a little differently from cairo's; blending rounds.
-      EXPECT_LE(pixelsOffWhole(static_cast<const unsigned char*>(surface->pixels), surface->pitch, list, 2), 40)
+      EXPECT_LE(pixelsOffWholeRedraw(static_cast<const unsigned char*>(surface->pixels), surface->pitch, list, 2), 40)
           << "after: " << what;
-      EXPECT_EQ(pixelsOffWhole(static_cast<const unsigned char*>(surface->pixels), surface->pitch, list, 48), 0)
+      EXPECT_EQ(pixelsOffWholeRedraw(static_cast<const unsigned char*>(surface->pixels), surface->pitch, list, 48), 0)
           << "after: " << what;
       renderer.endFrame();
     };
-    frame("the first frame");
-    for (const Step& step : kSteps) {
-      step.change(scene);
-      frame(step.what);
-    }
+    playSteps(scene, frame);
   }
   SDL_DestroyRenderer(sdl);
   SDL_FreeSurface(surface);

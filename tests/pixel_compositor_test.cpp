@@ -26,22 +26,9 @@ struct Frame {
 
 // Pixels where the target differs by more than `tolerance` in a channel from the list played on black.
 int pixelsOff(const Frame& target, const DrawList& list, int tolerance = 0) {
-  Frame expected(list.width(), list.height());
-  cairo_t* cr = cairo_create(expected.surface);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  paintDrawList(cr, list);
-  cairo_destroy(cr);
-  cairo_surface_flush(expected.surface);
-  int off = 0;
-  for (int y = 0; y < list.height(); ++y)
-    for (int x = 0; x < list.width(); ++x)
-      for (int shift : {0, 8, 16})
-        if (std::abs(int((expected.at(x, y) >> shift) & 0xFF) - int((target.at(x, y) >> shift) & 0xFF)) > tolerance) {
-          ++off;
-          break;
-        }
-  return off;
+  cairo_surface_flush(target.surface);
+  return pixelsOffWholeRedraw(cairo_image_surface_get_data(target.surface), cairo_image_surface_get_stride(target.surface),
+                              list, tolerance);
 }
 
 constexpr int kW = 100, kH = 80;

@@ -1,10 +1,14 @@
 // Small code-made shapes the drawing tests share.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "display_object.h"
+#include "draw_list.h"
 #include "sketch.h"
 
 namespace test_shapes {
@@ -52,3 +56,32 @@ struct CompositorScene {
     root.adopt(holder);
   }
 };
+
+// Pixels of a frame (0xXXRRGGBB rows of `stride` bytes, the list's size) that differ by more than
+// `tolerance` in a channel from the list drawn whole on black with cairo: what a compositor must show.
+inline int pixelsOffWholeRedraw(const unsigned char* pixels, int stride, const lk::DrawList& list, int tolerance) {
+  int w = list.width(), h = list.height();
+  cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(whole);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  lk::paintDrawList(cr, list);
+  cairo_destroy(cr);
+  cairo_surface_flush(whole);
+  auto at = [](const unsigned char* rows, int pitch, int x, int y) {
+    return reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * pitch)[x];
+  };
+  int off = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t want = at(cairo_image_surface_get_data(whole), cairo_image_surface_get_stride(whole), x, y);
+      uint32_t got = at(pixels, stride, x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) > tolerance) {
+          ++off;
+          break;
+        }
+    }
+  cairo_surface_destroy(whole);
+  return off;
+}

@@ -40,23 +40,8 @@ int channelDiff(uint32_t p, uint32_t q) {
 
 // Pixels where the target and cairo's playing of the same list differ by more than `tolerance`.
 int pixelsOff(const SoftwareTarget& target, const DrawList& list, int tolerance) {
-  cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
-  cairo_t* cr = cairo_create(expected);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  paintDrawList(cr, list);
-  cairo_destroy(cr);
-  cairo_surface_flush(expected);
-  int off = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      uint32_t want = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(expected) +
-                                                        y * cairo_image_surface_get_stride(expected))[x] &
-                      0xFFFFFF;
-      if (channelDiff(want, target.at(x, y)) > tolerance) ++off;
-    }
-  cairo_surface_destroy(expected);
-  return off;
+  return pixelsOffWholeRedraw(static_cast<const unsigned char*>(target.surface->pixels), target.surface->pitch, list,
+                              tolerance);
 }
 
 struct Scene : CompositorScene {
