@@ -1,6 +1,8 @@
 // The inventory bar: the row's arithmetic, the scroll arrows, the slot window and the item close-ups.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sstream>
 
 #include "app/GameClasses.h"
@@ -102,6 +104,11 @@ struct RowCase {
   std::vector<double> xs;
   double arrows;
 };
+
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const RowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RowTest : public testing::TestWithParam<RowCase> {};
 
@@ -216,6 +223,10 @@ struct ArrowHold {
   int ticksHeld;
   double firstAfter;  // where the first icon comes to rest
 };
+
+void PrintTo(const ArrowHold& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ArrowReleaseTest : public testing::TestWithParam<ArrowHold> {};
 
@@ -351,6 +362,10 @@ struct CloseUpCase {
   const char* from;
   const char* opens;  // nullptr: the press does nothing
 };
+
+void PrintTo(const CloseUpCase& c, std::ostream* os) {
+  *os << c.icon << " from " << c.from;
+}
 
 class CloseUpTest : public testing::TestWithParam<CloseUpCase> {};
 

@@ -1,6 +1,8 @@
 // The jigsaw: pieces that fit, the snap window, the drag rectangle, and the turn to door 16.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <set>
 #include <utility>
@@ -203,6 +205,11 @@ struct SnapCase {
   double dx, dy;
   bool snaps;
 };
+
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const SnapCase& c, std::ostream* os) {
+  *os << "dx " << c.dx << " dy " << c.dy << (c.snaps ? " snaps" : " stays loose");
+}
 
 class JigsawSnapTest : public JigsawBoardTest, public ::testing::WithParamInterface<SnapCase> {};
 

@@ -2,6 +2,8 @@
 // to door 17 once after the sixth link.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "app/GameClasses.h"
@@ -112,6 +114,11 @@ struct Miss {
   double x, y;  // where it is released
 };
 
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const Miss& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LinkBoardMissTest : public LinkBoardTest, public ::testing::WithParamInterface<Miss> {};
 
 TEST_P(LinkBoardMissTest, ElsewhereTheEndSpringsBack) {
@@ -141,6 +148,10 @@ struct MarkPress {
   const char* end;      // the end beside it
   const char* partner;  // where it is dropped
 };
+
+void PrintTo(const MarkPress& c, std::ostream* os) {
+  *os << c.mark << " beside " << c.end << " onto " << c.partner;
+}
 
 class LinkBoardMarkTest : public LinkBoardTest, public ::testing::WithParamInterface<MarkPress> {};
 

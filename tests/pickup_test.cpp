@@ -1,6 +1,8 @@
 // The pick-up sequence, on a small holder clip with a stand-in play screen and inventory bar.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/GameClasses.h"
 #include "state/MyVar.h"
 #include "asset_library.h"
@@ -111,6 +113,11 @@ struct GrowCase {
   double scale;
   double y;  // the target y; 120 is the picture's own
 };
+
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const GrowCase& c, std::ostream* os) {
+  *os << c.key;
+}
 
 class GrowTest : public PickupFixture, public ::testing::WithParamInterface<GrowCase> {};
 

@@ -314,6 +314,8 @@ struct DropTry {
   bool used;   // the drop rule takes it
 };
 
+void PrintTo(const DropTry& c, std::ostream* os) { *os << c.name; }
+
 class MissedDropTest : public PlayScreenTest, public ::testing::WithParamInterface<DropTry> {};
 
 TEST_P(MissedDropTest, AMissedDropGlidesHomeSilently) {

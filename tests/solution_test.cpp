@@ -2,6 +2,8 @@
 // expressions, the shipped file against the full play-through script, and the hint service's choice.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -69,6 +71,11 @@ struct FaultCase {
   const char* text;
   const char* fault;  // the whole message starts with it
 };
+
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.fault;
+}
 
 class SolutionFaultTest : public ::testing::TestWithParam<FaultCase> {};
 

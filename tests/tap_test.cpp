@@ -2,6 +2,8 @@
 // stayed within the tap slop of the press, measured in density-independent pixels.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "class_registry.h"
@@ -19,6 +21,11 @@ struct Travel {
   bool tap;
   bool click;
 };
+
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const Travel& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Counter : public Group {
  public:

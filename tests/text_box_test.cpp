@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "class_registry.h"
@@ -33,6 +35,11 @@ struct TypingCase {
   const char* typed;
   const char* after;
 };
+
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const TypingCase& c, std::ostream* os) {
+  *os << '"' << c.typed << "\" into \"" << c.before << '"';
+}
 
 class TypingTest : public ::testing::TestWithParam<TypingCase> {};
 

@@ -3,6 +3,8 @@
 // it still drives something.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 
 #include "display_object.h"
@@ -19,6 +21,11 @@ struct ReplaceCase {
   double x, y, alpha;  // of the first tween's target, a quarter second later
   bool firstCompletes;
 };
+
+// Named in test names by what it holds, not by its bytes.
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TweenReplaceTest : public testing::TestWithParam<ReplaceCase> {};
 
