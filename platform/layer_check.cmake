@@ -1,7 +1,10 @@
 # Checks what one layer's files include (run with cmake -P):
-#   -DLAYER=name -DDIR=folder -DHEADERS=allowed <> headers -DFOLDERS=folders of "" headers
-# A <> include must be a C++ standard header or one of HEADERS; a "" include must be a file of
-# FOLDERS (the layer's own and its lower layers').
+#   -DLAYER=name -DDIR=folder -DHEADERS=allowed <> headers -DFOLDERS=folders of "file.h" headers
+#   [-DROOT=source folder -DGAME_FOLDERS=folders under ROOT of "folder/file.h" headers]
+# A <> include must be a C++ standard header or one of HEADERS; "file.h" must be a file of FOLDERS
+# (the layer's own and its lower layers', or for a game layer the runtime layers it names);
+# "folder/file.h" must be a file of one of GAME_FOLDERS (a game layer's own and its lower ones').
+cmake_policy(SET CMP0057 NEW)
 file(GLOB files ${DIR}/*.h ${DIR}/*.cpp)
 if(NOT files)
   message(FATAL_ERROR "${DIR}: the layer ${LAYER} has no files")
@@ -10,9 +13,9 @@ set(faults "")
 foreach(f ${files})
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
+    set(ok FALSE)
     if(line MATCHES "<([^>]+)>")
       set(h ${CMAKE_MATCH_1})
-      set(ok FALSE)
       if(NOT h MATCHES "[./]")
         set(ok TRUE)  # the C++ standard library: <vector>, <cstdint>
       endif()
@@ -24,17 +27,27 @@ foreach(f ${files})
       if(NOT ok)
         list(APPEND faults "${f}: includes <${h}>, which the layer ${LAYER} may not use")
       endif()
-    elseif(line MATCHES "\"([^\"]+)\"")
+    elseif(line MATCHES "\"([^\"/]+)/([^\"/]+)\"")
+      set(folder ${CMAKE_MATCH_1})
+      set(h ${CMAKE_MATCH_2})
+      if(ROOT AND folder IN_LIST GAME_FOLDERS AND EXISTS ${ROOT}/${folder}/${h})
+        set(ok TRUE)
+      endif()
+      if(NOT ok)
+        list(APPEND faults "${f}: includes \"${folder}/${h}\", which is not in the layer ${LAYER} or a layer below it")
+      endif()
+    elseif(line MATCHES "\"([^\"/]+)\"")
       set(h ${CMAKE_MATCH_1})
-      set(ok FALSE)
       foreach(d ${FOLDERS})
-        if(NOT h MATCHES "/" AND EXISTS ${d}/${h})
+        if(EXISTS ${d}/${h})
           set(ok TRUE)
         endif()
       endforeach()
       if(NOT ok)
-        list(APPEND faults "${f}: includes \"${h}\", which is not in the layer ${LAYER} or a layer below it")
+        list(APPEND faults "${f}: includes \"${h}\", which is not in the layer ${LAYER} or a layer it names")
       endif()
+    else()
+      list(APPEND faults "${f}: an include this check cannot read: ${line}")
     endif()
   endforeach()
 endforeach()
