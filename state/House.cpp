@@ -299,6 +299,9 @@ House House::load(const lk::AssetLibrary& assets) {
   const std::string locks = (dir / "locks.house").string();
   House house = fromText(lk::readAssetText(doors, kMaxHouseFileBytes), doors,
                          lk::readAssetText(locks, kMaxHouseFileBytes), locks, assets);
+  const std::string views = (dir / "views.house").string();
+  readViews(house, lk::readAssetText(views, kMaxHouseFileBytes), views, assets);
+  house.everyViewHasARow(assets);
   everyClipHasARow(house, assets, dir.string());
   return house;
 }
