@@ -249,7 +249,7 @@ House House::fromText(const std::string& doorsText, const std::string& doorsFile
 House House::fromFiles(const HouseText& items, const HouseText& drops, const HouseText& doors,
                        const HouseText& locks, const lk::AssetLibrary& assets) {
   House house;
-  Checker check{assets, MyVar{}};
+  Checker check{assets, MyVar::forHouse(assets)};
   readItems(items, check, house);
   readDrops(drops, check, house);
   for (const lk::TextRecord& r : lk::parseRecords(doors.text, doors.file)) {
