@@ -237,6 +237,10 @@ House House::load(const lk::AssetLibrary& assets) {
     return HouseText{lk::readAssetText(file, kMaxHouseFileBytes), file};
   };
   House house = fromFiles(read("items.house"), read("drops.house"), read("doors.house"), read("locks.house"), assets);
+  const HouseText views = read("views.house");
+  readViews(house, views.text, views.file, assets);
+  house.everyViewHasARow(assets);
+  house.everyItemCloseUpHasARow();
   everyClipHasARow(house, assets, dir.string());
   return house;
 }

@@ -90,6 +90,8 @@ void readCloseUp(const lk::TextRecord& r, const Checker& check, House& house) {
   c.usedUp = keys.get("usedUp");
   c.onceFlag = keys.get("once");
   c.afterShown = afterRule(r, keys.get("after"));
+  c.file = r.file;
+  c.line = r.line;
   check.view(r, c.view);
   if (house.closeUpAt(c.view)) r.fail("view '" + c.view + "' has a closeup row already");
   for (const std::string& icon : {c.icon, c.alsoOpenedBy}) {
@@ -219,3 +221,14 @@ void readDrops(const HouseText& drops, const Checker& check, House& house) {
 }
 
 }  // namespace houserows
+
+void House::everyItemCloseUpHasARow() const {
+  for (const ItemCloseUp& c : closeUps) {
+    const ViewRow* v = view(c.view);
+    if (!v || v->kind != ViewKind::ItemCloseUp)
+      houserows::rowAt(c.file, c.line, "closeup").fail("view '" + c.view + "' is not of kind=item in views.house");
+  }
+  for (const ViewRow& v : views)
+    if (v.kind == ViewKind::ItemCloseUp && !closeUpAt(v.label))
+      houserows::rowAt(v.file, v.line, "view").fail("view '" + v.label + "' of kind=item has no closeup row in items.house");
+}

@@ -31,6 +31,8 @@ struct ItemCloseUp {
   std::string usedUp;        // once set, closing takes the icon out of the bar; empty: never
   std::string onceFlag;      // when set, the icon leaves the bar only the first time; empty: none
   After afterShown = After::Nothing;  // the icon rule applied when the icon comes back
+  std::string file;
+  int line = 0;
 };
 
 // Where a target plays from or stops at: a label of its timeline, or a frame number.
