@@ -107,6 +107,8 @@ std::shared_ptr<HintService> loadHints(lk::Runtime& rt, const std::string& asset
   // A library without the play screen (a test's own clips) has nowhere to give hints.
   if (!screen) return nullptr;
   SolutionChecks checks;
+  const MyVar& record = myVar(rt);
+  checks.flags = &record;
   checks.viewExists = [screen](std::string_view view) { return screen->labels.count(std::string(view)) > 0; };
   checks.lineFault = [&language](const std::string& line) {
     std::string error;
@@ -184,8 +186,9 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     std::string memory =
         options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();
     rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
-    // Every launch starts from a cleared record.
-    rt.provide(std::make_shared<MyVar>());
+    // Every launch starts from a cleared record, with the house's own flags beside its fields; a fault
+    // in their file stops start-up.
+    rt.provide(std::make_shared<MyVar>(MyVar::forHouse(rt.assets())));
     // A fault in the house's tables stops start-up, as one in a timeline does.
     rt.provide(std::make_shared<House>(House::load(rt.assets())));
     if (auto hints = loadHints(rt, options.assets)) rt.provide(hints);

@@ -78,8 +78,8 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void holdInput();
   void resumeInput();
 
-  // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
-  // hotspot table decides its gate and target.
+  // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row in
+  // views.house decides its gate and target.
   void mcfun(lk::Event& tap);
   void closebtnfun();
   void closebtn1fun();
@@ -120,10 +120,11 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   lk::DisplayObject* barIcon(std::string_view name) const;
 
  private:
+  void onFrame();
   void init();
   void onViewFrame();
   void setUpDials(const DialLockRow& lock);
-  void moveTo(const char* view);
+  void moveTo(const std::string& view);
   InventoryBar* bar() const;
   PlayScreenHost* flow() const;
   std::weak_ptr<lk::DisplayObject> heldFocus_;

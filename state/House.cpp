@@ -299,6 +299,9 @@ House House::load(const lk::AssetLibrary& assets) {
   const std::string locks = (dir / "locks.house").string();
   House house = fromText(lk::readAssetText(doors, kMaxHouseFileBytes), doors,
                          lk::readAssetText(locks, kMaxHouseFileBytes), locks, assets);
+  const std::string views = (dir / "views.house").string();
+  readViews(house, lk::readAssetText(views, kMaxHouseFileBytes), views, assets);
+  house.everyViewHasARow(assets);
   everyClipHasARow(house, assets, dir.string());
   return house;
 }
@@ -306,7 +309,7 @@ House House::load(const lk::AssetLibrary& assets) {
 House House::fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
                       const std::string& locksFile, const lk::AssetLibrary& assets) {
   House house;
-  Checker check{assets, MyVar{}};
+  Checker check{assets, MyVar::forHouse(assets)};
   for (const lk::TextRecord& r : lk::parseRecords(doorsText, doorsFile)) {
     if (!r.children.empty()) r.children.front().fail("a door row has no indented lines");
     if (r.words.empty()) r.fail("a row starts with door or copy");

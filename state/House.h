@@ -80,7 +80,38 @@ struct DialLockCopyRow {
   std::string lock;
 };
 
+// views.house: `view LABEL kind=room|closeup|item|closebutton [left=V] [right=V] [back=V] [clue=FLAG]`.
+enum class ViewKind {
+  Room,         // walked by the side arrows and horizontal swipes
+  CloseUp,      // left by the down arrow or an upward swipe, to `back`
+  ItemCloseUp,  // opened from a bar icon, left by `closebtn` to the view it was opened from
+  CloseButton,  // left by `closebtn1` only, to `back`
+};
+
+struct ViewRow {
+  std::string label;  // the play screen's frame label
+  ViewKind kind = ViewKind::CloseUp;
+  std::string left;   // where the left arrow leads (rooms); "" for no arrow
+  std::string right;  // where the right arrow leads (rooms)
+  std::string back;   // where the down arrow (a close-up) or `closebtn1` leads
+  std::string clue;   // set on every arrival: seeing the view is enough; "" for none
+  std::string file;
+  int line = 0;
+};
+
+// `hotspot NAME room=VIEW [gate=FLAG] target=VIEW`: a tappable child of the play screen in a room.
+struct HotspotRow {
+  std::string name;
+  std::string room;
+  std::string gate;    // once set, the tap does nothing; "": it always opens
+  std::string target;
+  std::string file;
+  int line = 0;
+};
+
 struct House {
+  std::vector<ViewRow> views;  // in file order
+  std::vector<HotspotRow> hotspots;
   std::vector<DoorRow> doors;
   std::vector<DoorCopyRow> doorCopies;
   std::vector<DialLockRow> locks;
@@ -88,6 +119,9 @@ struct House {
 
   const DialLockRow* lock(std::string_view definition) const;
   const DialLockCopyRow* lockCopy(std::string_view definition) const;
+
+  const ViewRow* view(std::string_view label) const;
+  const HotspotRow* hotspot(std::string_view name) const;
 
   const DoorRow* door(std::string_view definition) const;
   const DoorCopyRow* doorCopy(std::string_view definition) const;
@@ -98,6 +132,13 @@ struct House {
   // The rows of a doors.house and a locks.house text (named as given in faults), checked the same way.
   static House fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
                         const std::string& locksFile, const lk::AssetLibrary& assets);
+  // The rows of a views.house text into `house`, checked against the play screen's timeline and the
+  // record (state/HouseViews.cpp).
+  static void readViews(House& house, const std::string& text, const std::string& file,
+                        const lk::AssetLibrary& assets);
+  // Every label of the play screen's timeline has its view row: a frame without would neither stop
+  // nor set up. Throws lk::AssetError at the play screen's clip.
+  void everyViewHasARow(const lk::AssetLibrary& assets) const;
 };
 
 // The house of a runtime, read from its assets on the first ask; a fault there is reported to the
