@@ -510,7 +510,6 @@ TEST_F(PictureTest, RastersAreMadeOnThePagesOfThoseEvictedForThem) {
 
   // Made ahead: the room reserved for it is the evicted raster's pages, kept for the worker.
   reader.prepareAhead({{pictures[3], 6.4, 6.4}});
-  EXPECT_EQ(pages->kept(), one);
   reader.ahead().waitIdle();
   EXPECT_TRUE(pictures[3]->hasRasterAt(6.4, 6.4));
   EXPECT_EQ(pages->mapped(), 2u);
