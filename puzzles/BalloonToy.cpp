@@ -59,5 +59,5 @@ void LeafReveal::outEnds() {
 void LeafReveal::out() {
   stop();
   if (lk::DisplayObject* leaf = child("leaf4"))
-    if (const ItemRow* item = findItem("leaf4")) armPickup(*this, *leaf, *item);
+    if (const ItemRow* item = house(*this).item("leaf4")) armPickup(*this, *leaf, *item);
 }

@@ -45,5 +45,5 @@ void GreenBox::cutStarts() {
 void GreenBox::open() {
   stop();
   if (lk::DisplayObject* diamond = child("diomand"))
-    if (const ItemRow* item = findItem("diomand")) armPickup(*this, *diamond, *item);
+    if (const ItemRow* item = house(*this).item("diomand")) armPickup(*this, *diamond, *item);
 }
