@@ -10,7 +10,6 @@
 #include "state/MyVar.h"
 #include "play/HintCard.h"
 #include "play/InventoryBar.h"
-#include "play/ItemCloseUps.h"
 #include "play/PlayScreenHost.h"
 #include "runtime.h"
 
@@ -170,10 +169,10 @@ std::vector<PlayScreen::Way> PlayScreen::waysOneStepFrom(std::string_view view) 
     else
       add("main", "closebtn");
   } else {
-    for (const ItemCloseUp& c : kItemCloseUps) {
-      for (std::string_view name : {c.icon, c.alsoOpenedBy}) {
+    for (const ItemCloseUp& c : house(*this).closeUps) {
+      for (const std::string& name : {c.icon, c.alsoOpenedBy}) {
         const DisplayObject* icon = name.empty() ? nullptr : barIcon(name);
-        if (icon && icon->visible()) add(c.view, "speedControl." + std::string(name));
+        if (icon && icon->visible()) add(c.view, "speedControl." + name);
       }
     }
   }
@@ -289,7 +288,7 @@ void PlayScreen::EnabledFunc() {
 bool PlayScreen::timedMovesWait() const {
   // Jumping away now would destroy the animation that holds the lock before it unlocks, or leave an
   // item close-up behind with its icon hidden for good.
-  return swipe || itemCloseUpAt(shownLabel()) != nullptr;
+  return swipe || house(*this).closeUpAt(shownLabel()) != nullptr;
 }
 
 void PlayScreen::moveWhenUnlocked(const std::string& view) {
@@ -318,11 +317,11 @@ void PlayScreen::mcfun(lk::Event& tap) {
 }
 
 void PlayScreen::closebtnfun() {
-  if (const ItemCloseUp* shown = itemCloseUpAt(shownLabel())) {
+  if (const ItemCloseUp* shown = house(*this).closeUpAt(shownLabel())) {
     DisplayObject* icon = barIcon(shown->icon);
     if (myVar(*this).isSet(shown->usedUp)) {
       if (icon) icon->setVisible(false);
-      if (!shown->onceFlag || !myVar(*this).isSet(shown->onceFlag)) {
+      if (shown->onceFlag.empty() || !myVar(*this).isSet(shown->onceFlag)) {
         myVar(*this).raise(shown->onceFlag);
         invSpliceFun(icon);
       }

@@ -42,5 +42,5 @@ void LeafReveal::comesOut() {
 
 void LeafReveal::out() {
   if (lk::DisplayObject* leaf = child("leaf4"))
-    if (const ItemRow* item = findItem("leaf4")) armPickup(*this, *leaf, *item);
+    if (const ItemRow* item = house(*this).item("leaf4")) armPickup(*this, *leaf, *item);
 }

@@ -27,5 +27,5 @@ void GreenBox::facing() {
 
 void GreenBox::open() {
   if (lk::DisplayObject* diamond = child("diomand"))
-    if (const ItemRow* item = findItem("diomand")) armPickup(*this, *diamond, *item);
+    if (const ItemRow* item = house(*this).item("diomand")) armPickup(*this, *diamond, *item);
 }

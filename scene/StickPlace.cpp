@@ -17,7 +17,7 @@ void StickPlace::init() {
 void StickPlace::open() {
   if (lk::DisplayObject* soil = child("a")) soil->setVisible(false);
   if (lk::DisplayObject* leaf = child("leaf2"))
-    if (const ItemRow* item = findItem("leaf2")) armPickup(*this, *leaf, *item);
+    if (const ItemRow* item = house(*this).item("leaf2")) armPickup(*this, *leaf, *item);
 }
 
 void StickPlaceMirror::describe(lk::ClassSpec<StickPlaceMirror>& c) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/HouseItems.h"
 #include "state/MyVar.h"
 
 namespace lk {
@@ -109,9 +110,20 @@ struct HotspotRow {
   int line = 0;
 };
 
+// One house file's text and the name its faults give it.
+struct HouseText {
+  std::string text;
+  std::string file;
+};
+
 struct House {
   std::vector<ViewRow> views;  // in file order
   std::vector<HotspotRow> hotspots;
+  std::vector<std::string> icons;  // every icon the bar can hold, in the bar's fixed order
+  std::vector<ItemRow> items;
+  std::vector<ItemCloseUp> closeUps;
+  std::vector<DropRule> drops;
+  std::vector<SetCheck> sets;
   std::vector<DoorRow> doors;
   std::vector<DoorCopyRow> doorCopies;
   std::vector<DialLockRow> locks;
@@ -126,9 +138,24 @@ struct House {
   const DoorRow* door(std::string_view definition) const;
   const DoorCopyRow* doorCopy(std::string_view definition) const;
 
+  bool hasIcon(std::string_view icon) const;
+  // The row of an item key; nullptr for a key that is not an item.
+  const ItemRow* item(std::string_view key) const;
+  // The close-up shown in a view; nullptr when the view is not an item close-up.
+  const ItemCloseUp* closeUpAt(std::string_view view) const;
+  // The close-up an icon opens; nullptr for an icon that is dragged instead.
+  const ItemCloseUp* closeUpOpenedBy(std::string_view icon) const;
+  // The drop rule of a view; nullptr for a view that takes no items.
+  const DropRule* dropAt(std::string_view view) const;
+  const SetCheck* set(std::string_view name) const;
+
   // Reads every table under the library's folder house/ and checks it against the library's
   // timelines and the state record. Throws lk::AssetError "FILE:LINE: fault".
   static House load(const lk::AssetLibrary& assets);
+  // The rows of items.house, drops.house, doors.house and locks.house texts, checked the same way and
+  // against each other (a door's item, a drop's icons). A file left empty holds no rows.
+  static House fromFiles(const HouseText& items, const HouseText& drops, const HouseText& doors,
+                         const HouseText& locks, const lk::AssetLibrary& assets);
   // The rows of a doors.house and a locks.house text (named as given in faults), checked the same way.
   static House fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
                         const std::string& locksFile, const lk::AssetLibrary& assets);
@@ -139,6 +166,8 @@ struct House {
   // Every label of the play screen's timeline has its view row: a frame without would neither stop
   // nor set up. Throws lk::AssetError at the play screen's clip.
   void everyViewHasARow(const lk::AssetLibrary& assets) const;
+  // The item close-up views and the closeup rows are the same views. Throws lk::AssetError at the row.
+  void everyItemCloseUpHasARow() const;
 };
 
 // The house of a runtime, read from its assets on the first ask; a fault there is reported to the
