@@ -712,6 +712,10 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
     return 1;
   }
   SdlMixerSound mixer;
+  // The music and the effects are decoded while the title is shown, not before its first frame.
+  std::vector<std::string> soundFiles;
+  for (const std::string& name : assets.soundNames()) soundFiles.push_back(assets.sound(name)->path);
+  mixer.prepare(soundFiles);
   bool scripted = !options.script.empty();
   // A script checks which sounds started, so a recorder sits in front of the mixer.
   std::optional<SoundRecorder> recorder;
