@@ -10,6 +10,7 @@
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
 #include "app/VolumePanel.h"
+#include "play/HelpMenu.h"
 #include "play/HintCard.h"
 #include "play/HintService.h"
 #include "play/InventoryBar.h"
@@ -156,6 +157,7 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<WalkthroughPlayer>("WalkthroughPlayer");
   registry.add<ChapterList>("ChapterList");
   registry.add<HintCard>("HintCard");
+  registry.add<HelpMenu>("HelpMenu");
   registry.add<LetterLockDoor>("LetterLockDoor");
   registry.add<OpeningBook>("OpeningBook");
   registry.add<ButtonPanel>("ButtonPanel");

@@ -8,7 +8,7 @@
 
 #include "state/House.h"
 #include "state/MyVar.h"
-#include "play/HintCard.h"
+#include "play/HelpMenu.h"
 #include "play/InventoryBar.h"
 #include "play/PlayScreenHost.h"
 #include "runtime.h"
@@ -22,13 +22,6 @@ namespace {
 const ViewRow* viewRow(const lk::DisplayObject& screen, std::string_view label) {
   return house(screen).view(label);
 }
-
-// The help menu's panels and where each rests out of sight.
-struct HelpPanelRow {
-  const char* name;
-  double rest;
-};
-constexpr std::array<HelpPanelRow, 3> kHelpPanels{{{"instMc", -470}, {"catMc", 600}, {"moreMc", -600}}};
 
 std::string twoDigits(int32_t n) {
   return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
@@ -74,16 +67,7 @@ void PlayScreen::moveTo(const std::string& view) {
 void PlayScreen::init() {
   stop();
   swipe = false;
-  for (const char* overlay : {"HelpMc", "wthrough1"})
-    if (DisplayObject* o = child(overlay)) o->setVisible(false);
-
-  if (DisplayObject* categories = child("catMc")) {
-    for (const char* item : {"it1", "it2", "it3", "it4"})
-      if (DisplayObject* button = categories->child(item))
-        button->on(EventType::Tap, this, &PlayScreen::clickFunc);
-  }
-  wire("moreMc.closeBtn", &PlayScreen::closeFunc);
-  wire("catMc.closeBtn", &PlayScreen::catcloseFunc);
+  if (HelpMenu* menu = helpMenu()) menu->setUp();
 
   for (EventType key : {EventType::LeftKey, EventType::RightKey, EventType::DownKey})
     runtime()->app().on(key, this, &PlayScreen::arrowKey);
@@ -445,45 +429,19 @@ void PlayScreen::gtimefun() {
   if (auto* clock = childAs<lk::TextBox>("times")) clock->setText(smin + ":" + ssec);
 }
 
-// --- the help menu -------------------------------------------------------------------------------
+// --- the help menu and what covers the game ----------------------------------------------------
+
+HelpMenu* PlayScreen::helpMenu() const {
+  return childAs<HelpMenu>("HelpMc");
+}
 
 void PlayScreen::helpFunc() {
-  if (PlayScreenHost* screens = flow()) {
-    screens->Pause = true;
-    screens->gameDisable = true;
-  }
-  holdInput();
-  if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
-  // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
-  lk::callExposed(child("wthrough1"), "loadFun");
-  helpEnaFun();
+  if (HelpMenu* menu = helpMenu()) menu->helpFunc();
 }
 
-void PlayScreen::helpEnaFun() {
-  wire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
-  wire("HelpMc.mgame", &PlayScreen::mgamesfun);
-  wire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
-  wire("HelpMc.musicMc", &PlayScreen::musicFunc);
-  wire("HelpMc.instMc", &PlayScreen::instFunc);
-  wire("HelpMc.hintMc", &PlayScreen::hintFunc);
-}
-
-void PlayScreen::hintFunc() {
-  if (auto* card = childAs<HintCard>("hintCard")) card->open();
-}
-
-void PlayScreen::helpClsFunc() {
-  if (PlayScreenHost* screens = flow()) {
-    screens->Pause = false;
-    screens->gameDisable = false;
-  }
-  // The volume and instructions buttons stay wired; wiring them again later changes nothing.
-  unwire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
-  unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
-  unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
-  helpDisFun();
-  sendHelpPanelsHome();
-  resumeInput();
+bool PlayScreen::helpPanelUp() const {
+  HelpMenu* menu = helpMenu();
+  return menu && menu->helpPanelUp();
 }
 
 void PlayScreen::holdInput() {
@@ -507,105 +465,6 @@ void PlayScreen::resumeInput() {
     rt->setFocus(field.get());
     return;
   }
-}
-
-void PlayScreen::sendHelpPanelsHome() {
-  // A panel still sliding in when its menu closes would stay over a running game.
-  if (auto* card = childAs<HintCard>("hintCard"); card && card->visible()) card->closeFun();
-  for (const HelpPanelRow& row : kHelpPanels) {
-    DisplayObject* panel = child(row.name);
-    if (!panel || panel->y() == row.rest) continue;
-    if (std::string_view(row.name) == "moreMc") lk::callExposed(panel, "remove");
-    placePanel(row.name, row.rest);
-  }
-}
-
-bool PlayScreen::helpPanelUp() const {
-  for (const char* overlay : {"HelpMc", "wthrough1", "hintCard"})
-    if (DisplayObject* o = child(overlay); o && o->visible()) return true;
-  for (const HelpPanelRow& row : kHelpPanels)
-    if (DisplayObject* panel = child(row.name); panel && panel->y() != row.rest) return true;
-  return false;
-}
-
-void PlayScreen::helpDisFun() {
-  if (DisplayObject* menu = child("HelpMc")) menu->setVisible(false);
-}
-
-void PlayScreen::musicFunc() {
-  if (PlayScreenHost* screens = flow()) screens->muteFun();
-}
-
-void PlayScreen::instFunc() {
-  if (DisplayObject* panel = child("instMc"))
-    runtime()->tweens().to(panel, 0.2, lk::TweenTo{.y = 0}, lk::Easing::Default, 0,
-                           [this] { inscloseFunc(); });
-}
-
-void PlayScreen::inscloseFunc() {
-  wire("instMc.clsBtn", &PlayScreen::instMcClsFunc);
-}
-
-void PlayScreen::instMcClsFunc() {
-  if (DisplayObject* panel = child("instMc")) runtime()->tweens().to(panel, 0.2, lk::TweenTo{.y = -470});
-}
-
-void PlayScreen::mgamesfun() {
-  if (DisplayObject* panel = child("catMc")) runtime()->tweens().to(panel, 0.1, lk::TweenTo{.y = 0});
-}
-
-void PlayScreen::clickFunc(lk::Event& tap) {
-  if (!tap.handledBy) return;
-  const std::string& button = tap.handledBy->name();
-  str = button.size() > 2 ? button.substr(2) : std::string();
-  lk::callExposed(child("moreMc"), "Main");
-  placePanel("catMc", 600);
-  placePanel("moreMc", 0);
-}
-
-void PlayScreen::closeFunc() {
-  lk::callExposed(child("moreMc"), "remove");
-  placePanel("catMc", 0);
-  placePanel("moreMc", -600);
-}
-
-void PlayScreen::catcloseFunc() {
-  placePanel("catMc", 600);
-}
-
-void PlayScreen::placePanel(const char* name, double y) {
-  if (DisplayObject* panel = child(name)) {
-    runtime()->tweens().killTweensOf(panel);  // a slide still under way would carry it back
-    panel->setY(y);
-  }
-}
-
-void PlayScreen::wthrwfun() {
-  PlayScreenHost* screens = flow();
-  DisplayObject* overlay = child("wthrough1");
-  if (overlay) {
-    overlay->setVisible(true);
-    if (DisplayObject* close = overlay->child("wclsBtn")) close->setVisible(screens && screens->walkLoaded);
-  }
-  if (screens) screens->walkthroughShown(true);
-  unwire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
-  unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
-  unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
-  helpDisFun();
-  sendHelpPanelsHome();
-  wire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
-}
-
-void PlayScreen::wthrwClsFunc() {
-  PlayScreenHost* screens = flow();
-  if (screens) screens->walkthroughShown(false);
-  if (screens) screens->Pause = false;
-  DisplayObject* overlay = child("wthrough1");
-  lk::callExposed(overlay, "delVideoFun");
-  if (screens) screens->gameDisable = false;
-  unwire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
-  if (overlay) overlay->setVisible(false);
-  resumeInput();
 }
 
 // --- sound and the end ---------------------------------------------------------------------------

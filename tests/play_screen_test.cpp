@@ -15,6 +15,7 @@
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
 #include "headless_host.h"
+#include "play/HelpMenu.h"
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
 #include "scene/Door.h"
@@ -377,8 +378,8 @@ TEST_F(PlayScreenTest, TheBackKeyIsConsumedWhereverTheGameAnswersIt) {
   const BackCase cases[] = {
       {"the game", [](PlayScreen&, ScreenFlow&) {}, true, true},
       {"the help menu", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); }, true, true},
-      {"the volume panel", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.musicFunc(); }, true, true},
-      {"the walkthrough", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.wthrwfun(); }, true, false},
+      {"the volume panel", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.helpMenu()->musicFunc(); }, true, true},
+      {"the walkthrough", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.helpMenu()->wthrwfun(); }, true, false},
       {"an open exit dialog", [](PlayScreen&, ScreenFlow& f) { f.backButOpt = 1; f.gamepfun(); }, false, true},
   };
   for (const BackCase& c : cases) {
