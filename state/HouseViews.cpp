@@ -1,34 +1,15 @@
 // views.house: the play screen's views and the hotspots of its rooms, checked against the play
 // screen's timeline and the state record.
-#include <set>
-
 #include "asset_library.h"
 #include "state/House.h"
+#include "state/HouseRows.h"
 #include "state/MyVar.h"
 #include "text_records.h"
 
 namespace {
 
-// Every key=value word of a row is one the statement takes, and none is given twice.
-void onlyKeys(const lk::TextRecord& r, const std::set<std::string>& known) {
-  std::set<std::string> seen;
-  for (const auto& [k, v] : r.keys) {
-    if (!known.count(k)) r.fail("'" + r.words[0] + "' takes no key '" + k + "'");
-    if (!seen.insert(k).second) r.fail("key '" + k + "' given twice");
-    if (v.empty()) r.fail(k + "= names nothing");
-  }
-}
-
-std::string keyOr(const lk::TextRecord& r, std::string_view name) {
-  const std::string* v = r.key(name);
-  return v ? *v : std::string();
-}
-
-std::string needKey(const lk::TextRecord& r, std::string_view name) {
-  const std::string* v = r.key(name);
-  if (!v) r.fail("'" + r.words[0] + "' needs " + std::string(name) + "=");
-  return *v;
-}
+using houserows::Checker;
+using houserows::Keys;
 
 ViewKind kindOf(const lk::TextRecord& r, const std::string& word) {
   if (word == "room") return ViewKind::Room;
@@ -38,19 +19,19 @@ ViewKind kindOf(const lk::TextRecord& r, const std::string& word) {
   r.fail("kind=" + word + " is not one of room, closeup, item, closebutton");
 }
 
-ViewRow readView(const lk::TextRecord& r, const lk::ClipDefinition& screen, const MyVar& record) {
-  onlyKeys(r, {"kind", "left", "right", "back", "clue"});
+ViewRow readView(const lk::TextRecord& r, const lk::ClipDefinition& screen, const Checker& check) {
+  Keys keys(r, {"kind", "left", "right", "back", "clue"});
   if (r.words.size() != 2) r.fail("view takes one label: view LABEL kind=KIND key=value...");
   ViewRow v;
   v.label = r.words[1];
   v.file = r.file;
   v.line = r.line;
-  const std::string kind = needKey(r, "kind");
+  const std::string kind = keys.need("kind");
   v.kind = kindOf(r, kind);
-  v.left = keyOr(r, "left");
-  v.right = keyOr(r, "right");
-  v.back = keyOr(r, "back");
-  v.clue = keyOr(r, "clue");
+  v.left = keys.get("left");
+  v.right = keys.get("right");
+  v.back = keys.get("back");
+  v.clue = keys.get("clue");
   if (screen.frameOf(v.label) == 0) r.fail("the play screen's timeline has no label '" + v.label + "'");
   // Only what the kind uses may be given: an arrow written for a view that never shows it misleads.
   const bool room = v.kind == ViewKind::Room;
@@ -58,39 +39,27 @@ ViewRow readView(const lk::TextRecord& r, const lk::ClipDefinition& screen, cons
   if (!room && (!v.left.empty() || !v.right.empty())) r.fail("only a room has left= and right=");
   if (leftBack && v.back.empty()) r.fail("a view of kind " + kind + " needs back=");
   if (!leftBack && !v.back.empty()) r.fail("a view of kind " + kind + " has no back=");
-  if (!v.clue.empty() && !record.flag(v.clue)) r.fail("the game state record has no flag '" + v.clue + "'");
+  if (!v.clue.empty()) check.flag(r, v.clue);
   return v;
 }
 
-const lk::ChildSpec* childOn(const lk::ClipDefinition& def, const std::string& name, int frame) {
-  for (const lk::ChildSpec& c : def.children)
-    if (c.name == name && c.covers(frame)) return &c;
-  return nullptr;
-}
-
-HotspotRow readHotspot(const lk::TextRecord& r, const MyVar& record) {
-  onlyKeys(r, {"room", "gate", "target"});
+HotspotRow readHotspot(const lk::TextRecord& r, const Checker& check) {
+  Keys keys(r, {"room", "gate", "target"});
   if (r.words.size() != 2) r.fail("hotspot takes one child name: hotspot NAME room=VIEW key=value...");
   HotspotRow h;
   h.name = r.words[1];
   h.file = r.file;
   h.line = r.line;
-  h.room = needKey(r, "room");
-  h.gate = keyOr(r, "gate");
-  h.target = needKey(r, "target");
-  if (!h.gate.empty() && !record.flag(h.gate)) r.fail("the game state record has no flag '" + h.gate + "'");
+  h.room = keys.need("room");
+  h.gate = keys.get("gate");
+  h.target = keys.need("target");
+  if (!h.gate.empty()) check.flag(r, h.gate);
   return h;
 }
 
 // What a row names among the views: known once every view row is read, so a row may name a view below it.
 void viewNamed(const House& house, const lk::TextRecord& r, const std::string& key, const std::string& label) {
   if (!label.empty() && !house.view(label)) r.fail(key + "=" + label + " names no view of views.house");
-}
-
-const lk::ClipDefinition* playScreenOf(const lk::AssetLibrary& assets) {
-  for (const std::string& name : assets.definitionNames())
-    if (const lk::ClipDefinition* def = assets.definition(name); def->className == "PlayScreen") return def;
-  return nullptr;
 }
 
 }  // namespace
@@ -108,7 +77,7 @@ const HotspotRow* House::hotspot(std::string_view name) const {
 }
 
 void House::everyViewHasARow(const lk::AssetLibrary& assets) const {
-  const lk::ClipDefinition* screen = playScreenOf(assets);
+  const lk::ClipDefinition* screen = houserows::playScreenClip(assets);
   if (!screen) return;
   for (const std::string& label : screen->frameLabels)
     if (!label.empty() && !view(label))
@@ -117,8 +86,8 @@ void House::everyViewHasARow(const lk::AssetLibrary& assets) const {
 }
 
 void House::readViews(House& house, const std::string& text, const std::string& file, const lk::AssetLibrary& assets) {
-  const lk::ClipDefinition* screen = playScreenOf(assets);
-  const MyVar record = MyVar::forHouse(assets);
+  const lk::ClipDefinition* screen = houserows::playScreenClip(assets);
+  const Checker check{assets, MyVar::forHouse(assets)};
   const std::vector<lk::TextRecord> rows = lk::parseRecords(text, file);
   const std::size_t firstView = house.views.size(), firstHotspot = house.hotspots.size();
   std::vector<const lk::TextRecord*> viewRecords, hotspotRecords;
@@ -127,12 +96,12 @@ void House::readViews(House& house, const std::string& text, const std::string& 
     if (r.words.empty()) r.fail("a row starts with view or hotspot");
     if (r.words[0] == "view") {
       if (!screen) r.fail("no clip of class PlayScreen holds the views");
-      ViewRow v = readView(r, *screen, record);
+      ViewRow v = readView(r, *screen, check);
       if (house.view(v.label)) r.fail("view '" + v.label + "' has a row already");
       house.views.push_back(std::move(v));
       viewRecords.push_back(&r);
     } else if (r.words[0] == "hotspot") {
-      HotspotRow h = readHotspot(r, record);
+      HotspotRow h = readHotspot(r, check);
       if (house.hotspot(h.name)) r.fail("hotspot '" + h.name + "' has a row already");
       house.hotspots.push_back(std::move(h));
       hotspotRecords.push_back(&r);
@@ -153,7 +122,7 @@ void House::readViews(House& house, const std::string& text, const std::string& 
     viewNamed(house, r, "target", h.target);
     // Hotspots are wired where the arrows walk: in the rooms.
     if (house.view(h.room)->kind != ViewKind::Room) r.fail("room=" + h.room + " is not a room");
-    if (!childOn(*screen, h.name, screen->frameOf(h.room)))
+    if (!houserows::childOn(*screen, h.name, screen->frameOf(h.room)))
       r.fail("the play screen has no child '" + h.name + "' in view '" + h.room + "'");
   }
 }
