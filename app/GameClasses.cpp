@@ -10,6 +10,7 @@
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
 #include "app/VolumePanel.h"
+#include "play/HelpMenu.h"
 #include "play/HintCard.h"
 #include "play/HintService.h"
 #include "play/InventoryBar.h"
@@ -50,6 +51,9 @@ PlayScreen* shownPlayScreen(lk::Runtime& rt) {
   return rt.root() ? dynamic_cast<PlayScreen*>(rt.root()->descendant("gameAll.games")) : nullptr;
 }
 
+// More icons than a bar could ever hold in one line of a script.
+constexpr size_t kMaxGiven = 64;
+
 // The one place where scripts reach the game state record's flags by name.
 bool* stateFlag(lk::Runtime& rt, std::string_view name) {
   return myVar(rt).flag(name);
@@ -69,29 +73,31 @@ lk::GameScriptCommand setFlagCommand() {
           }};
 }
 
-// `give ICON...`: each icon into the inventory bar at once, as the end of a pick-up puts it there.
+// `give ICON...`: each icon into the inventory bar at once, as the end of a pick-up puts it there. The
+// icons are the house's (they may be added by data), so they are known only once the game runs.
 lk::GameScriptCommand giveCommand() {
-  return {"give", "ICON...", 1, InventoryBar::iconList().size(),
+  return {"give", "ICON...", 1, kMaxGiven,
           [](const std::vector<std::string>& a) {
-            const auto& icons = InventoryBar::iconList();
-            for (size_t i = 0; i < a.size(); ++i) {
-              if (a[i].empty() || std::find(icons.begin() + 1, icons.end(), a[i]) == icons.end())
-                return "give: the inventory bar has no icon '" + a[i] + "'";
+            for (size_t i = 0; i < a.size(); ++i)
               if (std::find(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(i), a[i]) != a.begin() + static_cast<std::ptrdiff_t>(i))
                 return "give: " + a[i] + " is named twice";
-            }
             return std::string();
           },
           [](lk::Runtime& rt, const std::vector<std::string>& a) {
             PlayScreen* screen = shownPlayScreen(rt);
             auto* bar = screen ? screen->childAs<InventoryBar>("speedControl") : nullptr;
             if (!bar) return std::string("give: the play screen is not shown");
+            // All or nothing: a wrong name leaves the bar as it was.
+            std::vector<lk::DisplayObject*> icons;
             for (const std::string& name : a) {
               lk::DisplayObject* icon = screen->barIcon(name);
               if (!icon) return "give: the inventory bar has no icon '" + name + "'";
               const auto& held = bar->andInvArray;
               if (std::find(held.begin(), held.end(), icon) != held.end())
                 return "give: " + name + " is in the inventory bar already";
+              icons.push_back(icon);
+            }
+            for (lk::DisplayObject* icon : icons) {
               icon->setVisible(true);
               screen->andInvFunc(icon);
             }
@@ -107,6 +113,8 @@ std::shared_ptr<HintService> loadHints(lk::Runtime& rt, const std::string& asset
   // A library without the play screen (a test's own clips) has nowhere to give hints.
   if (!screen) return nullptr;
   SolutionChecks checks;
+  const MyVar& record = myVar(rt);
+  checks.flags = &record;
   checks.viewExists = [screen](std::string_view view) { return screen->labels.count(std::string(view)) > 0; };
   checks.lineFault = [&language](const std::string& line) {
     std::string error;
@@ -149,6 +157,7 @@ void registerGameClasses(lk::ClassRegistry& registry) {
   registry.add<WalkthroughPlayer>("WalkthroughPlayer");
   registry.add<ChapterList>("ChapterList");
   registry.add<HintCard>("HintCard");
+  registry.add<HelpMenu>("HelpMenu");
   registry.add<LetterLockDoor>("LetterLockDoor");
   registry.add<OpeningBook>("OpeningBook");
   registry.add<ButtonPanel>("ButtonPanel");
@@ -184,8 +193,9 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     std::string memory =
         options.prefDir.empty() ? std::string() : (std::filesystem::path(options.prefDir) / "rating.txt").string();
     rt.provide(std::make_shared<lk::RatingPrompt>(rt, settings->ratingPage, memory));
-    // Every launch starts from a cleared record.
-    rt.provide(std::make_shared<MyVar>());
+    // Every launch starts from a cleared record, with the house's own flags beside its fields; a fault
+    // in their file stops start-up.
+    rt.provide(std::make_shared<MyVar>(MyVar::forHouse(rt.assets())));
     // A fault in the house's tables stops start-up, as one in a timeline does.
     rt.provide(std::make_shared<House>(House::load(rt.assets())));
     if (auto hints = loadHints(rt, options.assets)) rt.provide(hints);

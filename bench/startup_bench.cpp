@@ -1,15 +1,23 @@
-// Start-up to the first rendered title frame: in process headless, and as a whole window process.
+// Start-up to the first title frame: in process headless, and as whole processes headless and in the window.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/GameClasses.h"
 #include "headless_host.h"
@@ -19,7 +27,8 @@ extern char** environ;
 
 namespace {
 
-void BM_StartupHeadlessToTitleFrame(benchmark::State& state) {
+// In process, headless: the game's own work from its assets to the drawn title, libraries loaded.
+void BM_StartupHeadlessInProcessToTitleFrame(benchmark::State& state) {
   for (auto _ : state) {
     HeadlessGame g;
     g.start();
@@ -28,35 +37,117 @@ void BM_StartupHeadlessToTitleFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame);
   }
 }
-BENCHMARK(BM_StartupHeadlessToTitleFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupHeadlessInProcessToTitleFrame)->Unit(benchmark::kMillisecond);
 
-// The whole program in its window: process start, SDL, the window, assets, the first title frame
-// presented, exit.
+double monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// One run of the game's whole process on a script that shows the title and ends: the time from its
+// start (exec) to the first frame it shows, as the game itself marks it (LATCHKEY_FIRST_FRAME_FD), to
+// its exit, and its peak resident memory.
+struct FirstFrameRun {
+  double toFrameMs = 0, toExitMs = 0, peakMb = 0;
+};
+
+std::optional<FirstFrameRun> runToFirstFrame(std::vector<std::string> args, std::string* error) {
+  int marks[2];
+  if (pipe(marks) != 0) {
+    *error = "no pipe";
+    return std::nullopt;
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("LATCHKEY_FIRST_FRAME_FD=", 0) != 0) env.emplace_back(*e);
+  env.push_back("LATCHKEY_FIRST_FRAME_FD=" + std::to_string(marks[1]));
+  std::vector<char*> argv, envp;
+  args.insert(args.begin(), LATCHKEY_EXE);
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, marks[0]);
+  pid_t pid;
+  double start = monotonicNs();
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(marks[1]);
+  if (spawned != 0) {
+    close(marks[0]);
+    *error = "cannot start the game";
+    return std::nullopt;
+  }
+  std::string said;
+  char buffer[64];
+  for (ssize_t n; (n = read(marks[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) said.append(buffer, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  close(marks[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  double end = monotonicNs();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *error = "the game did not reach its title";
+    return std::nullopt;
+  }
+  FirstFrameRun run;
+  try {
+    run.toFrameMs = (std::stod(said) - start) / 1e6;
+  } catch (const std::exception&) {
+    *error = "the game marked no first frame";
+    return std::nullopt;
+  }
+  run.toExitMs = (end - start) / 1e6;
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  return run;
+}
+
+// Times start-up to the first frame: the benchmark's time is exec to that frame.
+void startupToFirstFrame(benchmark::State& state, const std::string& script, std::vector<std::string> args) {
+  std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("latchkey_first_frame_" + std::to_string(getpid()) + ".script");
+  std::ofstream(file) << script;
+  args.push_back("--script");
+  args.push_back(file.string());
+  double exitMs = 0, peakMb = 0;
+  for (auto _ : state) {
+    std::string error;
+    auto run = runToFirstFrame(args, &error);
+    if (!run) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.SetIterationTime(run->toFrameMs / 1000.0);
+    exitMs += run->toExitMs;
+    peakMb = std::max(peakMb, run->peakMb);
+  }
+  std::filesystem::remove(file);
+  state.counters["exec_to_exit_ms"] = benchmark::Counter(exitMs, benchmark::Counter::kAvgIterations);
+  state.counters["peak_rss_MB"] = peakMb;
+}
+
+// The whole headless process: exec to the title drawn (a pixel check makes it draw the frame).
+void BM_StartupHeadlessToTitleFrame(benchmark::State& state) {
+  startupToFirstFrame(state, "wait 34\nexpect pixel 0 0 #000000 255\nexpect screen start\n",
+                      {"--headless"});
+}
+BENCHMARK(BM_StartupHeadlessToTitleFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The whole program in its window: exec to the title's first frame presented (SDL, the window, the
+// assets the title needs, the frame composed and sent).
 void BM_StartupWindowToTitleFrame(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no display (run under xvfb-run)");
     return;
   }
-  std::filesystem::path script = std::filesystem::temp_directory_path() / "latchkey_first_frame.script";
-  std::ofstream(script) << "wait 34\nexpect screen start\n";
-  std::string exe = LATCHKEY_EXE, flag = "--script", file = script.string();
-  char* argv[] = {exe.data(), flag.data(), file.data(), nullptr};
-  for (auto _ : state) {
-    pid_t pid;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) {
-      state.SkipWithError("cannot start the game");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the game did not reach its title");
-      break;
-    }
-  }
-  std::filesystem::remove(script);
+  startupToFirstFrame(state, "wait 34\nexpect screen start\n", {});
 }
-BENCHMARK(BM_StartupWindowToTitleFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupWindowToTitleFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The game's process in its window, composed as `auto` chooses (in memory under Xvfb): once `reach`
 // has been played, the share of a core its threads take over ten seconds (SDL's audio thread with

@@ -35,6 +35,7 @@ void WalkthroughPlayer::describe(lk::ClassSpec<WalkthroughPlayer>& c) {
   c.field("playing", &WalkthroughPlayer::playing);
   c.field("position", &WalkthroughPlayer::position);
   c.field("framesDrawn", &WalkthroughPlayer::framesDrawn);
+  c.field("audioOutput", &WalkthroughPlayer::audioOutput);
 }
 
 std::string WalkthroughPlayer::source() const {

@@ -47,6 +47,7 @@ class WalkthroughPlayer : public lk::Clip, public ChapterCue {
   bool playing() const { return my_player && my_player->state() == lk::VideoPlayer::State::Playing; }
   double position() const { return my_player ? my_player->position() : 0; }
   double framesDrawn() const { return my_player ? static_cast<double>(my_player->framesDrawn()) : 0; }
+  std::string audioOutput() const { return my_player ? my_player->audioOutput() : std::string(); }
 
  private:
   void init();

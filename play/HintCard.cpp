@@ -1,6 +1,7 @@
 #include "play/HintCard.h"
 
 #include "play/ChapterCue.h"
+#include "play/HelpMenu.h"
 #include "play/HintService.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
@@ -78,7 +79,7 @@ void HintCard::showMeFun() {
   auto* screen = dynamic_cast<PlayScreen*>(parent());
   if (!screen) return;
   // The walkthrough opens as from the help menu, then waits at the step's chapter, paused.
-  screen->wthrwfun();
+  if (HelpMenu* menu = screen->helpMenu()) menu->wthrwfun();
   if (auto* player = dynamic_cast<ChapterCue*>(screen->child("wthrough1"))) player->cueChapter(chapter);
 }
 

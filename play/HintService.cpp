@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "state/MyVar.h"
-#include "play/ItemCloseUps.h"
+#include "state/House.h"
 #include "runtime.h"
 
 namespace {
@@ -22,7 +22,7 @@ std::map<std::string, Reached> walk(const PlayScreen& screen, const std::string&
   while (!queue.empty()) {
     std::string view = queue.front();
     queue.pop_front();
-    if (view != start && itemCloseUpAt(view)) continue;
+    if (view != start && house(screen).closeUpAt(view)) continue;
     for (PlayScreen::Way& way : screen.waysOneStepFrom(view)) {
       if (reached.count(way.view)) continue;
       queue.push_back(way.view);

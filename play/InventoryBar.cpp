@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "state/House.h"
 #include "state/MyVar.h"
-#include "play/ItemCloseUps.h"
 #include "play/ItemUse.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
@@ -23,15 +23,6 @@ constexpr double kGlideBackFrom = 4;        // nearer than this to its slot, an 
 
 }  // namespace
 
-const std::array<std::string_view, 32>& InventoryBar::iconList() {
-  static constexpr std::array<std::string_view, 32> kIcons{
-      "",      "Paper1", "Paper2", "Paper3",  "Paper4", "Paper5", "Icon1",   "Key1",
-      "Leaf1", "Stick",  "Leaf2",  "Leaf3",   "Pin",    "Ballon", "Leaf4",   "Leaf5",
-      "Box1",  "Icon2",  "Icon3",  "Book",    "Book1",  "Icon4",  "Icon5",   "Icon6",
-      "Heart", "Knife",  "Green",  "Diomand", "Star",   "Icon7",  "Mainkey", "Photo"};
-  return kIcons;
-}
-
 void InventoryBar::describe(lk::ClassSpec<InventoryBar>& c) {
   c.frame(1, &InventoryBar::init);
   c.field("values", &InventoryBar::values);
@@ -47,9 +38,8 @@ void InventoryBar::init() {
 }
 
 void InventoryBar::prepareIcons() {
-  const auto& names = iconList();
-  for (size_t i = 1; i < names.size(); ++i) {
-    lk::DisplayObject* obj = child(names[i]);
+  for (const std::string& name : house(*this).icons) {
+    lk::DisplayObject* obj = child(name);
     if (!obj) continue;
     obj->setVisible(false);
     // An icon's frames are states (the open box), not an animation.
@@ -256,7 +246,7 @@ void InventoryBar::bstartdrag(lk::Event& e) {
   if (!pressed) return;
   h = {pressed->x(), pressed->y()};
   curinvMc = pressed;
-  if (itemCloseUpOpenedBy(pressed->name()))
+  if (house(*this).closeUpOpenedBy(pressed->name()))
     openItemCloseUp(pressed);
   else
     startDrag(pressed);
@@ -358,12 +348,13 @@ double InventoryBar::slotX(int k) const {
 }
 
 void InventoryBar::openItemCloseUp(lk::DisplayObject* icon) {
-  const ItemCloseUp* closeUp = itemCloseUpOpenedBy(icon->name());
+  const House& rows = house(*this);
+  const ItemCloseUp* closeUp = rows.closeUpOpenedBy(icon->name());
   if (!closeUp) return;
   auto* screen = dynamic_cast<lk::Clip*>(parent());
   if (!screen) return;
   // From inside one item close-up the others stay shut: its close button must lead back to a real view.
-  if (itemCloseUpAt(screen->shownLabel())) return;
+  if (rows.closeUpAt(screen->shownLabel())) return;
   myVar(*this).cframe = screen->shownFrame();
   icon->setVisible(false);
   screen->showFrame(closeUp->view);
@@ -377,8 +368,7 @@ std::vector<std::string> InventoryBar::iconNamesLeftToRight() const {
 }
 
 lk::DisplayObject* InventoryBar::icon(std::string_view name) const {
-  const auto& names = iconList();
-  if (name.empty() || std::find(names.begin() + 1, names.end(), name) == names.end()) return nullptr;
+  if (name.empty() || !runtime() || !house(*this).hasIcon(name)) return nullptr;
   return child(name);
 }
 

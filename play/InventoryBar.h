@@ -1,12 +1,11 @@
 // The inventory bar `speedControl`: the row of picked-up item icons along the bottom of the play screen.
 //
-// The bar owns one icon clip per item (named as in iconList()); an icon is in the row while it is in
+// The bar owns one icon clip per item (the house's icon rows, house/items.house); an icon is in the row while it is in
 // andInvArray. Four slots are visible at x = 100..400 (bar coordinates, y = values); icons that stand
 // outside them are clipped away, drawing and input alike. The bar is a child of PlayScreen and reaches
 // its siblings `Larrow`, `Rarrow` and `refInvMc` through its parent.
 #pragma once
 
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,8 +19,6 @@ class InventoryBar : public lk::Clip {
  public:
   static void describe(lk::ClassSpec<InventoryBar>& c);
 
-  // Every icon the bar can hold, in their fixed order; entry 0 is an empty placeholder.
-  static const std::array<std::string_view, 32>& iconList();
   // The part of the bar (its own coordinates) where icons can be seen and pressed: the four slots.
   static constexpr lk::Rect kSlotWindow{55, 0, 390, 80};
   // A slot around an icon's origin: all of it takes the icon's press, not only the drawn pixels (a

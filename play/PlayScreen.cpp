@@ -8,9 +8,8 @@
 
 #include "state/House.h"
 #include "state/MyVar.h"
-#include "play/HintCard.h"
+#include "play/HelpMenu.h"
 #include "play/InventoryBar.h"
-#include "play/ItemCloseUps.h"
 #include "play/PlayScreenHost.h"
 #include "runtime.h"
 
@@ -19,119 +18,10 @@ using lk::EventType;
 
 namespace {
 
-enum class ViewKind {
-  Room,            // walked by the side arrows and horizontal swipes
-  CloseUp,         // left by the down arrow or an upward swipe, to its room
-  ItemCloseUp,     // opened from a bar icon, left by `closebtn` to the saved view
-  CloseButtonOnly  // "f27": left by `closebtn1` to "f1"
-};
-
-struct ViewRow {
-  const char* label;
-  ViewKind kind;
-  const char* left;      // room reached by the left arrow (rooms only)
-  const char* right;     // room reached by the right arrow (rooms only)
-  const char* back;      // room reached by the down arrow (close-ups only)
-  const char* clueFlag;  // set on every arrival: seeing the view is enough
-};
-
-constexpr ViewKind kRoom = ViewKind::Room;
-constexpr ViewKind kClose = ViewKind::CloseUp;
-constexpr ViewKind kItem = ViewKind::ItemCloseUp;
-
-// Every view of the house, in frame order.
-constexpr std::array<ViewRow, 44> kViews{{
-    {"main", kRoom, nullptr, "f1", nullptr, nullptr},
-    {"f1", kRoom, "main", "f2", nullptr, nullptr},
-    {"f2", kRoom, "f1", "f3", nullptr, nullptr},
-    {"f3", kRoom, "f2", nullptr, nullptr, nullptr},
-    {"f4", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f5", kItem, nullptr, nullptr, nullptr, nullptr},
-    {"f6", kClose, nullptr, nullptr, "f2", nullptr},
-    {"f7", kClose, nullptr, nullptr, "main", nullptr},
-    {"f8", kClose, nullptr, nullptr, "f3", "successknow"},
-    {"f9", kClose, nullptr, nullptr, "main", nullptr},
-    {"f10", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f11", kClose, nullptr, nullptr, "f2", "number539know"},
-    {"f12", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f13", kClose, nullptr, nullptr, "main", nullptr},
-    {"f14", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f15", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f16", kClose, nullptr, nullptr, "main", nullptr},
-    {"f17", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f18", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f19", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f20", kClose, nullptr, nullptr, "f2", nullptr},
-    {"f21", kItem, nullptr, nullptr, nullptr, nullptr},
-    {"f22", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f23", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f24", kItem, nullptr, nullptr, nullptr, nullptr},
-    {"f25", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f26", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f27", ViewKind::CloseButtonOnly, nullptr, nullptr, nullptr, nullptr},
-    {"f28", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f29", kItem, nullptr, nullptr, nullptr, nullptr},
-    {"f30", kClose, nullptr, nullptr, "f2", nullptr},
-    {"f31", kClose, nullptr, nullptr, "main", nullptr},
-    {"f32", kClose, nullptr, nullptr, "main", "fish"},
-    {"f33", kClose, nullptr, nullptr, "f3", "snake"},
-    {"f34", kClose, nullptr, nullptr, "f2", "dinosaur"},
-    {"f35", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f36", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f37", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f38", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f39", kItem, nullptr, nullptr, nullptr, nullptr},
-    {"f40", kClose, nullptr, nullptr, "f2", nullptr},
-    {"f41", kClose, nullptr, nullptr, "f3", nullptr},
-    {"f42", kClose, nullptr, nullptr, "f1", nullptr},
-    {"f43", kClose, nullptr, nullptr, "main", nullptr},
-}};
-
-const ViewRow* viewRow(std::string_view label) {
-  for (const ViewRow& row : kViews)
-    if (label == row.label) return &row;
-  return nullptr;
+// The house's row of a view; nullptr for a frame that is not one.
+const ViewRow* viewRow(const lk::DisplayObject& screen, std::string_view label) {
+  return house(screen).view(label);
 }
-
-struct HotspotRow {
-  const char* name;
-  const char* room;
-  const char* gate;  // the close-up has nothing more to offer once this is set; nullptr: never
-  const char* target;
-};
-
-constexpr std::array<HotspotRow, 33> kHotspots{{
-    {"m1", "main", "paper1_Taken", "f7"},  {"m2", "main", "paper2_Taken", "f9"},
-    {"m3", "main", "icon1_Taken", "f13"},  {"m4", "main", "stick_Taken", "f16"},
-    {"m5", "main", "icon6_Taken", "f31"},  {"m6", "main", "number137", "f32"},
-    {"m7", "main", nullptr, "f43"},        {"m8", "f1", "paper4_Taken", "f12"},
-    {"m9", "f1", "key1_Taken", "f14"},     {"m10", "f1", "leaf3_Taken", "f18"},
-    {"m11", "f1", "icon5_Taken", "f27"},   {"m12", "f1", "book_Taken", "f28"},
-    {"m13", "f1", "heart_Taken", "f35"},   {"m14", "f1", "knife_Taken", "f37"},
-    {"m15", "f1", "mainkey_Taken", "f42"}, {"m18", "f1", "pin_Taken", "f19"},
-    {"m20", "f1", "box1_Taken", "f23"},    {"m16", "f2", "coloropen", "f6"},
-    {"m17", "f2", "number539open", "f11"}, {"m19", "f2", "ballon_Taken", "f20"},
-    {"m21", "f2", "number137", "f34"},     {"m211", "f2", "icon4_Taken", "f30"},
-    {"m22", "f2", "star_Taken", "f40"},    {"m23", "f3", "photo_Taken", "f4"},
-    {"m24", "f3", "successopen", "f8"},    {"m25", "f3", "paper3_Taken", "f10"},
-    {"m26", "f3", "leaf1_Taken", "f15"},   {"m27", "f3", "leaf2_Taken", "f17"},
-    {"m28", "f3", "leaf5_Taken", "f22"},   {"m29", "f3", "icon3_Taken", "f25"},
-    {"m30", "f3", "number137", "f33"},     {"m31", "f3", "green_Taken", "f38"},
-    {"m32", "f3", "icon7_Taken", "f41"},
-}};
-
-const HotspotRow* hotspotRow(std::string_view name) {
-  for (const HotspotRow& row : kHotspots)
-    if (name == row.name) return &row;
-  return nullptr;
-}
-
-// The help menu's panels and where each rests out of sight.
-struct HelpPanelRow {
-  const char* name;
-  double rest;
-};
-constexpr std::array<HelpPanelRow, 3> kHelpPanels{{{"instMc", -470}, {"catMc", 600}, {"moreMc", -600}}};
 
 std::string twoDigits(int32_t n) {
   return n < 10 ? "0" + std::to_string(n) : std::to_string(n);
@@ -140,8 +30,9 @@ std::string twoDigits(int32_t n) {
 }  // namespace
 
 void PlayScreen::describe(lk::ClassSpec<PlayScreen>& c) {
-  c.frame(1, &PlayScreen::init);
-  for (const ViewRow& row : kViews) c.frame(std::string(row.label), &PlayScreen::onViewFrame);
+  // Frame 1 starts the screen; the views are the rows of house/views.house, so the frames are told
+  // apart here rather than bound by label when the class is registered.
+  c.everyFrame(&PlayScreen::onFrame);
   c.field("swipe", &PlayScreen::swipe);
   c.field("fingerX", &PlayScreen::fingerX);
   c.field("fingerY", &PlayScreen::fingerY);
@@ -167,8 +58,8 @@ DisplayObject* PlayScreen::barIcon(std::string_view name) const {
   return b ? b->icon(name) : nullptr;
 }
 
-void PlayScreen::moveTo(const char* view) {
-  if (view) showFrame(view);
+void PlayScreen::moveTo(const std::string& view) {
+  if (!view.empty()) showFrame(view);
 }
 
 // --- start-up and views --------------------------------------------------------------------------
@@ -176,16 +67,7 @@ void PlayScreen::moveTo(const char* view) {
 void PlayScreen::init() {
   stop();
   swipe = false;
-  for (const char* overlay : {"HelpMc", "wthrough1"})
-    if (DisplayObject* o = child(overlay)) o->setVisible(false);
-
-  if (DisplayObject* categories = child("catMc")) {
-    for (const char* item : {"it1", "it2", "it3", "it4"})
-      if (DisplayObject* button = categories->child(item))
-        button->on(EventType::Tap, this, &PlayScreen::clickFunc);
-  }
-  wire("moreMc.closeBtn", &PlayScreen::closeFunc);
-  wire("catMc.closeBtn", &PlayScreen::catcloseFunc);
+  if (HelpMenu* menu = helpMenu()) menu->setUp();
 
   for (EventType key : {EventType::LeftKey, EventType::RightKey, EventType::DownKey})
     runtime()->app().on(key, this, &PlayScreen::arrowKey);
@@ -208,31 +90,37 @@ void PlayScreen::init() {
   visfun2();
 }
 
+void PlayScreen::onFrame() {
+  if (shownFrame() == 1)
+    init();
+  else
+    onViewFrame();
+}
+
 void PlayScreen::onViewFrame() {
   stop();
-  const ViewRow* row = viewRow(shownLabel());
+  const ViewRow* row = viewRow(*this, shownLabel());
   if (!row) return;
   SwipeAndTap();
 
   DisplayObject* left = child("leftbtn");
   DisplayObject* right = child("rightbtn");
   DisplayObject* down = child("downbtn");
-  if (left) left->setVisible(row->left != nullptr);
-  if (right) right->setVisible(row->right != nullptr);
-  if (down) down->setVisible(row->back != nullptr);
+  const bool hasDown = row->kind == ViewKind::CloseUp;
+  if (left) left->setVisible(!row->left.empty());
+  if (right) right->setVisible(!row->right.empty());
+  if (down) down->setVisible(hasDown);
 
-  if (left && row->left) left->on(EventType::Tap, this, &PlayScreen::leftbtnFun);
-  if (right && row->right) right->on(EventType::Tap, this, &PlayScreen::rightbtnFun);
-  if (down && row->back) down->on(EventType::Tap, this, &PlayScreen::downbtnFun);
-  if (row->kind == ViewKind::Room) {
-    for (const HotspotRow& spot : kHotspots)
-      if (std::string_view(spot.room) == row->label)
-        if (DisplayObject* m = child(spot.name)) m->on(EventType::Tap, this, &PlayScreen::mcfun);
-  }
+  if (left && !row->left.empty()) left->on(EventType::Tap, this, &PlayScreen::leftbtnFun);
+  if (right && !row->right.empty()) right->on(EventType::Tap, this, &PlayScreen::rightbtnFun);
+  if (down && hasDown) down->on(EventType::Tap, this, &PlayScreen::downbtnFun);
+  for (const HotspotRow& spot : house(*this).hotspots)
+    if (spot.room == row->label)
+      if (DisplayObject* m = child(spot.name)) m->on(EventType::Tap, this, &PlayScreen::mcfun);
   if (row->kind == ViewKind::ItemCloseUp) wire("closebtn", &PlayScreen::closebtnfun);
-  if (row->kind == ViewKind::CloseButtonOnly) wire("closebtn1", &PlayScreen::closebtn1fun);
+  if (row->kind == ViewKind::CloseButton) wire("closebtn1", &PlayScreen::closebtn1fun);
 
-  if (row->clueFlag) myVar(*this).raise(row->clueFlag);
+  if (!row->clue.empty()) myVar(*this).raise(row->clue);
   if (const DialLockRow* lock = house(*this).lock(row->label)) setUpDials(*lock);
   // The pictures of this view and of those one step away are made off the frame path, so that a
   // step never waits for them.
@@ -244,7 +132,7 @@ void PlayScreen::onViewFrame() {
 
 std::vector<PlayScreen::Way> PlayScreen::waysOneStepFrom(std::string_view view) const {
   std::vector<Way> out;
-  const ViewRow* row = viewRow(view);
+  const ViewRow* row = viewRow(*this, view);
   if (!row) return out;
   auto add = [&](std::string_view v, std::string_view tap) {
     if (v.empty() || v == view) return;
@@ -252,25 +140,23 @@ std::vector<PlayScreen::Way> PlayScreen::waysOneStepFrom(std::string_view view) 
       if (w.view == v) return;
     out.push_back({std::string(v), std::string(tap)});
   };
-  if (row->left) add(row->left, "leftbtn");
-  if (row->right) add(row->right, "rightbtn");
-  if (row->kind == ViewKind::Room) {
-    const MyVar& state = myVar(*this);
-    for (const HotspotRow& spot : kHotspots)
-      if (view == spot.room && !state.isSet(spot.gate)) add(spot.target, spot.name);
-  }
-  if (row->back) add(row->back, "downbtn");
-  if (row->kind == ViewKind::CloseButtonOnly) add("f1", "closebtn1");
+  add(row->left, "leftbtn");
+  add(row->right, "rightbtn");
+  const MyVar& state = myVar(*this);
+  for (const HotspotRow& spot : house(*this).hotspots)
+    if (view == spot.room && !state.isSet(spot.gate)) add(spot.target, spot.name);
+  if (row->kind == ViewKind::CloseUp) add(row->back, "downbtn");
+  if (row->kind == ViewKind::CloseButton) add(row->back, "closebtn1");
   if (row->kind == ViewKind::ItemCloseUp) {
     if (const std::optional<int>& saved = myVar(*this).cframe; saved && definition())
       add(definition()->labelAt(*saved), "closebtn");
     else
       add("main", "closebtn");
   } else {
-    for (const ItemCloseUp& c : kItemCloseUps) {
-      for (std::string_view name : {c.icon, c.alsoOpenedBy}) {
+    for (const ItemCloseUp& c : house(*this).closeUps) {
+      for (const std::string& name : {c.icon, c.alsoOpenedBy}) {
         const DisplayObject* icon = name.empty() ? nullptr : barIcon(name);
-        if (icon && icon->visible()) add(c.view, "speedControl." + std::string(name));
+        if (icon && icon->visible()) add(c.view, "speedControl." + name);
       }
     }
   }
@@ -302,7 +188,7 @@ void PlayScreen::onTouchBegin(lk::Event& touch) {
 void PlayScreen::onTouchEnd(lk::Event& touch) {
   PlayScreenHost* screens = flow();
   if ((screens && screens->Pause) || swipe) return;
-  const ViewRow* row = viewRow(shownLabel());
+  const ViewRow* row = viewRow(*this, shownLabel());
   if (!row) return;
   double endX = touch.where.x, endY = touch.where.y;
   bool level = fingerY - 100 < endY && endY < fingerY + 100;
@@ -313,17 +199,17 @@ void PlayScreen::onTouchEnd(lk::Event& touch) {
   };
 
   if (endX < fingerX - 150 && level) {
-    if (shown("rightbtn") && !myVar(*this).IsClick && row->right) {
+    if (shown("rightbtn") && !myVar(*this).IsClick && !row->right.empty()) {
       remov();
       moveTo(row->right);
     }
   } else if (endX > fingerX + 150 && level) {
-    if (shown("leftbtn") && !myVar(*this).IsClick && row->left) {
+    if (shown("leftbtn") && !myVar(*this).IsClick && !row->left.empty()) {
       remov();
       moveTo(row->left);
     }
   } else if (endY < fingerY - 150 && upright) {
-    if (shown("downbtn") && !myVar(*this).IsClick) moveTo(row->back);
+    if (shown("downbtn") && !myVar(*this).IsClick && row->kind == ViewKind::CloseUp) moveTo(row->back);
   }
 }
 
@@ -357,17 +243,17 @@ void PlayScreen::arrowKey(lk::Event& key) {
 
 void PlayScreen::leftbtnFun() {
   unwire("leftbtn", &PlayScreen::leftbtnFun);
-  if (const ViewRow* row = viewRow(shownLabel())) moveTo(row->left);
+  if (const ViewRow* row = viewRow(*this, shownLabel())) moveTo(row->left);
 }
 
 void PlayScreen::rightbtnFun() {
   unwire("rightbtn", &PlayScreen::rightbtnFun);
-  if (const ViewRow* row = viewRow(shownLabel())) moveTo(row->right);
+  if (const ViewRow* row = viewRow(*this, shownLabel())) moveTo(row->right);
 }
 
 void PlayScreen::downbtnFun() {
   unwire("downbtn", &PlayScreen::downbtnFun);
-  if (const ViewRow* row = viewRow(shownLabel())) moveTo(row->back);
+  if (const ViewRow* row = viewRow(*this, shownLabel()); row && row->kind == ViewKind::CloseUp) moveTo(row->back);
 }
 
 void PlayScreen::DisabledFunc() {
@@ -386,7 +272,7 @@ void PlayScreen::EnabledFunc() {
 bool PlayScreen::timedMovesWait() const {
   // Jumping away now would destroy the animation that holds the lock before it unlocks, or leave an
   // item close-up behind with its icon hidden for good.
-  return swipe || itemCloseUpAt(shownLabel()) != nullptr;
+  return swipe || house(*this).closeUpAt(shownLabel()) != nullptr;
 }
 
 void PlayScreen::moveWhenUnlocked(const std::string& view) {
@@ -408,18 +294,18 @@ void PlayScreen::resumeTimedMove() {
 
 void PlayScreen::mcfun(lk::Event& tap) {
   DisplayObject* spot = tap.handledBy;
-  const HotspotRow* row = spot ? hotspotRow(spot->name()) : nullptr;
+  const HotspotRow* row = spot ? house(*this).hotspot(spot->name()) : nullptr;
   if (!row || myVar(*this).isSet(row->gate)) return;
   spot->off(EventType::Tap, this, &PlayScreen::mcfun);
   moveTo(row->target);
 }
 
 void PlayScreen::closebtnfun() {
-  if (const ItemCloseUp* shown = itemCloseUpAt(shownLabel())) {
+  if (const ItemCloseUp* shown = house(*this).closeUpAt(shownLabel())) {
     DisplayObject* icon = barIcon(shown->icon);
     if (myVar(*this).isSet(shown->usedUp)) {
       if (icon) icon->setVisible(false);
-      if (!shown->onceFlag || !myVar(*this).isSet(shown->onceFlag)) {
+      if (shown->onceFlag.empty() || !myVar(*this).isSet(shown->onceFlag)) {
         myVar(*this).raise(shown->onceFlag);
         invSpliceFun(icon);
       }
@@ -437,7 +323,7 @@ void PlayScreen::closebtnfun() {
 }
 
 void PlayScreen::closebtn1fun() {
-  showFrame("f1");
+  if (const ViewRow* row = viewRow(*this, shownLabel()); row && row->kind == ViewKind::CloseButton) moveTo(row->back);
 }
 
 void PlayScreen::visfun1() {
@@ -534,45 +420,19 @@ void PlayScreen::gtimefun() {
   if (auto* clock = childAs<lk::TextBox>("times")) clock->setText(smin + ":" + ssec);
 }
 
-// --- the help menu -------------------------------------------------------------------------------
+// --- the help menu and what covers the game ----------------------------------------------------
+
+HelpMenu* PlayScreen::helpMenu() const {
+  return childAs<HelpMenu>("HelpMc");
+}
 
 void PlayScreen::helpFunc() {
-  if (PlayScreenHost* screens = flow()) {
-    screens->Pause = true;
-    screens->gameDisable = true;
-  }
-  holdInput();
-  if (DisplayObject* menu = child("HelpMc")) menu->setVisible(true);
-  // From here the walkthrough can be opened: its video starts loading now, not with the play screen.
-  lk::callExposed(child("wthrough1"), "loadFun");
-  helpEnaFun();
+  if (HelpMenu* menu = helpMenu()) menu->helpFunc();
 }
 
-void PlayScreen::helpEnaFun() {
-  wire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
-  wire("HelpMc.mgame", &PlayScreen::mgamesfun);
-  wire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
-  wire("HelpMc.musicMc", &PlayScreen::musicFunc);
-  wire("HelpMc.instMc", &PlayScreen::instFunc);
-  wire("HelpMc.hintMc", &PlayScreen::hintFunc);
-}
-
-void PlayScreen::hintFunc() {
-  if (auto* card = childAs<HintCard>("hintCard")) card->open();
-}
-
-void PlayScreen::helpClsFunc() {
-  if (PlayScreenHost* screens = flow()) {
-    screens->Pause = false;
-    screens->gameDisable = false;
-  }
-  // The volume and instructions buttons stay wired; wiring them again later changes nothing.
-  unwire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
-  unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
-  unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
-  helpDisFun();
-  sendHelpPanelsHome();
-  resumeInput();
+bool PlayScreen::helpPanelUp() const {
+  HelpMenu* menu = helpMenu();
+  return menu && menu->helpPanelUp();
 }
 
 void PlayScreen::holdInput() {
@@ -596,105 +456,6 @@ void PlayScreen::resumeInput() {
     rt->setFocus(field.get());
     return;
   }
-}
-
-void PlayScreen::sendHelpPanelsHome() {
-  // A panel still sliding in when its menu closes would stay over a running game.
-  if (auto* card = childAs<HintCard>("hintCard"); card && card->visible()) card->closeFun();
-  for (const HelpPanelRow& row : kHelpPanels) {
-    DisplayObject* panel = child(row.name);
-    if (!panel || panel->y() == row.rest) continue;
-    if (std::string_view(row.name) == "moreMc") lk::callExposed(panel, "remove");
-    placePanel(row.name, row.rest);
-  }
-}
-
-bool PlayScreen::helpPanelUp() const {
-  for (const char* overlay : {"HelpMc", "wthrough1", "hintCard"})
-    if (DisplayObject* o = child(overlay); o && o->visible()) return true;
-  for (const HelpPanelRow& row : kHelpPanels)
-    if (DisplayObject* panel = child(row.name); panel && panel->y() != row.rest) return true;
-  return false;
-}
-
-void PlayScreen::helpDisFun() {
-  if (DisplayObject* menu = child("HelpMc")) menu->setVisible(false);
-}
-
-void PlayScreen::musicFunc() {
-  if (PlayScreenHost* screens = flow()) screens->muteFun();
-}
-
-void PlayScreen::instFunc() {
-  if (DisplayObject* panel = child("instMc"))
-    runtime()->tweens().to(panel, 0.2, lk::TweenTo{.y = 0}, lk::Easing::Default, 0,
-                           [this] { inscloseFunc(); });
-}
-
-void PlayScreen::inscloseFunc() {
-  wire("instMc.clsBtn", &PlayScreen::instMcClsFunc);
-}
-
-void PlayScreen::instMcClsFunc() {
-  if (DisplayObject* panel = child("instMc")) runtime()->tweens().to(panel, 0.2, lk::TweenTo{.y = -470});
-}
-
-void PlayScreen::mgamesfun() {
-  if (DisplayObject* panel = child("catMc")) runtime()->tweens().to(panel, 0.1, lk::TweenTo{.y = 0});
-}
-
-void PlayScreen::clickFunc(lk::Event& tap) {
-  if (!tap.handledBy) return;
-  const std::string& button = tap.handledBy->name();
-  str = button.size() > 2 ? button.substr(2) : std::string();
-  lk::callExposed(child("moreMc"), "Main");
-  placePanel("catMc", 600);
-  placePanel("moreMc", 0);
-}
-
-void PlayScreen::closeFunc() {
-  lk::callExposed(child("moreMc"), "remove");
-  placePanel("catMc", 0);
-  placePanel("moreMc", -600);
-}
-
-void PlayScreen::catcloseFunc() {
-  placePanel("catMc", 600);
-}
-
-void PlayScreen::placePanel(const char* name, double y) {
-  if (DisplayObject* panel = child(name)) {
-    runtime()->tweens().killTweensOf(panel);  // a slide still under way would carry it back
-    panel->setY(y);
-  }
-}
-
-void PlayScreen::wthrwfun() {
-  PlayScreenHost* screens = flow();
-  DisplayObject* overlay = child("wthrough1");
-  if (overlay) {
-    overlay->setVisible(true);
-    if (DisplayObject* close = overlay->child("wclsBtn")) close->setVisible(screens && screens->walkLoaded);
-  }
-  if (screens) screens->walkthroughShown(true);
-  unwire("HelpMc.clsBtn", &PlayScreen::helpClsFunc);
-  unwire("HelpMc.mgame", &PlayScreen::mgamesfun);
-  unwire("HelpMc.wthrwMc", &PlayScreen::wthrwfun);
-  helpDisFun();
-  sendHelpPanelsHome();
-  wire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
-}
-
-void PlayScreen::wthrwClsFunc() {
-  PlayScreenHost* screens = flow();
-  if (screens) screens->walkthroughShown(false);
-  if (screens) screens->Pause = false;
-  DisplayObject* overlay = child("wthrough1");
-  lk::callExposed(overlay, "delVideoFun");
-  if (screens) screens->gameDisable = false;
-  unwire("wthrough1.wclsBtn", &PlayScreen::wthrwClsFunc);
-  if (overlay) overlay->setVisible(false);
-  resumeInput();
 }
 
 // --- sound and the end ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The play screen `games`: the house. Frame 1 starts the game; every other frame is one view ("main" is
-// frame 2, "fK" is frame K + 2). It walks the rooms by arrows and swipes, opens close-ups from hotspots,
-// keeps the play clock, runs the help menu and the dial lock of "f35", and locks input for animations.
+// frame 2, "fK" is frame K + 2), a row of house/views.house. It walks the rooms by arrows and swipes,
+// opens close-ups from hotspots, keeps the play clock, opens the help menu, runs the dial lock of "f35",
+// and locks input for animations.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "play/DialHolder.h"
 #include "scheduler.h"
 
+class HelpMenu;
 class InventoryBar;
 class PlayScreenHost;
 struct DialLockRow;
@@ -34,7 +36,7 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   int32_t min = 0;
   std::string ssec;
   std::string smin;
-  // The catalog category chosen last, "1" to "4".
+  // The catalog category chosen last in the help menu, "1" to "4"; the list reads it.
   std::string str;
   // A timed move that came while the input lock was held or an item close-up was open waits until
   // neither holds.
@@ -67,10 +69,6 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void moveWhenUnlocked(const std::string& view);
   bool timedMovesWait() const;
   void resumeTimedMove();
-  // Puts a help panel at y at once, ending any slide of it.
-  void placePanel(const char* name, double y);
-  // The menu's panels back out of sight, at once: the menu that opened them is closing.
-  void sendHelpPanelsHome();
   // The help menu, one of its panels (sliding included) or the walkthrough covers the game.
   bool helpPanelUp() const;
   // The game is covered (the exit dialog, the help menu, the volume panel): a drag under way ends with
@@ -78,8 +76,8 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void holdInput();
   void resumeInput();
 
-  // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row of the
-  // hotspot table decides its gate and target.
+  // Hotspots and close buttons. Every hotspot shares this handler; the tapped hotspot's row in
+  // views.house decides its gate and target.
   void mcfun(lk::Event& tap);
   void closebtnfun();
   void closebtn1fun();
@@ -94,37 +92,27 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void andInvFunc(lk::DisplayObject* icon);
   void invSpliceFun(lk::DisplayObject* icon);
 
-  // Clock, help menu and its panels.
+  // The clock.
   void gtimefun();
+  // The help menu `HelpMc` (play/HelpMenu.h) and the bar's help button that opens it.
+  HelpMenu* helpMenu() const;
   void helpFunc();
-  void helpEnaFun();
-  void helpClsFunc();
-  void helpDisFun();
-  void musicFunc();
-  void instFunc();
-  void hintFunc();  // the hint card, over the help menu
-  void inscloseFunc();
-  void instMcClsFunc();
-  void mgamesfun();
-  void clickFunc(lk::Event& tap);
-  void closeFunc();
-  void catcloseFunc();
-  void wthrwfun();
-  void wthrwClsFunc();
 
   // Every sound effect of the game is asked for here; it plays through the screen container's playSound.
   void playSound(const std::string& name);
   // The player escaped: the congratulations screen follows.
   void callCong();
+  // The screen container that holds the play screen.
+  PlayScreenHost* flow() const;
   // An icon of the inventory bar by name.
   lk::DisplayObject* barIcon(std::string_view name) const;
 
  private:
+  void onFrame();
   void init();
   void onViewFrame();
   void setUpDials(const DialLockRow& lock);
-  void moveTo(const char* view);
+  void moveTo(const std::string& view);
   InventoryBar* bar() const;
-  PlayScreenHost* flow() const;
   std::weak_ptr<lk::DisplayObject> heldFocus_;
 };

@@ -114,7 +114,7 @@ class ConditionParser {
   std::size_t at_ = 0;
 };
 
-std::optional<FlagCondition> FlagCondition::parse(std::string_view text, std::string* error) {
+std::optional<FlagCondition> FlagCondition::parse(std::string_view text, std::string* error, const MyVar* names) {
   error->clear();
   ConditionParser parser(tokens(text));
   auto root = parser.all(error);
@@ -122,9 +122,10 @@ std::optional<FlagCondition> FlagCondition::parse(std::string_view text, std::st
   FlagCondition c;
   c.root_ = std::move(*root);
   c.text_ = std::string(text);
-  MyVar names;
+  const MyVar fields;
+  if (!names) names = &fields;
   for (const std::string& flag : c.flags()) {
-    if (!names.flag(flag)) {
+    if (!names->flag(flag)) {
       *error = "the game state record has no flag '" + flag + "'";
       return std::nullopt;
     }
@@ -180,9 +181,10 @@ bool Solution::open(const SolutionStep& step, const MyVar& state) const {
 
 namespace {
 
-FlagCondition condition(const lk::TextRecord& r, const std::string& text, const char* what) {
+FlagCondition condition(const lk::TextRecord& r, const std::string& text, const char* what,
+                        const SolutionChecks& checks) {
   std::string error;
-  auto c = FlagCondition::parse(text, &error);
+  auto c = FlagCondition::parse(text, &error, checks.flags);
   if (!c) r.fail(std::string(what) + ": " + error);
   return std::move(*c);
 }
@@ -213,7 +215,7 @@ SolutionStep readStep(const lk::TextRecord& r, const SolutionChecks& checks) {
   }
   const std::string* done = r.key("done");
   if (!done) r.fail("step " + step.name + " says nowhere when it is done (done=EXPR)");
-  step.done = condition(r, *done, "done");
+  step.done = condition(r, *done, "done", checks);
   if (step.view.empty()) r.fail("step " + step.name + " has no view=");
   if (checks.viewExists && !checks.viewExists(step.view)) r.fail("the play screen has no view '" + step.view + "'");
   if (step.title.empty()) r.fail("step " + step.name + " has no title=");
@@ -236,7 +238,7 @@ SolutionStep readStep(const lk::TextRecord& r, const SolutionChecks& checks) {
       line.line = c.line;
       for (const auto& [key, value] : c.keys) {
         if (key != "if") c.fail("a do line has no key '" + key + "' (only if=EXPR)");
-        line.when = condition(c, value, "if");
+        line.when = condition(c, value, "if", checks);
       }
       if (checks.lineFault)
         if (std::string fault = checks.lineFault(line.script); !fault.empty()) c.fail(fault);

@@ -27,9 +27,10 @@ struct MyVar;
 // An expression over the flags of the state record.
 class FlagCondition {
  public:
-  // Parses "leaf_hit and not (icon2_Taken or ee)"; `and` binds tighter than `or`. On a fault returns
+  // Parses "leaf_hit and not (icon2_Taken or ee)"; `and` binds tighter than `or`. Each flag must be one
+  // of `names` (a record with the house's flags; none: the record's fields). On a fault returns
   // nullopt with *error set.
-  static std::optional<FlagCondition> parse(std::string_view text, std::string* error);
+  static std::optional<FlagCondition> parse(std::string_view text, std::string* error, const MyVar* names = nullptr);
   bool holds(const MyVar& state) const;
   // Every flag named, for the load checks.
   std::vector<std::string> flags() const;
@@ -75,9 +76,10 @@ struct Solution {
   bool open(const SolutionStep& step, const MyVar& state) const;
 };
 
-// What the reader cannot know by itself: the views of the play screen, and whether a line is good
-// play script ("" when it is, else the fault).
+// What the reader cannot know by itself: the house's flags, the views of the play screen, and whether
+// a line is good play script ("" when it is, else the fault).
 struct SolutionChecks {
+  const MyVar* flags = nullptr;  // the record whose flags a condition may name; none: the fields only
   std::function<bool(std::string_view view)> viewExists;
   std::function<std::string(const std::string& scriptLine)> lineFault;
 };

@@ -1,13 +1,11 @@
 #include "puzzles/BalloonToy.h"
 
 #include "state/MyVar.h"
-#include "play/PlayScreenAccess.h"
 #include "scene/PickupSequence.h"
 
 void BalloonToy::describe(lk::ClassSpec<BalloonToy>& c) {
+  describeRuns(c);
   c.frame(1, &BalloonToy::whole);
-  c.frame("a2", &BalloonToy::popStarts);
-  c.frame(kUnlockFrame, &BalloonToy::popEnds);
   c.frame("a3", &BalloonToy::popped);
 }
 
@@ -16,16 +14,7 @@ void BalloonToy::whole() {
   if (myVar(*this).pin_hit) showFrame("a3");
 }
 
-void BalloonToy::popStarts() {
-  playScreenAbove(*this).disableInput();
-}
-
-void BalloonToy::popEnds() {
-  playScreenAbove(*this).enableInput();
-}
-
 void BalloonToy::popped() {
-  stop();
   if (lk::DisplayObject* skin = child("az")) skin->setVisible(false);
   auto* leaf = childAs<lk::Clip>("as1");
   if (!leaf) return;
@@ -36,9 +25,9 @@ void BalloonToy::popped() {
 }
 
 void LeafReveal::describe(lk::ClassSpec<LeafReveal>& c) {
+  describeRuns(c);
   c.frame(1, &LeafReveal::rest);
   c.frame("a2", &LeafReveal::comesOut);
-  c.frame(kUnlockFrame, &LeafReveal::outEnds);
   c.frame("a3", &LeafReveal::out);
 }
 
@@ -49,15 +38,9 @@ void LeafReveal::rest() {
 void LeafReveal::comesOut() {
   // Set as the leaf starts out: leaving on the frame after the unlock must not play it once more.
   myVar(*this).leafknow = true;
-  playScreenAbove(*this).disableInput();
-}
-
-void LeafReveal::outEnds() {
-  playScreenAbove(*this).enableInput();
 }
 
 void LeafReveal::out() {
-  stop();
   if (lk::DisplayObject* leaf = child("leaf4"))
-    if (const ItemRow* item = findItem("leaf4")) armPickup(*this, *leaf, *item);
+    if (const ItemRow* item = house(*this).item("leaf4")) armPickup(*this, *leaf, *item);
 }

@@ -3,28 +3,26 @@
 #pragma once
 
 #include "class_registry.h"
+#include "scene/LockedAnimation.h"
 
-class BalloonToy : public lk::Clip {
+class BalloonToy : public LockedAnimation<BalloonToy> {
  public:
   static void describe(lk::ClassSpec<BalloonToy>& c);
-  static constexpr int kUnlockFrame = 10;
+  static constexpr LockedRun kRuns[] = {{"a2", "a3"}};  // the pop
 
  private:
   void whole();
-  void popStarts();
-  void popEnds();
   void popped();
 };
 
-// Leaf 4 falling out of the popped balloon (frames 2-16, input locked), then takeable at "a3".
-class LeafReveal : public lk::Clip {
+// Leaf 4 falling out of the popped balloon (input locked from "a2"), then takeable at "a3".
+class LeafReveal : public LockedAnimation<LeafReveal> {
  public:
   static void describe(lk::ClassSpec<LeafReveal>& c);
-  static constexpr int kUnlockFrame = 16;
+  static constexpr LockedRun kRuns[] = {{"a2", "a3"}};  // the leaf comes out
 
  private:
   void rest();
   void comesOut();
-  void outEnds();
   void out();
 };

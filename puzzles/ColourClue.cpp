@@ -1,13 +1,11 @@
 #include "puzzles/ColourClue.h"
 
 #include "state/MyVar.h"
-#include "play/PlayScreenAccess.h"
 
 void ColourClue::describe(lk::ClassSpec<ColourClue>& c) {
+  describeRuns(c);
   c.frame(1, &ColourClue::covered);
-  c.frame(2, &ColourClue::uncoveringStarts);
-  c.frame(8, &ColourClue::uncoveringEnds);
-  c.frame("a3", &ColourClue::uncovered);
+  c.frame("a2", &ColourClue::uncoveringStarts);
 }
 
 void ColourClue::covered() {
@@ -24,22 +22,12 @@ void ColourClue::tapFun() {
   if (shownFrame() != 1) return;
   for (const char* part : {"mc", "ring"})
     if (lk::DisplayObject* o = child(part)) o->off(lk::EventType::Tap, this, &ColourClue::tapFun);
-  play();
+  playFrom("a2");
 }
 
 void ColourClue::uncoveringStarts() {
   // The flag goes with the first frame of the uncovering: a view left before its last frame still
   // counts the code as seen, and shows the painting uncovered next time.
   myVar(*this).colorknow = true;
-  PlayScreenAccess screen = playScreenAbove(*this);
-  screen.disableInput();
-  screen.playSound("door");
-}
-
-void ColourClue::uncoveringEnds() {
-  playScreenAbove(*this).enableInput();
-}
-
-void ColourClue::uncovered() {
-  stop();
+  playScreenAbove(*this).playSound("door");
 }

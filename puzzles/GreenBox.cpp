@@ -1,16 +1,12 @@
 #include "puzzles/GreenBox.h"
 
 #include "state/MyVar.h"
-#include "play/PlayScreenAccess.h"
 #include "scene/PickupSequence.h"
 
 void GreenBox::describe(lk::ClassSpec<GreenBox>& c) {
+  describeRuns(c);
   c.frame(1, &GreenBox::shown);
-  c.frame(kTurnLock, &GreenBox::turnStarts);
-  c.frame(kTurnUnlock, &GreenBox::unlock);
   c.frame("a2", &GreenBox::facing);
-  c.frame("a5", &GreenBox::cutStarts);
-  c.frame(kCutUnlock, &GreenBox::unlock);
   c.frame("a3", &GreenBox::open);
 }
 
@@ -25,25 +21,11 @@ void GreenBox::shown() {
   play();
 }
 
-void GreenBox::turnStarts() {
-  playScreenAbove(*this).disableInput();
-}
-
-void GreenBox::unlock() {
-  playScreenAbove(*this).enableInput();
-}
-
 void GreenBox::facing() {
-  stop();
   if (myVar(*this).knife_hit) showFrame("a3");
 }
 
-void GreenBox::cutStarts() {
-  playScreenAbove(*this).disableInput();
-}
-
 void GreenBox::open() {
-  stop();
   if (lk::DisplayObject* diamond = child("diomand"))
-    if (const ItemRow* item = findItem("diomand")) armPickup(*this, *diamond, *item);
+    if (const ItemRow* item = house(*this).item("diomand")) armPickup(*this, *diamond, *item);
 }

@@ -16,7 +16,7 @@ void LeafBox::closed() {
 void LeafBox::open() {
   stop();
   if (lk::DisplayObject* icon = child("icon2"))
-    if (const ItemRow* item = findItem("icon2")) armPickup(*this, *icon, *item);
+    if (const ItemRow* item = house(*this).item("icon2")) armPickup(*this, *icon, *item);
 }
 
 void IconPanel::describe(lk::ClassSpec<IconPanel>& c) {

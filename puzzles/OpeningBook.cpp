@@ -1,13 +1,11 @@
 #include "puzzles/OpeningBook.h"
 
 #include "state/MyVar.h"
-#include "play/PlayScreenAccess.h"
 
 void OpeningBook::describe(lk::ClassSpec<OpeningBook>& c) {
+  describeRuns(c);
   c.frame(1, &OpeningBook::closedCover);
-  c.frame(2, &OpeningBook::opening);
-  c.frame(kUnlockFrame, &OpeningBook::openEnds);
-  c.frame("a3", &OpeningBook::opened);
+  c.frame("a2", &OpeningBook::opening);
 }
 
 void OpeningBook::closedCover() {
@@ -21,19 +19,10 @@ void OpeningBook::closedCover() {
 
 void OpeningBook::coverFun() {
   if (lk::DisplayObject* cover = child("mc")) cover->off(lk::EventType::Tap, this, &OpeningBook::coverFun);
-  playFrom(2);
+  playFrom("a2");
 }
 
 void OpeningBook::opening() {
   // Set as the cover starts to open: a close-up left on the frame after the unlock still counts it.
   myVar(*this).bookopen = true;
-  playScreenAbove(*this).disableInput();
-}
-
-void OpeningBook::openEnds() {
-  playScreenAbove(*this).enableInput();
-}
-
-void OpeningBook::opened() {
-  stop();
 }

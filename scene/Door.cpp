@@ -61,8 +61,8 @@ void Door::onFrame() {
     if (!r.keySequence) screen.disableInput();
     screen.playSound("door");
     // An item already taken is not seen while the door swings open.
-    const ItemRow* item = findItem(row_->item);
-    if (lk::DisplayObject* picture = itemPicture(); picture && item && myVar(*this).*item->taken) picture->setVisible(false);
+    const ItemRow* item = house(*this).item(row_->item);
+    if (lk::DisplayObject* picture = itemPicture(); picture && item && myVar(*this).isSet(item->taken)) picture->setVisible(false);
   }
   if (frame == r.openUnlock) screen.enableInput();
   if (frame == r.a3) openStill();
@@ -104,7 +104,7 @@ void Door::startRule() {
 
 void Door::openStill() {
   stop();
-  if (const ItemRow* item = findItem(row_->item))
+  if (const ItemRow* item = house(*this).item(row_->item))
     if (lk::DisplayObject* picture = itemPicture()) armPickup(*this, *picture, *item);
   if (const bool* closed = doorFlag("_close"); closed && *closed) {
     // Restored closed: the item lies behind the closed door, absent from "a5".

@@ -53,8 +53,8 @@ void DoorMirror::onFrame() {
   if (frame == a3_) {
     // Every copy rests here (or closed at "a5"); a copy never plays its door's closing by itself.
     stop();
-    const ItemRow* item = findItem(door_->item);
-    if (lk::DisplayObject* picture = child(door_->item); picture && item && myVar(*this).*item->taken) picture->setVisible(false);
+    const ItemRow* item = house(*this).item(door_->item);
+    if (lk::DisplayObject* picture = child(door_->item); picture && item && myVar(*this).isSet(item->taken)) picture->setVisible(false);
     const bool* closed = myVar(*this).flag("door" + std::to_string(door_->number) + "_close");
     if (closed && *closed) showFrame(a5_);
     return;

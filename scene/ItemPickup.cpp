@@ -11,7 +11,7 @@ void ItemPickup::init() {
   // The holder has a single child, the item; its instance name says which item it is.
   for (int i = 0; i < childCount(); ++i) {
     lk::DisplayObject* picture = childAt(i);
-    if (const ItemRow* item = findItem(picture->name())) {
+    if (const ItemRow* item = house(*this).item(picture->name())) {
       armPickup(*this, *picture, *item);
       return;
     }

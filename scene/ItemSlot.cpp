@@ -3,13 +3,10 @@
 #include <string>
 
 #include "state/MyVar.h"
-#include "play/PlayScreenAccess.h"
 
 void ItemSlot::describe(lk::ClassSpec<ItemSlot>& c) {
+  describeRuns(c);
   c.frame(1, &ItemSlot::init);
-  c.frame(2, &ItemSlot::placing);
-  c.frame(kUnlockFrame, &ItemSlot::placed);
-  c.frame("a3", &ItemSlot::filled);
 }
 
 const bool* ItemSlot::flag() const {
@@ -25,16 +22,4 @@ void ItemSlot::init() {
   stop();
   setChildrenTakeInput(false);
   if (const bool* f = flag(); f && *f) showFrame("a3");
-}
-
-void ItemSlot::placing() {
-  playScreenAbove(*this).disableInput();
-}
-
-void ItemSlot::placed() {
-  playScreenAbove(*this).enableInput();
-}
-
-void ItemSlot::filled() {
-  stop();
 }

@@ -2,12 +2,10 @@
 
 #include "state/MyVar.h"
 #include "scene/PickupSequence.h"
-#include "play/PlayScreenAccess.h"
 
 void StickPlace::describe(lk::ClassSpec<StickPlace>& c) {
+  describeRuns(c);
   c.frame(1, &StickPlace::init);
-  c.frame("a2", &StickPlace::digging);
-  c.frame(kUnlockFrame, &StickPlace::dug);
   c.frame("a3", &StickPlace::open);
 }
 
@@ -16,19 +14,10 @@ void StickPlace::init() {
   if (myVar(*this).stick_hit) showFrame("a3");
 }
 
-void StickPlace::digging() {
-  playScreenAbove(*this).disableInput();
-}
-
-void StickPlace::dug() {
-  playScreenAbove(*this).enableInput();
-}
-
 void StickPlace::open() {
-  stop();
   if (lk::DisplayObject* soil = child("a")) soil->setVisible(false);
   if (lk::DisplayObject* leaf = child("leaf2"))
-    if (const ItemRow* item = findItem("leaf2")) armPickup(*this, *leaf, *item);
+    if (const ItemRow* item = house(*this).item("leaf2")) armPickup(*this, *leaf, *item);
 }
 
 void StickPlaceMirror::describe(lk::ClassSpec<StickPlaceMirror>& c) {

@@ -5,16 +5,15 @@
 #pragma once
 
 #include "class_registry.h"
+#include "scene/LockedAnimation.h"
 
-class StickPlace : public lk::Clip {
+class StickPlace : public LockedAnimation<StickPlace> {
  public:
   static void describe(lk::ClassSpec<StickPlace>& c);
-  static constexpr int kUnlockFrame = 32;
+  static constexpr LockedRun kRuns[] = {{"a2", "a3"}};  // the digging
 
  private:
   void init();
-  void digging();
-  void dug();
   void open();
 };
 

@@ -1,5 +1,6 @@
 #include "state/House.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -7,78 +8,14 @@
 #include "asset_library.h"
 #include "runtime.h"
 #include "state/MyVar.h"
+#include "state/HouseRows.h"
 #include "text_records.h"
 
 namespace {
 
+using namespace houserows;
+
 constexpr std::size_t kMaxHouseFileBytes = 1u << 20;
-
-// One statement's key=value words, each used at most once and none unknown.
-class Keys {
- public:
-  Keys(const lk::TextRecord& r, std::set<std::string> known) : r_(r) {
-    std::set<std::string> seen;
-    for (const auto& [k, v] : r.keys) {
-      if (!known.count(k)) r.fail("'" + r.words[0] + "' takes no key '" + k + "'");
-      if (!seen.insert(k).second) r.fail("key '" + k + "' given twice");
-    }
-  }
-  std::string get(std::string_view name, const std::string& fallback = {}) const {
-    const std::string* v = r_.key(name);
-    return v ? *v : fallback;
-  }
-  std::string need(std::string_view name) const {
-    const std::string* v = r_.key(name);
-    if (!v || v->empty()) r_.fail("'" + r_.words[0] + "' needs " + std::string(name) + "=");
-    return *v;
-  }
-
- private:
-  const lk::TextRecord& r_;
-};
-
-// What a row names is checked where it is read: the record's flags, the library's timelines.
-struct Checker {
-  const lk::AssetLibrary& assets;
-  MyVar record;
-
-  void flag(const lk::TextRecord& r, const std::string& name) const {
-    if (!record.flag(name)) r.fail("the game state record has no flag '" + name + "'");
-  }
-  const lk::ClipDefinition& clip(const lk::TextRecord& r, const std::string& name) const {
-    const lk::ClipDefinition* def = assets.definition(name);
-    if (!def) r.fail("no clip '" + name + "' in the timelines");
-    return *def;
-  }
-  void label(const lk::TextRecord& r, const lk::ClipDefinition& def, const std::string& label) const {
-    if (def.frameOf(label) == 0) r.fail("clip '" + def.name + "' has no label '" + label + "'");
-  }
-  void child(const lk::TextRecord& r, const lk::ClipDefinition& def, const std::string& name) const {
-    for (const lk::ChildSpec& c : def.children)
-      if (c.name == name) return;
-    r.fail("clip '" + def.name + "' has no child '" + name + "'");
-  }
-  void icon(const lk::TextRecord& r, const std::string& icon) const {
-    for (const std::string& name : assets.definitionNames()) {
-      const lk::ClipDefinition* def = assets.definition(name);
-      if (def->className != "InventoryBar") continue;
-      for (const lk::ChildSpec& c : def->children)
-        if (c.name == icon) return;
-      r.fail("the inventory bar has no icon '" + icon + "'");
-    }
-    r.fail("no clip of class InventoryBar holds the icon '" + icon + "'");
-  }
-  void view(const lk::TextRecord& r, const std::string& view) const {
-    for (const std::string& name : assets.definitionNames()) {
-      const lk::ClipDefinition* def = assets.definition(name);
-      if (def->className == "PlayScreen") {
-        if (def->frameOf(view) == 0) r.fail("the play screen has no view '" + view + "'");
-        return;
-      }
-    }
-    r.fail("no clip of class PlayScreen holds the view '" + view + "'");
-  }
-};
 
 DoorStart startRule(const lk::TextRecord& r, const std::string& word, bool copy) {
   if (word == "holder") return DoorStart::Holder;
@@ -88,17 +25,6 @@ DoorStart startRule(const lk::TextRecord& r, const std::string& word, bool copy)
   r.fail("start=" + word + " is not one of holder," + std::string(copy ? "" : " control,") + " restore, guarded");
 }
 
-int positiveNumber(const lk::TextRecord& r, const std::string& key, const std::string& text) {
-  std::size_t used = 0;
-  int n = 0;
-  try {
-    n = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || n <= 0) r.fail(key + "=" + text + " is not a whole number above 0");
-  return n;
-}
 
 DoorRow readDoor(const lk::TextRecord& r, const Checker& check) {
   Keys keys(r, {"number", "item", "start", "flag", "trigger", "guard", "key", "unlock", "inside", "view",
@@ -167,31 +93,8 @@ DoorCopyRow readCopy(const lk::TextRecord& r, const Checker& check, const House&
   return c;
 }
 
-std::vector<std::string> commaList(const std::string& text) {
-  std::vector<std::string> out;
-  std::string word;
-  for (char c : text + ",") {
-    if (c != ',') {
-      word += c;
-      continue;
-    }
-    if (!word.empty()) out.push_back(word);
-    word.clear();
-  }
-  return out;
-}
 
-const lk::ClipDefinition* playScreenClip(const lk::AssetLibrary& assets) {
-  for (const std::string& name : assets.definitionNames())
-    if (const lk::ClipDefinition* def = assets.definition(name); def->className == "PlayScreen") return def;
-  return nullptr;
-}
 
-const lk::ChildSpec* childOn(const lk::ClipDefinition& def, const std::string& name, int frame) {
-  for (const lk::ChildSpec& c : def.children)
-    if (c.name == name && c.covers(frame)) return &c;
-  return nullptr;
-}
 
 DialLockRow readLock(const lk::TextRecord& r, const Checker& check) {
   Keys keys(r, {"code", "clue", "solved", "door", "guard", "usesUp", "then"});
@@ -293,26 +196,74 @@ const DoorCopyRow* House::doorCopy(std::string_view definition) const {
   return nullptr;
 }
 
+bool House::hasIcon(std::string_view icon) const {
+  return std::find(icons.begin(), icons.end(), icon) != icons.end();
+}
+
+const ItemRow* House::item(std::string_view key) const {
+  for (const ItemRow& row : items)
+    if (row.key == key) return &row;
+  return nullptr;
+}
+
+const ItemCloseUp* House::closeUpAt(std::string_view view) const {
+  for (const ItemCloseUp& c : closeUps)
+    if (c.view == view) return &c;
+  return nullptr;
+}
+
+const ItemCloseUp* House::closeUpOpenedBy(std::string_view icon) const {
+  for (const ItemCloseUp& c : closeUps)
+    if (c.icon == icon || (!c.alsoOpenedBy.empty() && c.alsoOpenedBy == icon)) return &c;
+  return nullptr;
+}
+
+const DropRule* House::dropAt(std::string_view view) const {
+  for (const DropRule& d : drops)
+    if (d.view == view) return &d;
+  return nullptr;
+}
+
+const SetCheck* House::set(std::string_view name) const {
+  for (const SetCheck& s : sets)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
 House House::load(const lk::AssetLibrary& assets) {
   const std::filesystem::path dir = std::filesystem::path(assets.dir()) / "house";
-  const std::string doors = (dir / "doors.house").string();
-  const std::string locks = (dir / "locks.house").string();
-  House house = fromText(lk::readAssetText(doors, kMaxHouseFileBytes), doors,
-                         lk::readAssetText(locks, kMaxHouseFileBytes), locks, assets);
+  auto read = [&dir](const char* name) {
+    const std::string file = (dir / name).string();
+    return HouseText{lk::readAssetText(file, kMaxHouseFileBytes), file};
+  };
+  House house = fromFiles(read("items.house"), read("drops.house"), read("doors.house"), read("locks.house"), assets);
+  const HouseText views = read("views.house");
+  readViews(house, views.text, views.file, assets);
+  house.everyViewHasARow(assets);
+  house.everyItemCloseUpHasARow();
   everyClipHasARow(house, assets, dir.string());
   return house;
 }
 
 House House::fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
                       const std::string& locksFile, const lk::AssetLibrary& assets) {
+  return fromFiles({}, {}, {doorsText, doorsFile}, {locksText, locksFile}, assets);
+}
+
+House House::fromFiles(const HouseText& items, const HouseText& drops, const HouseText& doors,
+                       const HouseText& locks, const lk::AssetLibrary& assets) {
   House house;
-  Checker check{assets, MyVar{}};
-  for (const lk::TextRecord& r : lk::parseRecords(doorsText, doorsFile)) {
+  Checker check{assets, MyVar::forHouse(assets)};
+  readItems(items, check, house);
+  readDrops(drops, check, house);
+  for (const lk::TextRecord& r : lk::parseRecords(doors.text, doors.file)) {
     if (!r.children.empty()) r.children.front().fail("a door row has no indented lines");
     if (r.words.empty()) r.fail("a row starts with door or copy");
     if (r.words[0] == "door") {
       DoorRow d = readDoor(r, check);
       if (house.door(d.definition)) r.fail("door '" + d.definition + "' has a row already");
+      // Without items.house (a test's own doors) there is nothing to hold the item to.
+      if (!items.text.empty() && !house.item(d.item)) r.fail("item=" + d.item + " has no item row in " + items.file);
       house.doors.push_back(std::move(d));
     } else if (r.words[0] == "copy") {
       DoorCopyRow c = readCopy(r, check, house);
@@ -322,7 +273,7 @@ House House::fromText(const std::string& doorsText, const std::string& doorsFile
       r.fail("unknown statement '" + r.words[0] + "' (door or copy)");
     }
   }
-  for (const lk::TextRecord& r : lk::parseRecords(locksText, locksFile)) {
+  for (const lk::TextRecord& r : lk::parseRecords(locks.text, locks.file)) {
     if (!r.children.empty()) r.children.front().fail("a lock row has no indented lines");
     if (r.words.empty()) r.fail("a row starts with lock or lockcopy");
     if (r.words[0] == "lock") {

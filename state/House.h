@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/HouseItems.h"
 #include "state/MyVar.h"
 
 namespace lk {
@@ -80,7 +81,49 @@ struct DialLockCopyRow {
   std::string lock;
 };
 
+// views.house: `view LABEL kind=room|closeup|item|closebutton [left=V] [right=V] [back=V] [clue=FLAG]`.
+enum class ViewKind {
+  Room,         // walked by the side arrows and horizontal swipes
+  CloseUp,      // left by the down arrow or an upward swipe, to `back`
+  ItemCloseUp,  // opened from a bar icon, left by `closebtn` to the view it was opened from
+  CloseButton,  // left by `closebtn1` only, to `back`
+};
+
+struct ViewRow {
+  std::string label;  // the play screen's frame label
+  ViewKind kind = ViewKind::CloseUp;
+  std::string left;   // where the left arrow leads (rooms); "" for no arrow
+  std::string right;  // where the right arrow leads (rooms)
+  std::string back;   // where the down arrow (a close-up) or `closebtn1` leads
+  std::string clue;   // set on every arrival: seeing the view is enough; "" for none
+  std::string file;
+  int line = 0;
+};
+
+// `hotspot NAME room=VIEW [gate=FLAG] target=VIEW`: a tappable child of the play screen in a room.
+struct HotspotRow {
+  std::string name;
+  std::string room;
+  std::string gate;    // once set, the tap does nothing; "": it always opens
+  std::string target;
+  std::string file;
+  int line = 0;
+};
+
+// One house file's text and the name its faults give it.
+struct HouseText {
+  std::string text;
+  std::string file;
+};
+
 struct House {
+  std::vector<ViewRow> views;  // in file order
+  std::vector<HotspotRow> hotspots;
+  std::vector<std::string> icons;  // every icon the bar can hold, in the bar's fixed order
+  std::vector<ItemRow> items;
+  std::vector<ItemCloseUp> closeUps;
+  std::vector<DropRule> drops;
+  std::vector<SetCheck> sets;
   std::vector<DoorRow> doors;
   std::vector<DoorCopyRow> doorCopies;
   std::vector<DialLockRow> locks;
@@ -89,15 +132,42 @@ struct House {
   const DialLockRow* lock(std::string_view definition) const;
   const DialLockCopyRow* lockCopy(std::string_view definition) const;
 
+  const ViewRow* view(std::string_view label) const;
+  const HotspotRow* hotspot(std::string_view name) const;
+
   const DoorRow* door(std::string_view definition) const;
   const DoorCopyRow* doorCopy(std::string_view definition) const;
+
+  bool hasIcon(std::string_view icon) const;
+  // The row of an item key; nullptr for a key that is not an item.
+  const ItemRow* item(std::string_view key) const;
+  // The close-up shown in a view; nullptr when the view is not an item close-up.
+  const ItemCloseUp* closeUpAt(std::string_view view) const;
+  // The close-up an icon opens; nullptr for an icon that is dragged instead.
+  const ItemCloseUp* closeUpOpenedBy(std::string_view icon) const;
+  // The drop rule of a view; nullptr for a view that takes no items.
+  const DropRule* dropAt(std::string_view view) const;
+  const SetCheck* set(std::string_view name) const;
 
   // Reads every table under the library's folder house/ and checks it against the library's
   // timelines and the state record. Throws lk::AssetError "FILE:LINE: fault".
   static House load(const lk::AssetLibrary& assets);
+  // The rows of items.house, drops.house, doors.house and locks.house texts, checked the same way and
+  // against each other (a door's item, a drop's icons). A file left empty holds no rows.
+  static House fromFiles(const HouseText& items, const HouseText& drops, const HouseText& doors,
+                         const HouseText& locks, const lk::AssetLibrary& assets);
   // The rows of a doors.house and a locks.house text (named as given in faults), checked the same way.
   static House fromText(const std::string& doorsText, const std::string& doorsFile, const std::string& locksText,
                         const std::string& locksFile, const lk::AssetLibrary& assets);
+  // The rows of a views.house text into `house`, checked against the play screen's timeline and the
+  // record (state/HouseViews.cpp).
+  static void readViews(House& house, const std::string& text, const std::string& file,
+                        const lk::AssetLibrary& assets);
+  // Every label of the play screen's timeline has its view row: a frame without would neither stop
+  // nor set up. Throws lk::AssetError at the play screen's clip.
+  void everyViewHasARow(const lk::AssetLibrary& assets) const;
+  // The item close-up views and the closeup rows are the same views. Throws lk::AssetError at the row.
+  void everyItemCloseUpHasARow() const;
 };
 
 // The house of a runtime, read from its assets on the first ask; a fault there is reported to the

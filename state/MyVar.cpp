@@ -1,9 +1,12 @@
 #include "state/MyVar.h"
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
+#include "asset_library.h"
 #include "runtime.h"
+#include "text_records.h"
 
 namespace {
 struct NamedFlag {
@@ -18,15 +21,18 @@ const std::vector<NamedFlag>& namedFlags() {
 #undef LATCHKEY_NAME_FLAG
   return table;
 }
+constexpr std::size_t kMaxFlagsFileBytes = 1u << 20;
 }  // namespace
 
 void MyVar::resetch() {
   for (const NamedFlag& f : namedFlags()) this->*f.field = false;
+  for (auto& [name, value] : houseFlags_) value = false;
 }
 
 bool* MyVar::flag(std::string_view name) {
   for (const NamedFlag& f : namedFlags())
     if (f.name == name) return &(this->*f.field);
+  if (auto it = houseFlags_.find(name); it != houseFlags_.end()) return &it->second;
   return nullptr;
 }
 
@@ -49,9 +55,40 @@ std::vector<std::string_view> MyVar::flagNames() {
   return out;
 }
 
+std::vector<std::string_view> MyVar::houseFlagNames() const {
+  return {houseOrder_.begin(), houseOrder_.end()};
+}
+
+MyVar MyVar::forHouse(const std::string& flagsText, const std::string& file) {
+  MyVar record;
+  for (const lk::TextRecord& r : lk::parseRecords(flagsText, file)) {
+    if (!r.children.empty()) r.children.front().fail("a flag row has no indented lines");
+    if (r.words.empty() || r.words[0] != "flag") r.fail("the house's flags are 'flag NAME' rows");
+    if (r.words.size() != 2 || !r.keys.empty()) r.fail("flag takes one name: flag NAME");
+    const std::string& name = r.words[1];
+    if (record.houseFlags_.count(name)) r.fail("flag '" + name + "' is declared twice");
+    if (record.flag(name)) r.fail("flag '" + name + "' is a field of the game state record already");
+    record.houseFlags_.emplace(name, false);
+    record.houseOrder_.push_back(name);
+  }
+  return record;
+}
+
+MyVar MyVar::forHouse(const lk::AssetLibrary& assets) {
+  const std::filesystem::path file = std::filesystem::path(assets.dir()) / "house" / "flags.house";
+  std::error_code ec;
+  if (assets.dir().empty() || !std::filesystem::exists(file, ec)) return MyVar{};
+  return forHouse(lk::readAssetText(file, kMaxFlagsFileBytes), file.string());
+}
+
 MyVar& myVar(lk::Runtime& rt) {
   if (MyVar* state = rt.service<MyVar>()) return *state;
   auto fresh = std::make_shared<MyVar>();
+  try {
+    *fresh = MyVar::forHouse(rt.assets());
+  } catch (const lk::AssetError& e) {
+    rt.reportFault(e.what());
+  }
   rt.provide(fresh);
   return *fresh;
 }

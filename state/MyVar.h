@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,7 @@
   X(aaaa) X(aaz) X(ass) X(boxreach) X(puz) X(sss) X(ss1) X(leafknow) X(eee) X(el) X(ee)
 
 namespace lk {
+class AssetLibrary;
 class DisplayObject;
 class Runtime;
 }  // namespace lk
@@ -52,13 +55,24 @@ struct MyVar {
   LATCHKEY_PROGRESS_FLAGS(LATCHKEY_DECLARE_FLAG)
 #undef LATCHKEY_DECLARE_FLAG
 
-  // Clears IsClick and every progress flag; cframe and gcount stay.
+  // Clears IsClick, every progress flag and every flag of the house; cframe and gcount stay.
   void resetch();
 
-  // The Boolean fields by name (IsClick and every progress flag), for scripts and tests.
+  // The Boolean fields by name (IsClick and every progress flag), then the flags of the house, for
+  // the house's rows, scripts and tests.
   bool* flag(std::string_view name);
   const bool* flag(std::string_view name) const;
+  // The fields' names only: the record's own flags, which every record has.
   static std::vector<std::string_view> flagNames();
+  // The flags the house adds by data, in the order its file declares them.
+  std::vector<std::string_view> houseFlagNames() const;
+
+  // A record that also holds the flags of house/flags.house (`flag NAME` rows), each false until
+  // raised, so that a door or an item added by data alone has flags of its own. A library without the
+  // file adds none. Throws lk::AssetError "FILE:LINE: fault" on a name the record has already.
+  static MyVar forHouse(const lk::AssetLibrary& assets);
+  // The same from a flags.house text, named `file` in faults.
+  static MyVar forHouse(const std::string& flagsText, const std::string& file);
 
   // The one query of a flag by name: a name the record lacks (or none) reads as false.
   bool isSet(std::string_view name) const;
@@ -68,6 +82,11 @@ struct MyVar {
   void raise(const char* name) {
     if (name) raise(std::string_view(name));
   }
+
+ private:
+  // The flags of the house by name (a map keeps each one's place while the record lives).
+  std::map<std::string, bool, std::less<>> houseFlags_;
+  std::vector<std::string> houseOrder_;
 };
 
 // The record of a runtime; the first ask provides a fresh one.

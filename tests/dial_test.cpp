@@ -42,7 +42,7 @@ struct DialFixture : ::testing::TestWithParam<const char*> {
   std::unique_ptr<lk::Runtime> rt;
   TestHolder* holder = nullptr;
   Dial* dial = nullptr;
-  const DialFrames* frames = nullptr;
+  const DialFrames* frames = nullptr;  // as the dial read them from its timeline
   bool locked = false;
   int locks = 0;
 
@@ -59,8 +59,6 @@ struct DialFixture : ::testing::TestWithParam<const char*> {
     ASSERT_NE(holder, nullptr);
     dial = holder->childAs<Dial>("d");
     ASSERT_NE(dial, nullptr);
-    frames = findDialVariant(GetParam());
-    ASSERT_NE(frames, nullptr);
     dial->findPlayScreen = [this](const lk::DisplayObject&) {
       PlayScreenAccess screen;
       screen.disableInput = [this] {
@@ -70,6 +68,8 @@ struct DialFixture : ::testing::TestWithParam<const char*> {
       screen.enableInput = [this] { locked = false; };
       return screen;
     };
+    frames = &dial->frames();
+    ASSERT_GT(frames->positions, 0) << "the dial read no frames from its timeline";
   }
   void tick() { rt->advance(rt->msToNextTick()); }
   // Ticks until the dial stands still; fails after a generous number of frames.
@@ -84,12 +84,22 @@ struct DialFixture : ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(DialFixture, TheTimelineCarriesTheVariantsStopsAndTurns) {
+  // Four positions on the colour and symbol wheels, ten on the digit wheels; every turn after the
+  // first starts on the frame right after the stop it leaves, and the last one ends on the last frame.
+  const bool digits = std::string(GetParam()).find("Digit") != std::string::npos;
+  EXPECT_EQ(frames->positions, digits ? 10 : 4);
+  EXPECT_EQ(frames->lastTurnLocked, digits);
   EXPECT_EQ(dial->frameCount(), frames->lastFrame);
-  for (size_t i = 0; i < frames->stops.size(); ++i)
+  ASSERT_EQ(frames->stops.size(), static_cast<size_t>(frames->positions - 1));
+  ASSERT_EQ(frames->turns.size(), static_cast<size_t>(frames->positions));
+  EXPECT_EQ(dial->frameOf("b1"), 2);
+  for (size_t i = 0; i < frames->stops.size(); ++i) {
     EXPECT_EQ(dial->frameOf("a" + std::to_string(i + 2)), frames->stops[i]);
+    EXPECT_EQ(dial->frameOf("b" + std::to_string(i + 2)), frames->stops[i] + 1);
+  }
   for (size_t i = 0; i < frames->turns.size(); ++i)
     EXPECT_EQ(dial->frameOf("b" + std::to_string(i + 1)), frames->turns[i]);
-  EXPECT_EQ(dial->frameOf("b1"), 2);
+  EXPECT_LT(frames->turns.back(), frames->lastFrame);
 }
 
 TEST_P(DialFixture, TapsWalkThePositionsAndCheckOnlyAtStopsTwoToP) {
@@ -183,25 +193,36 @@ TEST(DialTableTest, DigitDialsShowTheirDigitAtEachStop) {
 
 namespace {
 
-TEST(DialTableTest, ADialTimelineThatDisagreesWithTheTableIsALoadFault) {
-  // The dial plays its turns by label and stops by the table: a renamed or moved label, a variant the
-  // table lacks, or a timeline too short for its last turn stop the load at the definition's line.
+TEST(DialTableTest, ADialTimelineWhoseLabelsMakeNoWholeTurnsIsALoadFault) {
+  // The dial plays its turns and finds its stops by label: a renamed or moved label, a stop without its
+  // turn, or a timeline too short for its last turn stop the load at the definition's line.
   const std::string symbol = "class Dial\nframes 25\nlabel 7 a2\nlabel 13 a3\nlabel 20 a4\n";
+  const std::string turns = "label 2 b1\nlabel 8 b2\nlabel 14 b3\nlabel 21 b4\n";
   struct Case {
     std::string text;
     const char* fault;  // "" when the timeline is sound
   };
   const Case cases[] = {
-      {"clip SymbolDial\n" + symbol + "label 2 b1\nlabel 8 b2\nlabel 14 b3\nlabel 21 b4\n", ""},
+      {"clip SymbolDial\n" + symbol + turns, ""},
+      {"clip LockedWrap\n" + symbol + turns + "label 25 a1\n", ""},
       {"clip OddDial\nclass Dial\nframes 9\nlabel 2 b1\nlabel 5 a2\n",
-       "d.clip:1: clip 'OddDial' (class Dial) has no row in the dial table"},
+       "d.clip:1: clip 'OddDial' (class Dial) has no label 'b2'"},
       {"clip SymbolDial\n" + symbol + "label 2 b1\nlabel 8 bb2\nlabel 14 b3\nlabel 21 b4\n",
        "d.clip:1: clip 'SymbolDial' (class Dial) has no label 'b2'"},
       {"clip SymbolDial\n" + symbol + "label 2 b1\nlabel 9 b2\nlabel 14 b3\nlabel 21 b4\n",
-       "d.clip:1: clip 'SymbolDial' (class Dial) has label 'b2' on frame 9, the dial table says 8"},
-      {"clip SymbolDial\nclass Dial\nframes 24\nlabel 7 a2\nlabel 13 a3\nlabel 20 a4\nlabel 2 b1\nlabel 8 b2\n"
-       "label 14 b3\nlabel 21 b4\n",
-       "d.clip:1: clip 'SymbolDial' (class Dial) has 24 frames, the dial table ends its last turn on 25"},
+       "d.clip:1: clip 'SymbolDial' (class Dial) has its turn 'b2' on frame 9, not right after its stop 'a2' on frame 7"},
+      {"clip SymbolDial\nclass Dial\nframes 25\nlabel 7 a2\nlabel 20 a4\n" + turns,
+       "d.clip:1: clip 'SymbolDial' (class Dial) has no label 'a3'"},
+      {"clip SymbolDial\n" + symbol + "label 22 a5\n" + turns,
+       "d.clip:1: clip 'SymbolDial' (class Dial) has a stop 'a5' but only 4 turns"},
+      {"clip SymbolDial\n" + symbol + "label 2 b1\nlabel 8 b2\nlabel 21 b4\n",
+       "d.clip:1: clip 'SymbolDial' (class Dial) has no label 'b3' before 'b4'"},
+      {"clip SymbolDial\nclass Dial\nframes 25\nlabel 3 b1\nlabel 7 a2\nlabel 8 b2\n",
+       "d.clip:1: clip 'SymbolDial' (class Dial) has its first turn 'b1' on frame 3, not on frame 2"},
+      {"clip SymbolDial\nclass Dial\nframes 21\nlabel 7 a2\nlabel 13 a3\nlabel 20 a4\n" + turns,
+       "d.clip:1: clip 'SymbolDial' (class Dial) ends on frame 21, before its last turn 'b4' has run"},
+      {"clip SymbolDial\n" + symbol + turns + "label 24 a1\n",
+       "d.clip:1: clip 'SymbolDial' (class Dial) has its rest 'a1' on frame 24, not on its last frame 25"},
   };
   lk::ClassRegistry classes;
   classes.add<Dial>("Dial");

@@ -2,6 +2,10 @@
 // the first time and restores it later gets the whole state machine, closed state included.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -244,6 +248,67 @@ TEST_P(DoorRowFaults, ABadRowIsAFaultAtItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DoorRowFaults, ::testing::ValuesIn(kBadDoorRows),
                          [](const ::testing::TestParamInfo<BadDoorRow>& info) { return std::string(info.param.name); });
+
+// The game's assets with a flags.house of the test's own: every folder and house file linked, so that
+// only the flags differ from the shipped house.
+struct HouseWithFlags : ::testing::Test {
+  void write(const std::string& flags) {
+    namespace fs = std::filesystem;
+    dir = fs::temp_directory_path() / ("lk_house_flags_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "house");
+    for (const fs::directory_entry& e : fs::directory_iterator(GAME_ASSETS))
+      if (e.path().filename() != "house") fs::create_symlink(e.path(), dir / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(GAME_ASSETS) / "house"))
+      if (e.path().filename() != "flags.house") fs::create_symlink(e.path(), dir / "house" / e.path().filename());
+    std::ofstream(dir / "house" / "flags.house") << flags;
+    registerGameClasses(classes);
+    assets = std::make_unique<lk::AssetLibrary>(dir.string(), classes);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+  lk::ClassRegistry classes;
+  std::unique_ptr<lk::AssetLibrary> assets;
+};
+
+TEST_F(HouseWithFlags, RowsMayNameTheFlagsTheHouseDeclares) {
+  write("# a door and a clue added by data\nflag door30_close\nflag door30_again\nflag door30_open\nflag redknow\n");
+  const House rows = House::fromText("door Door3 number=30 item=paper3 start=control view=f10\n", "doors.house",
+                                     "lock ColourLock code=a2,a3,a4 clue=redknow solved=coloropen\n", "locks.house",
+                                     *assets);
+  ASSERT_NE(rows.door("Door3"), nullptr);
+  EXPECT_EQ(rows.lock("ColourLock")->clues, std::vector<std::string>{"redknow"});
+  EXPECT_NO_THROW(House::load(*assets));
+
+  // The runtime's record holds them, fresh and cleared with the rest.
+  lk::RecordingSound sound{nullptr};
+  lk::Runtime rt{*assets, sound};
+  MyVar& record = myVar(rt);
+  ASSERT_NE(record.flag("door30_open"), nullptr);
+  record.raise("redknow");
+  EXPECT_TRUE(record.isSet("redknow"));
+  record.resetch();
+  EXPECT_FALSE(record.isSet("redknow"));
+  EXPECT_TRUE(rt.takeFaults().empty());
+}
+
+TEST_F(HouseWithFlags, AFlagThatIsAFieldStopsTheHouseAtItsLine) {
+  write("flag lamp_Taken\nflag coloropen\n");
+  const std::string where = (dir / "house" / "flags.house").string() + ":2: flag 'coloropen' is a field";
+  try {
+    House::load(*assets);
+    FAIL() << "read without a fault";
+  } catch (const lk::AssetError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
+  }
+  // A runtime asked for its record reports the fault once and goes on with the fields alone.
+  lk::RecordingSound sound{nullptr};
+  lk::Runtime rt{*assets, sound};
+  EXPECT_EQ(myVar(rt).flag("lamp_Taken"), nullptr);
+  const std::vector<std::string> faults = rt.takeFaults();
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].rfind(where, 0), 0u) << faults[0];
+}
 
 TEST_F(GameAssets, TheShippedDoorRowsReadWithoutAFault) {
   const House rows = House::load(*assets);

@@ -225,6 +225,9 @@ TEST(HostileAssetsTest, EveryHostileFileIsAFaultNamingItAndExitOne) {
        "pictures/title_bg.svg: declares entities"},
       {"a chain of clips deeper than the cap", [=](auto& a) { text(a / "clips/deep.clip", chain); },
        "clips/deep.clip:128: clip 'Deep64' stands more than 64 clips deep"},
+      {"a view row of the house naming no view, checked",
+       [](auto& a) { text(a / "house/views.house", "# the views\nview main kind=room right=f99\n"); },
+       "house/views.house:2: right=f99 names no view", ""},
       {"frames over their cap", [](auto& a) { text(a / "clips/extra.clip", "clip Extra\nframes 200000\n"); },
        "clips/extra.clip:2: frames must lie between 1 and 100000, not 200000"},
   };

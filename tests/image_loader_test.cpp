@@ -116,6 +116,20 @@ TEST_F(Loading, AnAnswerThatIsNotAPictureOrNoAnswerLeavesItEmpty) {
   EXPECT_EQ(heard, std::vector<lk::EventType>{lk::EventType::IoError});
 }
 
+// An answer whose header claims more than the cap is refused the moment it arrives: no decoding is
+// started for it (a decoded picture is delivered only at a frame tick, and none runs here).
+TEST_F(Loading, APictureOverTheCapIsRefusedAsItArrivesWithoutBeingDecoded) {
+  std::string claims = pngBytes(2, 2, 0xFF000000);
+  for (int i = 0; i < 4; ++i) claims[16 + i] = claims[20 + i] = "\x00\x00\x4e\x20"[i];  // 20000 x 20000
+  OneShotServer server(claims, 0);
+  loader->load(rt.net(), "http://127.0.0.1:" + std::to_string(server.port()) + "/huge.png");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (heard.empty() && std::chrono::steady_clock::now() < until) rt.net().poll(20);
+  EXPECT_EQ(heard, std::vector<lk::EventType>{lk::EventType::IoError});
+  EXPECT_FALSE(loader->loading());
+  EXPECT_EQ(loader->content(), nullptr);
+}
+
 TEST_F(Loading, ADestroyedContainerHearsNothing) {
   OneShotServer server(pngBytes(4, 4, 0xFF000000), 200);
   loader->load(rt.net(), "http://127.0.0.1:" + std::to_string(server.port()) + "/a.png");

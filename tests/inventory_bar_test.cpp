@@ -10,6 +10,7 @@
 #include "asset_library.h"
 #include "headless_host.h"
 #include "play/InventoryBar.h"
+#include "tests/game_house.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ std::string screenClips() {
        "clip Arrow\nchild rect _ w=48 h=60 fill=#d9a441\n"
        "clip Square\nchild rect _ x=-32 y=-22 w=64 h=64 fill=#336699\n"
        "clip InventoryBar\nclass InventoryBar\nchild rect invBg x=-150 w=800 h=80 fill=#8a5a32\n";
-  for (size_t i = 1; i < InventoryBar::iconList().size(); ++i)
-    s << "child clip " << InventoryBar::iconList()[i] << " src=Square x=100 y=30 visible=false\n";
+  for (const std::string& icon : gameHouse().icons)
+    s << "child clip " << icon << " src=Square x=100 y=30 visible=false\n";
   s << "child clip helpBut src=Arrow x=566 y=6\n";
   return s.str();
 }
@@ -44,6 +45,8 @@ struct Bar {
     classes.add<InventoryBar>("InventoryBar");
     assets = std::make_unique<lk::AssetLibrary>(classes, screenClips(), "screen.clip");
     host = std::make_unique<lk::HeadlessHost>(*assets);
+    // The game's icons and close-ups, in a bar of squares.
+    host->runtime().provide(std::make_shared<House>(gameHouse()));
     screen = host->runtime().start("Screen");
     screen->showFrame("main");
     bar = screen->childAs<InventoryBar>("speedControl");
@@ -51,7 +54,8 @@ struct Bar {
     bar->setUp();
   }
   MyVar& state() { return myVar(host->runtime()); }
-  lk::DisplayObject* icon(int k) { return bar->icon(InventoryBar::iconList()[k]); }
+  // The k-th icon of the bar's order, from 1.
+  lk::DisplayObject* icon(int k) { return bar->icon(gameHouse().icons[k - 1]); }
   // Picks up the first n icons of the list, the way a pick-up does.
   void pickUp(int n) {
     for (int k = 1; k <= n; ++k) {
@@ -83,7 +87,7 @@ TEST(InventoryBarTest, StartsEmptyWithHiddenIconsAndDimArrows) {
   EXPECT_EQ(b.bar->values, 30);
   EXPECT_EQ(b.bar->invMoveNum, 0);
   for (int k = 1; k <= 31; ++k) {
-    ASSERT_NE(b.icon(k), nullptr) << InventoryBar::iconList()[k];
+    ASSERT_NE(b.icon(k), nullptr) << gameHouse().icons[k - 1];
     EXPECT_FALSE(b.icon(k)->visible());
     EXPECT_FALSE(b.icon(k)->childrenTakeInput());
     EXPECT_EQ(b.bar->initInd(b.icon(k)), b.bar->childIndex(b.icon(k)));
@@ -427,8 +431,8 @@ TEST(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
   ASSERT_NE(bar->helpButton(), nullptr);
   bar->prepareIcons();
   for (int k = 1; k <= 31; ++k) {
-    lk::DisplayObject* icon = bar->icon(InventoryBar::iconList()[k]);
-    ASSERT_NE(icon, nullptr) << InventoryBar::iconList()[k];
+    lk::DisplayObject* icon = bar->icon(gameHouse().icons[k - 1]);
+    ASSERT_NE(icon, nullptr) << gameHouse().icons[k - 1];
     double slot = 100 * (1 + (k - 1) % 4);
     icon->setVisible(true);
     icon->setPosition(slot, bar->values);
@@ -462,7 +466,7 @@ TEST(InventoryBarArtworkTest, EveryIconTakesAPressAnywhereInItsSlot) {
   ASSERT_NE(bar, nullptr);
   bar->prepareIcons();
   for (int k = 1; k <= 31; ++k) {
-    lk::DisplayObject* icon = bar->icon(InventoryBar::iconList()[k]);
+    lk::DisplayObject* icon = bar->icon(gameHouse().icons[k - 1]);
     ASSERT_NE(icon, nullptr);
     const double slot = 100 * (1 + (k - 1) % 4);
     icon->setVisible(true);

@@ -9,6 +9,7 @@
 #include "backends.h"
 #include "runtime.h"
 #include "scene/PickupSequence.h"
+#include "tests/game_house.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ struct PickupFixture : ::testing::Test {
   }
   // The picture is renamed to the item key, as a holder names it.
   void arm(const char* key) {
-    const ItemRow* row = findItem(key);
+    const ItemRow* row = gameHouse().item(key);
     ASSERT_NE(row, nullptr) << key;
-    iconName = std::string(row->icon);
+    iconName = row->icon;
     picture->setName(key);
     armPickup(*holder, *picture, *row, screen());
   }
@@ -73,17 +74,21 @@ struct PickupFixture : ::testing::Test {
 };
 
 TEST(ItemTableTest, HoldsEveryItemOnceWithItsIconAndFlag) {
+  const House& house = gameHouse();
   MyVar state;
-  EXPECT_EQ(itemTable().size(), 30u);
-  for (const ItemRow& row : itemTable()) {
-    EXPECT_EQ(findItem(row.key), &row);
-    std::string key(row.key);
-    EXPECT_EQ(&(state.*row.taken), state.flag(key + "_Taken")) << key;
-    std::string icon = key;
+  EXPECT_EQ(house.items.size(), 30u);
+  EXPECT_EQ(house.icons.size(), 31u);
+  for (const ItemRow& row : house.items) {
+    EXPECT_EQ(house.item(row.key), &row);
+    EXPECT_EQ(row.taken, row.key + "_Taken");
+    EXPECT_NE(state.flag(row.taken), nullptr) << row.key;
+    std::string icon = row.key;
     icon[0] = static_cast<char>(std::toupper(icon[0]));
     EXPECT_EQ(row.icon, icon);
+    EXPECT_TRUE(house.hasIcon(row.icon)) << row.key;
   }
-  EXPECT_EQ(findItem("book1"), nullptr);  // the open book is an icon, not an item
+  EXPECT_EQ(house.item("book1"), nullptr);  // the open book is an icon, not an item
+  EXPECT_TRUE(house.hasIcon("Book1"));
 }
 
 TEST(ItemDefinitionsTest, EveryPickupAndMirrorNamesItsItemByItsChild) {
@@ -98,7 +103,7 @@ TEST(ItemDefinitionsTest, EveryPickupAndMirrorNamesItsItemByItsChild) {
     const std::string& key = def->children[0].name;
     const bool pickup = def->className == "ItemPickup";
     EXPECT_EQ(name, (pickup ? "Pickup_" : "Mirror_") + key);
-    EXPECT_NE(findItem(key), nullptr) << name;
+    EXPECT_NE(gameHouse().item(key), nullptr) << name;
     EXPECT_EQ(def->children[0].source, (pickup ? "Item_" : "item_") + key) << name;
     // A picture takes no taps of its own: a pick-up's item must be a clip.
     EXPECT_EQ(def->children[0].kind, pickup ? lk::ChildKind::Clip : lk::ChildKind::Picture) << name;
@@ -125,10 +130,10 @@ TEST_P(GrowTest, TheTapRunsTheWholeSequenceOnce) {
   const GrowCase& c = GetParam();
   arm(c.key);
   arm(c.key);  // arming again adds no second listener
-  const ItemRow& row = *findItem(c.key);
-  EXPECT_FALSE(myVar(*rt).*row.taken);
+  const ItemRow& row = *gameHouse().item(c.key);
+  EXPECT_FALSE(myVar(*rt).isSet(row.taken));
   tapPicture();
-  EXPECT_TRUE(myVar(*rt).*row.taken);  // at once, before any tween
+  EXPECT_TRUE(myVar(*rt).isSet(row.taken));  // at once, before any tween
   EXPECT_TRUE(locked);
   EXPECT_EQ(sounds, std::vector<std::string>{"collect"});
   ASSERT_TRUE(picture->glow().has_value());

@@ -15,9 +15,11 @@
 #include "app/ScreenFlow.h"
 #include "state/Settings.h"
 #include "headless_host.h"
+#include "play/HelpMenu.h"
 #include "play/InventoryBar.h"
 #include "play/PlayScreen.h"
 #include "scene/Door.h"
+#include "state/House.h"
 
 namespace {
 
@@ -60,13 +62,6 @@ class PlayScreenTest : public ::testing::Test {
   AppRoot* root_ = nullptr;
 };
 
-struct Gate {
-  const char* room;
-  const char* hotspot;
-  const char* flag;
-  const char* target;
-};
-
 // A still play screen keeps nothing awake but its clock: the host may sleep until the next second.
 TEST_F(PlayScreenTest, AStillPlayScreenSleepsUntilItsClocksNextSecond) {
   host_->advance(2500);
@@ -81,64 +76,39 @@ TEST_F(PlayScreenTest, AStillPlayScreenSleepsUntilItsClocksNextSecond) {
 }
 
 TEST_F(PlayScreenTest, EachHotspotOpensItsCloseUpUntilItsGateFlagIsSet) {
-  const Gate gates[] = {
-      {"main", "m1", "paper1_Taken", "f7"}, {"main", "m2", "paper2_Taken", "f9"},
-      {"main", "m3", "icon1_Taken", "f13"}, {"main", "m4", "stick_Taken", "f16"},
-      {"main", "m5", "icon6_Taken", "f31"}, {"main", "m6", "number137", "f32"},
-      {"f1", "m8", "paper4_Taken", "f12"},  {"f1", "m9", "key1_Taken", "f14"},
-      {"f1", "m10", "leaf3_Taken", "f18"},  {"f1", "m11", "icon5_Taken", "f27"},
-      {"f1", "m12", "book_Taken", "f28"},   {"f1", "m13", "heart_Taken", "f35"},
-      {"f1", "m14", "knife_Taken", "f37"},  {"f1", "m15", "mainkey_Taken", "f42"},
-      {"f1", "m18", "pin_Taken", "f19"},    {"f1", "m20", "box1_Taken", "f23"},
-      {"f2", "m16", "coloropen", "f6"},     {"f2", "m17", "number539open", "f11"},
-      {"f2", "m19", "ballon_Taken", "f20"}, {"f2", "m21", "number137", "f34"},
-      {"f2", "m211", "icon4_Taken", "f30"}, {"f2", "m22", "star_Taken", "f40"},
-      {"f3", "m23", "photo_Taken", "f4"},   {"f3", "m24", "successopen", "f8"},
-      {"f3", "m25", "paper3_Taken", "f10"}, {"f3", "m26", "leaf1_Taken", "f15"},
-      {"f3", "m27", "leaf2_Taken", "f17"},  {"f3", "m28", "leaf5_Taken", "f22"},
-      {"f3", "m29", "icon3_Taken", "f25"},  {"f3", "m30", "number137", "f33"},
-      {"f3", "m31", "green_Taken", "f38"},  {"f3", "m32", "icon7_Taken", "f41"},
-  };
-  for (const Gate& g : gates) {
-    SCOPED_TRACE(g.hotspot);
-    bool* flag = state().flag(g.flag);
+  const House& rows = house(rt());
+  ASSERT_FALSE(rows.hotspots.empty());
+  for (const HotspotRow& spot : rows.hotspots) {
+    if (spot.gate.empty()) continue;  // the hall door's, below
+    SCOPED_TRACE(spot.name);
+    bool* flag = state().flag(spot.gate);
     ASSERT_NE(flag, nullptr);
     *flag = true;
-    screen()->showFrame(g.room);
-    for (int i = 0; i < 3; ++i) tap(screen()->child(g.hotspot));
-    EXPECT_EQ(view(), g.room);
+    screen()->showFrame(spot.room);
+    for (int i = 0; i < 3; ++i) tap(screen()->child(spot.name));
+    EXPECT_EQ(view(), spot.room);
     *flag = false;
-    tap(screen()->child(g.hotspot));
-    EXPECT_EQ(view(), g.target);
+    tap(screen()->child(spot.name));
+    EXPECT_EQ(view(), spot.target);
   }
 }
 
 TEST_F(PlayScreenTest, TheDownArrowLeadsEveryCloseUpBackToItsRoom) {
-  struct Back {
-    const char* room;
-    std::vector<const char*> closeUps;
-  };
-  const Back table[] = {
-      {"main", {"f7", "f9", "f13", "f16", "f31", "f32", "f43"}},
-      {"f1", {"f12", "f14", "f18", "f19", "f23", "f28", "f35", "f36", "f37", "f42"}},
-      {"f2", {"f6", "f11", "f20", "f30", "f34", "f40"}},
-      {"f3", {"f4", "f8", "f10", "f15", "f17", "f22", "f25", "f26", "f33", "f38", "f41"}},
-  };
-  for (const Back& b : table) {
-    for (const char* closeUp : b.closeUps) {
-      SCOPED_TRACE(closeUp);
-      screen()->showFrame(closeUp);
-      EXPECT_FALSE(screen()->child("leftbtn")->visible());
-      EXPECT_FALSE(screen()->child("rightbtn")->visible());
-      tap(screen()->child("downbtn"));
-      EXPECT_EQ(view(), b.room);
-    }
+  int closeUps = 0;
+  for (const ViewRow& row : house(rt()).views) {
+    SCOPED_TRACE(row.label);
+    screen()->showFrame(row.label);
+    if (row.kind == ViewKind::Room) continue;
+    EXPECT_FALSE(screen()->child("leftbtn")->visible());
+    EXPECT_FALSE(screen()->child("rightbtn")->visible());
+    // The item close-ups and the one left by its close button have no way down.
+    EXPECT_EQ(screen()->child("downbtn")->visible(), row.kind == ViewKind::CloseUp);
+    if (row.kind != ViewKind::CloseUp) continue;
+    ++closeUps;
+    tap(screen()->child("downbtn"));
+    EXPECT_EQ(view(), row.back);
   }
-  // The item close-ups and "f27" have no way down.
-  for (const char* closeUp : {"f5", "f21", "f24", "f27", "f29", "f39"}) {
-    screen()->showFrame(closeUp);
-    EXPECT_FALSE(screen()->child("downbtn")->visible()) << closeUp;
-  }
+  EXPECT_GT(closeUps, 0);
 }
 
 TEST_F(PlayScreenTest, TheHallDoorHotspotHasNoGate) {
@@ -408,8 +378,8 @@ TEST_F(PlayScreenTest, TheBackKeyIsConsumedWhereverTheGameAnswersIt) {
   const BackCase cases[] = {
       {"the game", [](PlayScreen&, ScreenFlow&) {}, true, true},
       {"the help menu", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); }, true, true},
-      {"the volume panel", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.musicFunc(); }, true, true},
-      {"the walkthrough", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.wthrwfun(); }, true, false},
+      {"the volume panel", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.helpMenu()->musicFunc(); }, true, true},
+      {"the walkthrough", [](PlayScreen& s, ScreenFlow&) { s.helpFunc(); s.helpMenu()->wthrwfun(); }, true, false},
       {"an open exit dialog", [](PlayScreen&, ScreenFlow& f) { f.backButOpt = 1; f.gamepfun(); }, false, true},
   };
   for (const BackCase& c : cases) {

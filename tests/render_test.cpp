@@ -474,3 +474,45 @@ TEST_F(PictureTest, RastersMadeAheadAreCountedBeforeTheyAreHandedOver) {
   EXPECT_TRUE(dynamic_cast<RasterPicture*>(pictures[4].get())->hasRasterAt(4, 4));
   EXPECT_LE(budget->peakBytes(), budget->limit());
 }
+
+// A full budget makes room before a raster is made, on the drawing thread and for the worker alike, so
+// that the new raster is made on the pages of the one it pushes out instead of on fresh ones.
+TEST_F(PictureTest, RastersAreMadeOnThePagesOfThoseEvictedForThem) {
+  const size_t one = 128 * 4 * 64;  // a 20 x 10 picture at scale 6.4: whole pages
+  ASSERT_EQ(one % PagePool::pageBytes(), 0u);
+  auto budget = std::make_shared<RasterBudget>(2 * one);
+  SvgPictureReader reader(budget);
+  std::vector<std::shared_ptr<RasterPicture>> pictures;
+  for (int i = 0; i < 4; ++i)
+    pictures.push_back(std::dynamic_pointer_cast<RasterPicture>(reader.open("bar" + std::to_string(i), (dir / "bar.svg").string())));
+  const std::shared_ptr<PagePool>& pages = budget->pages();
+  ASSERT_NE(pictures[0]->rasterAt(6.4, 6.4), nullptr);
+  ASSERT_NE(pictures[1]->rasterAt(6.4, 6.4), nullptr);
+  EXPECT_EQ(pages->mapped(), 2u);
+  budget->endFrame();
+  budget->endFrame();  // neither on screen
+
+  // Drawn in a frame: the least recently used goes first and the new one takes its pages.
+  ASSERT_NE(pictures[0]->rasterAt(6.4, 6.4), nullptr);
+  unsigned char* oldest = cairo_image_surface_get_data(pictures[1]->rasterAt(6.4, 6.4));
+  ASSERT_NE(pictures[0]->rasterAt(6.4, 6.4), nullptr);
+  budget->endFrame();
+  budget->endFrame();
+  cairo_surface_t* third = pictures[2]->rasterAt(6.4, 6.4);
+  ASSERT_NE(third, nullptr);
+  EXPECT_FALSE(pictures[1]->hasRasterAt(6.4, 6.4));
+  EXPECT_EQ(cairo_image_surface_get_data(third), oldest);
+  EXPECT_EQ(pages->mapped(), 2u);
+  EXPECT_EQ(pages->reused(), 1u);
+  EXPECT_EQ(budget->bytes(), 2 * one);
+  budget->endFrame();
+  budget->endFrame();
+
+  // Made ahead: the room reserved for it is the evicted raster's pages, kept for the worker.
+  reader.prepareAhead({{pictures[3], 6.4, 6.4}});
+  reader.ahead().waitIdle();
+  EXPECT_TRUE(pictures[3]->hasRasterAt(6.4, 6.4));
+  EXPECT_EQ(pages->mapped(), 2u);
+  EXPECT_EQ(pages->reused(), 2u);
+  EXPECT_EQ(budget->bytes() + pages->kept(), 2 * one);
+}

@@ -133,6 +133,62 @@ TEST_F(SdlSoundTest, StopAllHaltsEveryChannel) {
   EXPECT_GE(s.start("c", longWav, 0, 1, 1), 0);  // still usable afterwards
 }
 
+// The game's music takes a quarter of a second to decode: starts made at once are held until it is.
+TEST_F(SdlSoundTest, StartsOfAPreparedFileBeforeItIsDecodedPlayOnceItIs) {
+  const std::string music = std::string(GAME_ASSETS) + "/sounds/bg.ogg";
+  SdlMixerSound s;
+  ASSERT_TRUE(s.open());
+  s.prepare({music, longWav});
+  int kept = s.start("bg", music, 0, INT_MAX, 1);
+  int stopped = s.start("bg", music, 0, 1, 1);
+  int quietened = s.start("bg", music, 0, 1, 1);
+  int cleared = s.start("bg", music, 1e9, 1, 1);  // past the end: plays nothing once decoded
+  for (int id : {kept, stopped, quietened, cleared}) {
+    EXPECT_GE(id, 0);
+    EXPECT_TRUE(s.playing(id));
+  }
+  EXPECT_NE(kept, stopped);
+  s.stop(stopped);
+  s.setVolume(quietened, 0);
+  EXPECT_FALSE(s.playing(stopped));
+  EXPECT_GT(s.lengthMs(music), 1000);  // waits for the decoding
+  EXPECT_TRUE(s.playing(kept));
+  EXPECT_TRUE(s.playing(quietened));
+  EXPECT_FALSE(s.playing(stopped));
+  EXPECT_FALSE(s.playing(cleared));
+  EXPECT_NEAR(s.lengthMs(longWav), 3000, 1);
+  int later = s.start("a", longWav, 0, 1, 1);
+  EXPECT_TRUE(s.playing(later));
+  EXPECT_NE(later, kept);
+}
+
+TEST_F(SdlSoundTest, APreparedFileThatCannotBeDecodedPlaysNothing) {
+  SdlMixerSound s;
+  ASSERT_TRUE(s.open());
+  s.prepare({"/nonexistent/x.ogg"});
+  int id = s.start("x", "/nonexistent/x.ogg", 0, 1, 1);
+  EXPECT_EQ(s.lengthMs("/nonexistent/x.ogg"), -1);
+  EXPECT_FALSE(s.playing(id));
+  EXPECT_EQ(s.start("x", "/nonexistent/x.ogg", 0, 1, 1), -1);
+}
+
+TEST_F(SdlSoundTest, StopAllDropsHeldStartsAndClosingWaitsForTheDecoder) {
+  const std::string music = std::string(GAME_ASSETS) + "/sounds/bg.ogg";
+  {
+    SdlMixerSound s;
+    ASSERT_TRUE(s.open());
+    s.prepare({music});
+    int id = s.start("bg", music, 0, 1, 1);
+    s.stopAll();
+    EXPECT_FALSE(s.playing(id));
+    EXPECT_GT(s.lengthMs(music), 1000);
+    EXPECT_FALSE(s.playing(id));
+  }
+  SdlMixerSound closedEarly;  // destroyed while its decoder runs
+  closedEarly.prepare({music});
+  closedEarly.start("bg", music, 0, 1, 1);
+}
+
 TEST_F(SdlSoundTest, WithoutAnAudioDeviceEverythingIsSilent) {
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   SdlMixerSound s;

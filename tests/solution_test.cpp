@@ -113,6 +113,25 @@ const FaultCase kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, SolutionFaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return "case" + std::to_string(info.index); });
 
+TEST(SolutionTest, ConditionsMayNameTheHousesOwnFlags) {
+  const char* text = "step lamp view=main done=\"lamp_Taken and not fish\" title=A\n" TEXTS "  do wait 2 if=lamp_lit\n";
+  const MyVar record = MyVar::forHouse("flag lamp_Taken\nflag lamp_lit\n", "flags.house");
+  SolutionChecks checks = fixtureChecks();
+  checks.flags = &record;
+  Solution s = parseSolution(text, "t.house", checks);
+  MyVar state = record;
+  EXPECT_FALSE(s.done(s.steps[0], state));
+  state.raise("lamp_Taken");
+  EXPECT_TRUE(s.done(s.steps[0], state));
+  // Without the house's flags the same step names a flag the record lacks.
+  try {
+    parseSolution(text, "t.house", fixtureChecks());
+    FAIL() << "no fault";
+  } catch (const lk::AssetError& e) {
+    EXPECT_STREQ(e.what(), "t.house:1: done: the game state record has no flag 'lamp_Taken'");
+  }
+}
+
 TEST(SolutionTest, ConditionsCombineAndOrNot) {
   std::string error;
   auto c = FlagCondition::parse("fish and not snake or (dinosaur and snake)", &error);

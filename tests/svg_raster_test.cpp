@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -137,4 +138,55 @@ TEST(SvgRasterTest, BandsAndSnappedTilesDrawTheSamePicture) {
   EXPECT_EQ(px[(ph - 1) * stride + (pw - 1) * 4 + 3], 255);
   g_object_unref(svg);
   std::filesystem::remove_all(dir);
+}
+
+TEST(SvgRasterTest, AResampleIsTheSameOnOneThreadOrManyAndCloseToOnePainting) {
+  // A busy source, so that every smoothed pixel depends on its exact place in it.
+  const int fw = 651, fh = 397;
+  cairo_surface_t* from = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fw, fh);
+  unsigned char* px = cairo_image_surface_get_data(from);
+  int stride = cairo_image_surface_get_stride(from);
+  for (int y = 0; y < fh; ++y)
+    for (int x = 0; x < fw; ++x) {
+      uint32_t a = (x * 7 + y * 13) % 256, v = (x * x + y * 31) % (a + 1);
+      reinterpret_cast<uint32_t*>(px + y * stride)[x] = a << 24 | v << 16 | (v / 2) << 8 | (v / 3);
+    }
+  cairo_surface_mark_dirty(from);
+  // Scales a little below one, as a snapped picture is resampled; sizes whose rows do not split evenly.
+  struct Case {
+    double rx, ry;
+    int w, h;
+  };
+  BandPool pool(3);
+  for (const Case& c : {Case{0.96, 1.0, 625, 397}, Case{1.0, 2.25 / 2.3, 651, 389}, Case{2.4 / 2.5, 2.25 / 2.333, 625, 383}}) {
+    auto resampled = [&](BandPool* threads) {
+      cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.w, c.h);
+      // Whatever the pages held before is painted over.
+      std::memset(cairo_image_surface_get_data(to), 0x5A, size_t(cairo_image_surface_get_stride(to)) * c.h);
+      cairo_surface_mark_dirty(to);
+      resampleRaster(from, to, c.rx, c.ry, threads);
+      cairo_surface_flush(to);
+      return to;
+    };
+    Drawn alone{resampled(nullptr)}, shared{resampled(&pool)};
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(alone.s), cairo_image_surface_get_data(shared.s),
+                          size_t(cairo_image_surface_get_stride(alone.s)) * c.h),
+              0)
+        << c.w << " x " << c.h;
+    // One painting of the whole picture, up to a step or two of rounding here and there.
+    Drawn whole{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.w, c.h)};
+    cairo_t* cr = cairo_create(whole.s);
+    cairo_scale(cr, c.rx, c.ry);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(whole.s);
+    int worst = 0;
+    EXPECT_LT(meanDifference(whole.s, alone.s, &worst), 0.05) << c.w << " x " << c.h;
+    EXPECT_LE(worst, 2);
+  }
+  cairo_surface_destroy(from);
 }

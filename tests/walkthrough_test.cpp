@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <functional>
 
@@ -108,6 +109,8 @@ TEST(WalkthroughTest, ReadyWhileHiddenCuesSecondOnePausedAndDrawsOneFrame) {
   EXPECT_NEAR(game.player().duration(), 2.0, 0.15);
   EXPECT_EQ(game.player().width(), 650);
   EXPECT_EQ(game.player().height(), 450);
+  EXPECT_EQ(game.player().decodedSize().width, 160);  // the video's own size, whatever it is drawn at
+  EXPECT_EQ(game.player().decodedSize().height, 112);
   // Hidden, only the cued frame is drawn; then the idle player lets the game sleep.
   game.host->advance(500);
   EXPECT_EQ(game.player().framesDrawn(), 1u);
@@ -238,6 +241,38 @@ TEST(WalkthroughTest, WithoutLibmpvTheVideoFailsAndTheOverlayOpensEmpty) {
   EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
   game.rt().key(lk::EventType::BackKey);
   EXPECT_FALSE(game.overlay().visible());
+}
+
+// A video's size is input: one 8000 x 8000 frame fits in 100 KB and takes hundreds of MB to decode.
+TEST(WalkthroughTest, AVideoLargerThanTheCapFailsAndTheOverlayOpensEmpty) {
+  Game game(HUGE_VIDEO_WEBM);
+  game.helpMenu();
+  ASSERT_TRUE(game.waitFor([&] { return game.player().state() != lk::VideoPlayer::State::Loading; }));
+  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
+  EXPECT_EQ(game.player().decodedSize().width, 0);
+  EXPECT_FALSE(game.flow().walkLoaded);
+  game.open();
+  EXPECT_FALSE(game.shown(game.closeButton()));
+  EXPECT_FALSE(game.shown(game.overlay().child("controls")));
+  game.rt().key(lk::EventType::BackKey);
+  EXPECT_FALSE(game.overlay().visible());
+}
+
+TEST(WalkthroughTest, FramesLargerThanTheirFileClaimsAreNotDecoded) {
+  // The stream's header (bytes 12 to 15: width and height) claims 160 x 112; its frame is 8000 x 8000.
+  std::ifstream in(HUGE_VIDEO_IVF, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 32u);
+  bytes.replace(12, 4, std::string("\xa0\x00\x70\x00", 4));
+  fs::path lying = fs::path(testing::TempDir()) / "lying_walkthrough.ivf";
+  std::ofstream(lying, std::ios::binary) << bytes;
+
+  Game game(lying.string());
+  game.helpMenu();
+  ASSERT_TRUE(game.waitFor([&] { return game.player().state() != lk::VideoPlayer::State::Loading; }));
+  game.host->advance(300);
+  lk::VideoPlayer::FrameSize decoded = game.player().decodedSize();
+  EXPECT_LE(decoded.width * decoded.height, lk::VideoPlayer::kMaxPixels) << decoded.width << "x" << decoded.height;
 }
 
 TEST(WalkthroughTest, TwoGamesInARowEachLoadTheirOwnPlayer) {

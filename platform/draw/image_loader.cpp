@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "image_header.h"
@@ -37,6 +38,15 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   }
 }
 
+// The header first: only the formats icons come in, and no size beyond the cap, before any decoding.
+std::optional<ImageHeader> admitted(const std::string& bytes) {
+  auto header = readImageHeader(bytes);
+  if (!header || header->width < 1 || header->height < 1 || header->width > ImageLoader::kMaxSide ||
+      header->height > ImageLoader::kMaxSide)
+    return std::nullopt;
+  return header;
+}
+
 }  // namespace
 
 // What the decoding thread hands back; shared, so that a loader gone meanwhile leaves it to the thread.
@@ -51,10 +61,8 @@ struct ImageLoader::Decoding {
 };
 
 cairo_surface_t* ImageLoader::decode(const std::string& bytes, int fitWidth, int fitHeight) {
-  // The header first: only the formats icons come in, and no size beyond the cap, before any decoding.
-  auto header = readImageHeader(bytes);
-  if (!header || header->width < 1 || header->height < 1 || header->width > kMaxSide || header->height > kMaxSide)
-    return nullptr;
+  auto header = admitted(bytes);
+  if (!header) return nullptr;
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(header->format.c_str(), &error);
   if (!loader) {
@@ -129,6 +137,8 @@ void ImageLoader::load(Net& net, const std::string& url) {
 }
 
 void ImageLoader::startDecoding(std::string bytes, const std::string& url) {
+  // Refused by its header as it arrives: no thread and no pixels for what will not be decoded.
+  if (!admitted(bytes)) return finish(EventType::IoError);
   auto job = std::make_shared<Decoding>();
   decoding_ = job;
   decodingUrl_ = url;

@@ -3,8 +3,8 @@
 // Complete; a failed transfer or an unreadable answer sends IoError and leaves the container empty.
 //
 // An answer is not trusted: only PNG, JPEG and GIF are decoded (never SVG or the other formats
-// gdk-pixbuf knows), a picture whose header claims more than kMaxSide a side is refused before a pixel
-// is decoded, and one larger than the size it is shown at (setFitSize) is kept at that size. Decoding
+// gdk-pixbuf knows), a picture whose header claims more than kMaxSide a side is refused as it arrives,
+// before any decoding starts, and one larger than the size it is shown at (setFitSize) is kept at that size. Decoding
 // runs on a thread of its own; the picture is delivered at a frame tick, for which a headless tick
 // waits in real time as it does for the network.
 #pragma once

@@ -27,7 +27,7 @@ size_t PagePool::roundUp(size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-void* PagePool::take(size_t bytes, bool prefault) {
+void* PagePool::take(size_t bytes, bool prefault, bool clear) {
   if (bytes == 0) return nullptr;
   size_t need = roundUp(bytes);
   void* at = nullptr;
@@ -48,7 +48,7 @@ void* PagePool::take(size_t bytes, bool prefault) {
     }
   }
   if (at) {
-    std::memset(at, 0, need);
+    if (clear) std::memset(at, 0, need);
     return at;
   }
   // Fresh anonymous pages are already clear.

@@ -20,10 +20,11 @@ class PagePool {
   PagePool(const PagePool&) = delete;
   PagePool& operator=(const PagePool&) = delete;
 
-  // `bytes` (rounded up to whole pages) of clear, writable memory, or nullptr when there is none.
-  // Kept pages are used first, the smallest block that holds it; fresh ones are mapped with every
-  // page writable at once when `prefault`.
-  void* take(size_t bytes, bool prefault);
+  // `bytes` (rounded up to whole pages) of writable memory, or nullptr when there is none: clear
+  // unless `clear` is false (the caller then writes every byte itself). Kept pages are used first,
+  // the smallest block that holds it; fresh ones are mapped with every page writable at once when
+  // `prefault`.
+  void* take(size_t bytes, bool prefault, bool clear = true);
   // Memory from take(), of the size asked for, handed back: kept while there is room.
   void give(void* at, size_t bytes);
   // How much may be kept from now on; the rest is handed back to the system.

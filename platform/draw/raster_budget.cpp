@@ -13,9 +13,11 @@ void RasterBudget::setLimit(size_t bytes) {
 }
 
 void RasterBudget::keepPages() {
-  size_t held = bytes_ + reserved_;
-  pages_->setKeep(limit_ > held ? limit_ - held : 0);
+  // Rasters being made (those reserved among them) are made on the pages kept, not beside them.
+  pages_->setKeep(limit_ > bytes_ ? limit_ - bytes_ : 0);
 }
+
+void RasterBudget::makeRoom(size_t bytes) { evict(bytes); }
 
 void RasterBudget::added(RasterPicture* owner, Key key, size_t bytes) {
   lru_.push_front({owner, key, bytes, frame_});
@@ -78,8 +80,8 @@ size_t RasterBudget::bytesUsedSince(uint64_t frame) const {
   return n;
 }
 
-void RasterBudget::evict() {
-  while (bytes_ + reserved_ > limit_ && !lru_.empty()) {
+void RasterBudget::evict(size_t making) {
+  while (bytes_ + reserved_ + making > limit_ && !lru_.empty()) {
     Entry victim = lru_.back();
     if (victim.frame == frame_) return;  // everything older is gone; the rest is on screen now
     lru_.pop_back();

@@ -44,13 +44,16 @@ class RasterBudget {
   // within the limit from one frame to the next.
   const std::shared_ptr<PagePool>& pages() const { return pages_; }
 
+  // Before a raster of `bytes` is made on the drawing thread: the least recently used rasters not
+  // drawn in this frame are evicted until it fits, so that it is made on their pages.
+  void makeRoom(size_t bytes);
   // Called by the pictures: a raster made (may evict others), used, or dropped by its picture.
   void added(RasterPicture* owner, Key key, size_t bytes);
   void used(RasterPicture* owner, Key key);
   void removed(RasterPicture* owner, Key key);
   // The rasters being made ahead (those not yet added): room is made for them now, so that they
-  // and the rasters kept stay within the limit together. Each one added takes its share; a new
-  // reservation replaces the last.
+  // and the rasters kept stay within the limit together; they are made on the pages so freed. Each
+  // one added takes its share; a new reservation replaces the last.
   void reserve(size_t bytes);
   size_t reserved() const { return reserved_; }
   // The frame is presented: what it drew may now be evicted, and the pictures it drew drop the
@@ -68,7 +71,7 @@ class RasterBudget {
     size_t bytes;
     uint64_t frame;  // last frame that used it
   };
-  void evict();
+  void evict(size_t making = 0);
   void keepPages();
   size_t limit_;
   std::shared_ptr<PagePool> pages_;

@@ -122,6 +122,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   int pw = pixelsFor(width(), ksx), ph = pixelsFor(height(), ksy);
   capRaster(pw, ph);
   if (pw == 0 || ph == 0) return nullptr;
+  if (budget_) budget_->makeRoom(static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw)) * ph);
   cairo_surface_t* s = nullptr;
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.

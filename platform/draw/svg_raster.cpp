@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <regex>
@@ -198,13 +199,13 @@ RsvgHandle* openSvgFile(const std::string& path, std::string* why, std::string* 
   return svg;
 }
 
-cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault, const std::shared_ptr<PagePool>& pool) {
+cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault, const std::shared_ptr<PagePool>& pool, bool clear) {
   int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw);
   if (pw <= 0 || ph <= 0 || stride <= 0) return nullptr;
   size_t bytes = static_cast<size_t>(stride) * ph;
   void* at = nullptr;
   if (pool) {
-    at = pool->take(bytes, prefault);
+    at = pool->take(bytes, prefault, clear);
   } else {
     // Fresh anonymous pages are already clear.
     int flags = MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0);
@@ -357,6 +358,44 @@ void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target
 
 }  // namespace
 
+void resampleRaster(cairo_surface_t* from, cairo_surface_t* to, double rx, double ry, BandPool* pool) {
+  cairo_surface_flush(from);
+  cairo_surface_flush(to);
+  int w = cairo_image_surface_get_width(to), h = cairo_image_surface_get_height(to);
+  // cairo rounds the transform about the middle of the area painted, so the rows a band makes depend
+  // on where the bands lie, never on which thread paints them or whether several do.
+  int bands = std::clamp(h / 64, 1, kResampleBands);
+  auto band = [&](int i) {
+    int y0 = h * i / bands, y1 = h * (i + 1) / bands;
+    // Surfaces of its own over the same pixels: a cairo surface may not be drawn on from two threads.
+    cairo_surface_t* source = cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(from), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(from),
+        cairo_image_surface_get_height(from), cairo_image_surface_get_stride(from));
+    cairo_surface_t* target = cairo_image_surface_create_for_data(cairo_image_surface_get_data(to),
+                                                                  CAIRO_FORMAT_ARGB32, w, h,
+                                                                  cairo_image_surface_get_stride(to));
+    cairo_t* cr = cairo_create(target);
+    cairo_rectangle(cr, 0, y0, w, y1 - y0);
+    cairo_clip(cr);
+    cairo_scale(cr, rx, ry);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(target);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(source);
+  };
+  if (pool && bands > 1) {
+    pool->run(bands, band);
+  } else {
+    for (int i = 0; i < bands; ++i) band(i);
+  }
+  cairo_surface_mark_dirty(to);
+}
+
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
                                double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool,
                                const std::shared_ptr<PagePool>& pages) {
@@ -364,10 +403,12 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
   // stops the other drawing threads to flush their TLBs: bands get theirs writable up front. A
   // single thread leaves them lazy, so that what stays transparent costs no memory.
   bool prefault = bands > 1 && pool;
-  cairo_surface_t* out = newKeptSurface(pw, ph, prefault, pages);
-  if (!out) return nullptr;
   double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
-  if (tx == sx && ty == sy) {
+  bool resampled = tx != sx || ty != sy;
+  // Resampled, every pixel of the raster is painted over: kept pages need no clearing first.
+  cairo_surface_t* out = newKeptSurface(pw, ph, prefault, pages, !resampled);
+  if (!out) return nullptr;
+  if (!resampled) {
     drawBands(svg, path, out, width, height, sx, sy, bands, pool);
     return out;
   }
@@ -375,20 +416,15 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
   int tw = static_cast<int>(std::ceil(width * tx - 1e-6)), th = static_cast<int>(std::ceil(height * ty - 1e-6));
   cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph), prefault, pages);
   if (!snapped) {
+    cairo_surface_flush(out);
+    std::memset(cairo_image_surface_get_data(out), 0, static_cast<size_t>(cairo_image_surface_get_stride(out)) * ph);
+    cairo_surface_mark_dirty(out);
     drawBands(svg, path, out, width, height, sx, sy, bands, pool);
     return out;
   }
   drawBands(svg, path, snapped, width, height, tx, ty, bands, pool);
-  cairo_t* cr = cairo_create(out);
-  cairo_scale(cr, sx / tx, sy / ty);
-  cairo_set_source_surface(cr, snapped, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  resampleRaster(snapped, out, sx / tx, sy / ty, bands > 1 ? pool : nullptr);
   cairo_surface_destroy(snapped);
-  cairo_surface_flush(out);
   return out;
 }
 

@@ -42,8 +42,10 @@ double snappedScale(double scale, double grain);
 // it). Its pixels are pages of its own, handed back to the system when it is destroyed: in the
 // shared heap a long-kept raster pins the memory around it, and the heap keeps what the temporaries of
 // drawing left there long after they are gone. `prefault` makes every page writable at once. With a
-// pool the pages come from it and go back to it.
-cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false, const std::shared_ptr<PagePool>& pool = nullptr);
+// pool the pages come from it and go back to it; `clear` false leaves pages kept there as they were,
+// for a caller that paints every pixel.
+cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false, const std::shared_ptr<PagePool>& pool = nullptr,
+                                bool clear = true);
 
 // `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
 // there is no memory for it. With bands > 1 and a pool the rows are shared among that many of its
@@ -52,5 +54,10 @@ cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false, const std
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height,
                                double sx, double sy, int pw, int ph, PatternGrain grain, int bands = 1,
                                BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr);
+
+// `from` scaled by (rx, ry) into every pixel of `to` (smoothed, its edges padded), in a few bands of
+// rows, shared among the threads of `pool` when there is one: every pixel comes out the same either way.
+constexpr int kResampleBands = 4;
+void resampleRaster(cairo_surface_t* from, cairo_surface_t* to, double rx, double ry, BandPool* pool = nullptr);
 
 }  // namespace lk

@@ -75,6 +75,7 @@ bool HeadlessHost::drawFrame() {
   if (resized && !makeTarget(w, h)) return false;
   renderer_.build(list_, stage, Matrix{}, w, h);
   compositor_.draw(list_, image_);
+  firstFrame_.shown();
   runtime_.clearDirty();
   renderer_.endFrame();
   if (renderer_.wantsAnotherFrame()) runtime_.invalidate();

@@ -13,6 +13,7 @@
 
 #include "asset_library.h"
 #include "draw_list.h"
+#include "first_frame_mark.h"
 #include "renderer.h"
 #include "runtime.h"
 #include "script.h"
@@ -70,6 +71,7 @@ class HeadlessHost : public ScriptTarget {
   DrawList list_;
   PixelCompositor compositor_;
   cairo_surface_t* image_ = nullptr;  // the frame
+  FirstFrameMark firstFrame_;
 };
 
 }  // namespace lk

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "backends.h"
+#include "first_frame_mark.h"
 #include "pixel_compositor.h"
 #include "renderer.h"
 #include "runtime.h"
@@ -196,6 +197,7 @@ class Window {
       dropFrame();
     }
     lastPresent_ = realMs();
+    firstFrame_.shown();
     renderer.endFrame();
   }
   // The last frame as the window shows it (composed again and read back), or nullptr before the first.
@@ -270,6 +272,7 @@ class Window {
   int measuredWidth_ = 0, measuredHeight_ = 0;  // the size the window or renderer last told
   double frameMs_ = 1000.0 / 60;
   double lastPresent_ = 0;
+  FirstFrameMark firstFrame_;
 };
 
 // Runs the runtime in the window: events in, real time on, frames out.
@@ -709,6 +712,10 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
     return 1;
   }
   SdlMixerSound mixer;
+  // The music and the effects are decoded while the title is shown, not before its first frame.
+  std::vector<std::string> soundFiles;
+  for (const std::string& name : assets.soundNames()) soundFiles.push_back(assets.sound(name)->path);
+  mixer.prepare(soundFiles);
   bool scripted = !options.script.empty();
   // A script checks which sounds started, so a recorder sits in front of the mixer.
   std::optional<SoundRecorder> recorder;

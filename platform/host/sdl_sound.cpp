@@ -34,6 +34,11 @@ SdlMixerSound::SdlMixerSound() {
 }
 
 SdlMixerSound::~SdlMixerSound() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  if (decoder_.joinable()) decoder_.join();  // after the file it is decoding now
   if (open_) {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
@@ -44,14 +49,58 @@ SdlMixerSound::~SdlMixerSound() {
   if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlMixerSound::prepare(const std::vector<std::string>& paths) {
+  std::lock_guard lock(mutex_);
+  if (!open_ || decoder_.joinable()) return;
+  std::vector<std::string> todo;
+  for (const std::string& path : paths)
+    if (!chunks_.count(path) && preparing_.insert(path).second) todo.push_back(path);
+  if (!todo.empty()) decoder_ = std::thread(&SdlMixerSound::decodeAll, this, std::move(todo));
+}
+
+void SdlMixerSound::decodeAll(std::vector<std::string> paths) {
+  for (const std::string& path : paths) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+    }
+    ChunkPtr decoded;
+    {
+      std::lock_guard one(decoding_);
+      decoded.reset(Mix_LoadWAV(path.c_str()));
+    }
+    std::lock_guard lock(mutex_);
+    Mix_Chunk* whole = chunks_.emplace(path, std::move(decoded)).first->second.get();
+    preparing_.erase(path);
+    // The starts that waited for it, in the order they came.
+    std::vector<Held> waiting;
+    for (auto it = held_.begin(); it != held_.end();) {
+      if (it->path == path) {
+        waiting.push_back(std::move(*it));
+        it = held_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const Held& h : waiting)
+      if (whole) play(whole, h.startMs, h.loops, h.volume, h.id);
+    decoded_.notify_all();
+  }
+}
+
 Mix_Chunk* SdlMixerSound::chunk(const std::string& path) {
   auto it = chunks_.find(path);
-  if (it == chunks_.end()) it = chunks_.emplace(path, ChunkPtr(Mix_LoadWAV(path.c_str()))).first;
+  if (it == chunks_.end()) {
+    std::lock_guard one(decoding_);
+    it = chunks_.emplace(path, ChunkPtr(Mix_LoadWAV(path.c_str()))).first;
+  }
   return it->second.get();
 }
 
 double SdlMixerSound::lengthMs(const std::string& path) {
+  std::unique_lock lock(mutex_);
   if (!open_) return -1;
+  decoded_.wait(lock, [&] { return !preparing_.count(path); });
   Mix_Chunk* c = chunk(path);
   if (!c) return -1;
   return 1000.0 * (c->alen / frameBytes_) / frequency_;
@@ -66,9 +115,22 @@ int SdlMixerSound::mixerChannelOf(int id) const {
 
 int SdlMixerSound::start(const std::string&, const std::string& path, double startMs, int loops,
                          double volume) {
+  std::lock_guard lock(mutex_);
   if (!open_) return -1;
+  if (preparing_.count(path)) {
+    int id = nextId_++;
+    if (nextId_ < 0) nextId_ = 0;
+    held_.push_back({id, path, startMs, loops, volume});
+    return id;
+  }
   Mix_Chunk* whole = chunk(path);
   if (!whole) return -1;
+  int id = play(whole, startMs, loops, volume, nextId_);
+  if (id >= 0 && ++nextId_ < 0) nextId_ = 0;
+  return id;
+}
+
+int SdlMixerSound::play(Mix_Chunk* whole, double startMs, int loops, double volume, int id) {
   Uint32 offset = 0;
   if (startMs > 0) {
     double frames = std::floor(startMs * frequency_ / 1000.0);
@@ -87,37 +149,45 @@ int SdlMixerSound::start(const std::string&, const std::string& path, double sta
   Voice& v = voices_[ch];
   v.id = -1;
   v.sub.reset();  // the channel is idle, so its last sub-chunk is no longer read
-  Mix_Chunk* play = whole;
+  Mix_Chunk* chunk = whole;
   if (offset > 0) {
     // Shares the cached buffer; it must live until the channel is reused or closed.
     v.sub.reset(Mix_QuickLoad_RAW(whole->abuf + offset, whole->alen - offset));
     if (!v.sub) return -1;
-    play = v.sub.get();
+    chunk = v.sub.get();
   }
   Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
   int repeats = std::clamp(loops, 1, kMaxRepeats + 1) - 1;
-  if (Mix_PlayChannel(ch, play, repeats) < 0) return -1;
-  v.id = nextId_++;
-  if (nextId_ < 0) nextId_ = 0;
-  return v.id;
+  if (Mix_PlayChannel(ch, chunk, repeats) < 0) return -1;
+  v.id = id;
+  return id;
 }
 
 void SdlMixerSound::stop(int channel) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(held_, [channel](const Held& h) { return h.id == channel; });
   int ch = mixerChannelOf(channel);
   if (ch >= 0) Mix_HaltChannel(ch);
 }
 
 void SdlMixerSound::setVolume(int channel, double volume) {
+  std::lock_guard lock(mutex_);
+  for (Held& h : held_)
+    if (h.id == channel) h.volume = volume;
   int ch = mixerChannelOf(channel);
   if (ch >= 0) Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
 }
 
 bool SdlMixerSound::playing(int channel) const {
+  std::lock_guard lock(mutex_);
+  if (std::any_of(held_.begin(), held_.end(), [channel](const Held& h) { return h.id == channel; })) return true;
   int ch = mixerChannelOf(channel);
   return ch >= 0 && Mix_Playing(ch);
 }
 
 void SdlMixerSound::stopAll() {
+  std::lock_guard lock(mutex_);
+  held_.clear();
   if (!open_) return;
   // Halting the channels leaves music alone; stop both.
   Mix_HaltChannel(-1);

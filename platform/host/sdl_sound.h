@@ -1,9 +1,13 @@
 // The window's sound: SDL2_mixer on the default audio device.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound.h"
@@ -14,7 +18,8 @@ namespace lk {
 
 // Without an audio device every start plays nothing and returns -1, so the game carries on silent.
 // Channel ids handed out are unique per start: a stale SoundChannel never reaches a sound that later
-// took over the same mixer channel.
+// took over the same mixer channel. Sounds are decoded whole before they play; those named to
+// `prepare` are decoded on a thread of their own, so that no frame waits for them.
 class SdlMixerSound : public SoundBackend {
  public:
   static constexpr int kMixerChannels = 32;
@@ -33,7 +38,14 @@ class SdlMixerSound : public SoundBackend {
 
   // Whether an audio device was opened.
   bool open() const { return open_; }
-  // Length in ms of the sound at `path` (loading it), or -1 when it cannot be loaded.
+  // Decodes these files one after another on a thread of its own (the game's music is a quarter of a
+  // second of decoding that would otherwise hold up the first frame). A start of one of them that
+  // comes before its decoding is done is held: it counts as playing, takes volume changes and stops,
+  // and plays once the file is decoded (nothing, if it cannot be). Files not named here are decoded
+  // when first started. Called once, before the first start.
+  void prepare(const std::vector<std::string>& paths);
+  // Length in ms of the sound at `path` (loading it, or waiting for its decoding), or -1 when it
+  // cannot be loaded.
   double lengthMs(const std::string& path);
 
  private:
@@ -45,8 +57,20 @@ class SdlMixerSound : public SoundBackend {
     int id = -1;        // the start that owns the mixer channel now
     ChunkPtr sub;       // a chunk over part of a cached chunk's buffer, when started from an offset
   };
+  // A start waiting for its file's decoding.
+  struct Held {
+    int id;
+    std::string path;
+    double startMs;
+    int loops;
+    double volume;
+  };
+  // With mutex_ held: the decoded file (loading it now unless it is being prepared).
   Mix_Chunk* chunk(const std::string& path);
+  // With mutex_ held: plays `whole` on a free mixer channel under `id`; -1 when nothing plays.
+  int play(Mix_Chunk* whole, double startMs, int loops, double volume, int id);
   int mixerChannelOf(int id) const;
+  void decodeAll(std::vector<std::string> paths);
   bool open_ = false;
   bool ownsAudioSubsystem_ = false;
   int frequency_ = 44100;
@@ -54,6 +78,14 @@ class SdlMixerSound : public SoundBackend {
   int nextId_ = 0;
   std::map<std::string, ChunkPtr> chunks_;  // null entries remember files that failed to load
   std::vector<Voice> voices_;
+  // The decoding thread and the starts it serves: voices_, chunks_, held_ and preparing_ are shared.
+  mutable std::mutex mutex_;
+  std::condition_variable decoded_;
+  std::mutex decoding_;  // one decoder at a time: SDL_mixer's loaders share state
+  std::set<std::string> preparing_;  // named to prepare and not decoded yet
+  std::vector<Held> held_;
+  bool stopping_ = false;
+  std::thread decoder_;
 };
 
 }  // namespace lk

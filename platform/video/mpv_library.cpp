@@ -29,6 +29,8 @@ std::shared_ptr<const MpvLibrary> MpvLibrary::open(const std::string& file) {
   bind(lib->setOptionString, "mpv_set_option_string");
   bind(lib->setPropertyString, "mpv_set_property_string");
   bind(lib->setProperty, "mpv_set_property");
+  bind(lib->getProperty, "mpv_get_property");
+  bind(lib->free, "mpv_free");
   bind(lib->observeProperty, "mpv_observe_property");
   bind(lib->command, "mpv_command");
   bind(lib->waitEvent, "mpv_wait_event");

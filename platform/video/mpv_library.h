@@ -18,6 +18,8 @@ struct MpvLibrary {
   decltype(&::mpv_set_option_string) setOptionString;
   decltype(&::mpv_set_property_string) setPropertyString;
   decltype(&::mpv_set_property) setProperty;
+  decltype(&::mpv_get_property) getProperty;
+  decltype(&::mpv_free) free;
   decltype(&::mpv_observe_property) observeProperty;
   decltype(&::mpv_command) command;
   decltype(&::mpv_wait_event) waitEvent;

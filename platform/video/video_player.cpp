@@ -127,6 +127,7 @@ VideoPlayer::Setup VideoPlayer::setUp(VideoConfig config, std::shared_ptr<const 
   // its own. No hardware decoder is probed for, and a local file needs no cache in memory.
   option("hwdec", "no");
   option("vd-lavc-threads", "1");
+  option("vd-lavc-o", ("max_pixels=" + std::to_string(kMaxPixels)).c_str());
   if (!Application::isWebAddress(source)) option("cache", "no");
   if (made.lib->initialize(mpv) < 0) {
     made.lib->terminateDestroy(mpv);
@@ -351,6 +352,22 @@ void VideoPlayer::drawFrame() {
     frameAsset_->dropRasters();
   }
   frame_->invalidate();
+}
+
+std::string VideoPlayer::audioOutput() const {
+  char* name = nullptr;
+  if (!mpv_ || lib_->getProperty(mpv_, "current-ao", MPV_FORMAT_STRING, &name) < 0 || !name) return "";
+  std::string out = name;
+  lib_->free(name);
+  return out;
+}
+
+VideoPlayer::FrameSize VideoPlayer::decodedSize() const {
+  FrameSize size;
+  if (!mpv_ || lib_->getProperty(mpv_, "video-dec-params/w", MPV_FORMAT_INT64, &size.width) < 0 ||
+      lib_->getProperty(mpv_, "video-dec-params/h", MPV_FORMAT_INT64, &size.height) < 0)
+    return {};
+  return size;
 }
 
 void VideoPlayer::setState(State s) {

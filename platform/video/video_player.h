@@ -10,9 +10,14 @@
 // Notifications, sent on the runtime's thread between frames: Complete once a video is cued and its
 // first frame can be shown (ready), Change whenever playing, pausing, seeking or the end changes the
 // state, IoError when a video cannot be opened.
+//
+// The decoder makes no frame over kMaxPixels, whatever the file claims: a video that says it is larger
+// fails to open (IoError), and frames larger than their file said are dropped, so that no video's
+// size can take the machine's memory.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
@@ -45,6 +50,8 @@ struct VideoConfig {
 class VideoPlayer : public Group {
  public:
   enum class State { Idle, Loading, Paused, Playing, Ended, Failed };
+  // A 4K frame; a walkthrough is drawn at a few hundred pixels a side.
+  static constexpr int64_t kMaxPixels = 3840 * 2160;
 
   explicit VideoPlayer(VideoConfig config = {});
   ~VideoPlayer() override;
@@ -73,6 +80,13 @@ class VideoPlayer : public Group {
   uint64_t framesDrawn() const { return framesDrawn_; }
   double width() const { return width_; }
   double height() const { return height_; }
+  // What mpv is using, asked of it (for tests and scripts): the audio output it opened ("" none,
+  // "null" the silent one) and the size of the frames its decoder makes (0 x 0 before the first).
+  std::string audioOutput() const;
+  struct FrameSize {
+    int64_t width = 0, height = 0;
+  };
+  FrameSize decodedSize() const;
 
   // The size is the player's, whether a frame is there or not.
   Rect contentBounds() const override;

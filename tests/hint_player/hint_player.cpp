@@ -5,7 +5,6 @@
 #include "app/GameClasses.h"
 #include "state/MyVar.h"
 #include "play/HintService.h"
-#include "play/ItemCloseUps.h"
 #include "play/PlayScreen.h"
 #include "runtime.h"
 #include "script.h"

@@ -41,7 +41,7 @@
 #include "app/GameClasses.h"
 #include "class_registry.h"
 #include "headless_host.h"
-#include "play/ItemCloseUps.h"
+#include "state/House.h"
 #include "script.h"
 
 namespace {
@@ -120,7 +120,7 @@ class Game {
         return "the play screen's input is still locked after every animation has ended";
     }
     // An icon in the bar is shown, unless it is the one whose close-up is open.
-    const ItemCloseUp* open = itemCloseUpAt(screen->shownLabel());
+    const ItemCloseUp* open = house(*screen).closeUpAt(screen->shownLabel());
     auto held = setup_.inventory(rt());
     lk::DisplayObject* bar = screen->child("speedControl");
     if (!held || !bar) return "";
