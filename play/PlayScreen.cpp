@@ -311,8 +311,8 @@ void PlayScreen::closebtnfun() {
       }
     } else {
       if (icon) icon->setVisible(true);
-      if (shown->afterShown == ItemCloseUp::After::BoxIconRule) visfun1();
-      if (shown->afterShown == ItemCloseUp::After::BookIconRule) visfun2();
+      if (shown->afterShown == ItemCloseUp::After::Marks) showMarks(*shown);
+      if (shown->afterShown == ItemCloseUp::After::Swap) swapIcons(*shown);
     }
   }
   // The saved view is written whenever an item close-up opens; without one the hall is the safe way out.
@@ -327,33 +327,42 @@ void PlayScreen::closebtn1fun() {
 }
 
 void PlayScreen::visfun1() {
-  auto* box = dynamic_cast<lk::Clip*>(barIcon("Box1"));
-  if (!box) return;
-  const MyVar& state = myVar(*this);
-  if (state.leaf_hit) box->showFrame(2);
-  const std::array<bool, 5> marks{state.leaf1_hit, state.leaf2_hit, state.leaf3_hit, state.leaf4_hit,
-                                  state.leaf5_hit};
-  for (size_t i = 0; i < marks.size(); ++i)
-    if (DisplayObject* mark = box->child("d" + std::to_string(i + 1))) mark->setVisible(marks[i]);
+  for (const ItemCloseUp& c : house(*this).closeUps)
+    if (c.afterShown == ItemCloseUp::After::Marks) showMarks(c);
 }
 
 void PlayScreen::visfun2() {
-  DisplayObject* closed = barIcon("Book");
-  DisplayObject* open = barIcon("Book1");
+  for (const ItemCloseUp& c : house(*this).closeUps)
+    if (c.afterShown == ItemCloseUp::After::Swap) swapIcons(c);
+}
+
+void PlayScreen::showMarks(const ItemCloseUp& closeUp) {
+  auto* icon = dynamic_cast<lk::Clip*>(barIcon(closeUp.icon));
+  const DropRule* drop = house(*this).dropAt(closeUp.view);
+  if (!icon || !drop) return;
+  const MyVar& state = myVar(*this);
+  if (const SetCheck* set = house(*this).set(drop->set); set && state.isSet(set->raises)) icon->showFrame(2);
+  for (const DropItem& item : drop->items)
+    if (DisplayObject* mark = item.slot.empty() ? nullptr : icon->child(item.slot)) mark->setVisible(state.isSet(item.flag));
+}
+
+void PlayScreen::swapIcons(const ItemCloseUp& closeUp) {
+  DisplayObject* first = barIcon(closeUp.icon);
+  DisplayObject* second = barIcon(closeUp.alsoOpenedBy);
   MyVar& state = myVar(*this);
-  if (state.bookopen) {
-    if (open) open->setVisible(true);
-    if (!state.eee) {
-      state.eee = true;
-      andInvFunc(open);
+  if (state.isSet(closeUp.swapWhen)) {
+    if (second) second->setVisible(true);
+    if (!state.isSet(closeUp.addedOnce)) {
+      state.raise(closeUp.addedOnce);
+      andInvFunc(second);
     }
-    if (closed) closed->setVisible(false);
-    if (!state.el) {
-      state.el = true;
-      invSpliceFun(closed);
+    if (first) first->setVisible(false);
+    if (!state.isSet(closeUp.removedOnce)) {
+      state.raise(closeUp.removedOnce);
+      invSpliceFun(first);
     }
-  } else if (open) {
-    open->setVisible(false);
+  } else if (second) {
+    second->setVisible(false);
   }
 }
 

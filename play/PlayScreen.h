@@ -19,6 +19,7 @@ class HelpMenu;
 class InventoryBar;
 class PlayScreenHost;
 struct DialLockRow;
+struct ItemCloseUp;
 
 class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlayScreen> {
  public:
@@ -83,6 +84,9 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void closebtn1fun();
   void visfun1();  // the box icon shows how full the box is
   void visfun2();  // the open book replaces the closed one
+  // The icon rules of an item close-up's row, applied when its icon comes back (house/items.house).
+  void showMarks(const ItemCloseUp& closeUp);
+  void swapIcons(const ItemCloseUp& closeUp);
 
   // The dial lock of a view whose wheels stand on the play screen ("f35"), a row of locks.house.
   void CLickFun(lk::Event& tap);

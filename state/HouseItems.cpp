@@ -75,13 +75,13 @@ void readItem(const lk::TextRecord& r, const Checker& check, House& house) {
 
 ItemCloseUp::After afterRule(const lk::TextRecord& r, const std::string& word) {
   if (word.empty()) return ItemCloseUp::After::Nothing;
-  if (word == "boxMarks") return ItemCloseUp::After::BoxIconRule;
-  if (word == "bookOpened") return ItemCloseUp::After::BookIconRule;
-  r.fail("after=" + word + " is not one of boxMarks, bookOpened");
+  if (word == "marks") return ItemCloseUp::After::Marks;
+  if (word == "swap") return ItemCloseUp::After::Swap;
+  r.fail("after=" + word + " is not one of marks, swap");
 }
 
 void readCloseUp(const lk::TextRecord& r, const Checker& check, House& house) {
-  Keys keys(r, {"icon", "also", "usedUp", "once", "after"});
+  Keys keys(r, {"icon", "also", "usedUp", "once", "after", "when", "addedOnce", "removedOnce"});
   if (r.words.size() != 2) r.fail("closeup takes one view: closeup VIEW icon=ICON");
   ItemCloseUp c;
   c.view = r.words[1];
@@ -104,6 +104,15 @@ void readCloseUp(const lk::TextRecord& r, const Checker& check, House& house) {
   if (!c.onceFlag.empty()) {
     if (c.usedUp.empty()) r.fail("once= says when a used-up icon leaves; it needs usedUp=");
     check.flag(r, c.onceFlag);
+  }
+  if (c.afterShown == ItemCloseUp::After::Swap) {
+    if (c.alsoOpenedBy.empty()) r.fail("after=swap gives the icon's place to the also= icon; it needs also=");
+    c.swapWhen = keys.need("when");
+    c.addedOnce = keys.need("addedOnce");
+    c.removedOnce = keys.need("removedOnce");
+    for (const std::string& flag : {c.swapWhen, c.addedOnce, c.removedOnce}) check.flag(r, flag);
+  } else if (r.key("when") || r.key("addedOnce") || r.key("removedOnce")) {
+    r.fail("when=, addedOnce= and removedOnce= belong to after=swap");
   }
   house.closeUps.push_back(std::move(c));
 }
@@ -217,6 +226,17 @@ void readDrops(const HouseText& drops, const Checker& check, House& house) {
     bool used = false;
     for (const DropRule& rule : house.drops) used = used || rule.set == set.name;
     if (!used) rowAt(set.file, set.line, "set").fail("set '" + set.name + "' is named by no drop's set=");
+  }
+  for (const ItemCloseUp& c : house.closeUps) {
+    if (c.afterShown != ItemCloseUp::After::Marks) continue;
+    const lk::TextRecord at = rowAt(c.file, c.line, "closeup");
+    const DropRule* drop = house.dropAt(c.view);
+    if (!drop) at.fail("after=marks shows the drop of view '" + c.view + "', which has no drop row in " + drops.file);
+    const lk::ClipDefinition& icon = check.barIcon(at, c.icon);
+    for (const DropItem& item : drop->items)
+      if (!item.slot.empty()) check.child(at, icon, item.slot);
+    if (!drop->set.empty() && icon.frameCount < 2)
+      at.fail("after=marks: icon " + c.icon + " has no frame 2 to show the drop's set complete");
   }
 }
 

@@ -19,11 +19,16 @@ struct ItemRow {
   int line = 0;
 };
 
-// `closeup VIEW icon=ICON [also=ICON] [usedUp=FLAG] [once=FLAG] [after=boxMarks|bookOpened]`: an item
+// `closeup VIEW icon=ICON [also=ICON] [usedUp=FLAG] [once=FLAG] [after=marks|swap ...]`: an item
 // close-up, opened by pressing its icon in the bar (which hides it and saves the view), left by
-// `closebtn`, which decides whether the icon comes back.
+// `closebtn`, which decides whether the icon comes back and, when it does, what it shows.
 struct ItemCloseUp {
-  enum class After { Nothing, BoxIconRule, BookIconRule };
+  enum class After {
+    Nothing,
+    Marks,  // the icon shows the view's drop: its children named by the slots show the placed items,
+            // and it turns to its frame 2 once the drop's set is complete (the box's leaves)
+    Swap,   // once `swapWhen` is set, the icon gives way to `alsoOpenedBy` (the opened book)
+  };
 
   std::string view;
   std::string icon;
@@ -31,6 +36,9 @@ struct ItemCloseUp {
   std::string usedUp;        // once set, closing takes the icon out of the bar; empty: never
   std::string onceFlag;      // when set, the icon leaves the bar only the first time; empty: none
   After afterShown = After::Nothing;  // the icon rule applied when the icon comes back
+  std::string swapWhen;      // Swap: the flag that makes the second icon take the first one's place
+  std::string addedOnce;     // Swap: set when the second icon has gone into the bar, so that it goes once
+  std::string removedOnce;   // Swap: set when the first icon has left the bar
   std::string file;
   int line = 0;
 };

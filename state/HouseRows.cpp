@@ -117,6 +117,17 @@ void Checker::icon(const lk::TextRecord& r, const std::string& icon) const {
   r.fail("no clip of class InventoryBar holds the icon '" + icon + "'");
 }
 
+const lk::ClipDefinition& Checker::barIcon(const lk::TextRecord& r, const std::string& icon) const {
+  for (const std::string& name : assets.definitionNames()) {
+    const lk::ClipDefinition* def = assets.definition(name);
+    if (def->className != "InventoryBar") continue;
+    for (const lk::ChildSpec& c : def->children)
+      if (c.name == icon && c.kind == lk::ChildKind::Clip) return clip(r, c.source);
+    r.fail("the inventory bar has no icon clip '" + icon + "'");
+  }
+  r.fail("no clip of class InventoryBar holds the icon '" + icon + "'");
+}
+
 void Checker::view(const lk::TextRecord& r, const std::string& view) const {
   const lk::ClipDefinition* screen = playScreenClip(assets);
   if (!screen) r.fail("no clip of class PlayScreen holds the view '" + view + "'");

@@ -50,6 +50,8 @@ struct Checker {
   void child(const lk::TextRecord& r, const lk::ClipDefinition& def, const std::string& name) const;
   // A child clip of the inventory bar's timeline.
   void icon(const lk::TextRecord& r, const std::string& icon) const;
+  // The timeline of that child clip.
+  const lk::ClipDefinition& barIcon(const lk::TextRecord& r, const std::string& icon) const;
   void view(const lk::TextRecord& r, const std::string& view) const;
   // The timeline of the play screen's child `name` as it stands in `view`.
   const lk::ClipDefinition& viewChild(const lk::TextRecord& r, const std::string& view, const std::string& name) const;

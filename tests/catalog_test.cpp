@@ -232,6 +232,8 @@ TEST(CatalogTest, ASlowCatalogOvertakenByCloseOrByAnotherCategoryIsDropped) {
   Game game(server);
   game.openCategory(1);
   game.host->advance(100);
+  // The first request has reached the server (libcurl may take a moment to open before it is sent).
+  ASSERT_TRUE(game.waitFor([&] { return server.count(kCatalogPath) == 1; }));
   game.closeList();  // remove, while the first answer is still on its way
   game.tap(game.screen().descendant("catMc.it2"));
   ASSERT_TRUE(game.waitFor([&] { return game.panel().FimgInd == 4; }));

@@ -2,6 +2,7 @@
 // plays them, and a bad row is a fault that names its file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -40,7 +41,8 @@ TEST_F(GameLibrary, TheShippedRowsReadAsTheGamePlaysThem) {
   ASSERT_NE(house.closeUpOpenedBy("Book1"), nullptr);
   EXPECT_EQ(house.closeUpOpenedBy("Book1")->view, "f29");
   EXPECT_EQ(house.closeUpAt("f39")->onceFlag, "ee");
-  EXPECT_EQ(house.closeUpAt("f24")->afterShown, ItemCloseUp::After::BoxIconRule);
+  EXPECT_EQ(house.closeUpAt("f24")->afterShown, ItemCloseUp::After::Marks);
+  EXPECT_EQ(house.closeUpAt("f29")->swapWhen, "bookopen");
   EXPECT_EQ(house.closeUpOpenedBy("Paper1"), nullptr);
 
   ASSERT_EQ(house.drops.size(), 10u);
@@ -94,6 +96,14 @@ const BadRow kBadRows[] = {
     {"IconOpensTwoCloseUps", "items", "closeup f5 icon=Photo\ncloseup f21 icon=Key1 also=Photo\n", 5,
      "icon Photo opens the close-up 'f5' already"},
     {"CloseUpTwice", "items", "closeup f5 icon=Photo\ncloseup f5 icon=Key1\n", 5, "view 'f5' has a closeup row already"},
+    {"SwapWithoutSecondIcon", "items", "closeup f29 icon=Photo after=swap when=bookopen addedOnce=eee removedOnce=el\n",
+     4, "it needs also="},
+    {"SwapWithoutItsFlags", "items", "closeup f29 icon=Photo also=Key1 after=swap when=bookopen\n", 4,
+     "needs addedOnce="},
+    {"SwapFlagMissing", "items",
+     "closeup f29 icon=Photo also=Key1 after=swap when=bookread addedOnce=eee removedOnce=el\n", 4,
+     "no flag 'bookread'"},
+    {"SwapKeysWithoutSwap", "items", "closeup f5 icon=Photo when=bookopen\n", 4, "belong to after=swap"},
     {"UnknownItemStatement", "items", "thing Paper1\n", 4, "unknown statement 'thing'"},
 
     {"DropOfNoTarget", "drops", "drop f15 target=lid ready=first area=hit sound=fix play=a6\n  item Key1 flag=key1_hit\n",
@@ -177,11 +187,31 @@ TEST_F(GameLibrary, ADoorOfAnItemWithoutARowIsAFault) {
   const std::string row = "item paper3 icon=Paper3 grow=2\n";
   items.erase(items.find(row), row.size());
   try {
-    House::fromFiles({items, "items.house"}, {}, {"\ndoor Door3 number=3 item=paper3 start=control view=f10\n", "doors.house"},
+    House::fromFiles({items, "items.house"}, {shipped("drops.house"), "drops.house"}, {"\ndoor Door3 number=3 item=paper3 start=control view=f10\n", "doors.house"},
                      {}, *assets);
     FAIL() << "read without a fault";
   } catch (const lk::AssetError& e) {
     EXPECT_STREQ(e.what(), "doors.house:2: item=paper3 has no item row in items.house");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The box icon shows the drop of its close-up's view: without that drop there is nothing to show.
+TEST_F(GameLibrary, MarksWithoutTheViewsDropAreAFaultAtTheCloseUp) {
+  const std::string items = shipped("items.house");
+  const std::string row = "closeup f24 ";
+  const auto at = items.find("\n" + row);
+  ASSERT_NE(at, std::string::npos);
+  const int line = 2 + static_cast<int>(std::count(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  try {
+    House::fromFiles({items, "items.house"}, {"", "drops.house"}, {}, {}, *assets);
+    FAIL() << "read without a fault";
+  } catch (const lk::AssetError& e) {
+    EXPECT_EQ(std::string(e.what()), "items.house:" + std::to_string(line) +
+                                         ": after=marks shows the drop of view 'f24', which has no drop row in drops.house");
   }
 }
 

@@ -53,6 +53,19 @@ TEST_F(NetTest, WithoutANetworkACancelledLoadHearsNothing) {
   EXPECT_EQ(heard, std::vector<lk::EventType>{lk::EventType::IoError});  // only the one kept
 }
 
+// A load cancelled before libcurl is open never starts and never answers.
+TEST_F(NetTest, WithCurlALoadCancelledWhileTheLibraryOpensIsGone) {
+  rt.setNet(std::make_unique<lk::CurlNet>());
+  auto text = std::make_unique<lk::TextLoader>(rt.net(), "http://127.0.0.1:9/never");
+  listen(*text);
+  EXPECT_TRUE(rt.net().pending());
+  text.reset();  // cancels its load
+  EXPECT_FALSE(rt.net().pending());
+  for (int i = 0; i < 20; ++i) rt.net().poll(5);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(rt.net().pending());
+}
+
 TEST_F(NetTest, WithCurlATextArrives) {
   rt.setNet(std::make_unique<lk::CurlNet>());
   OneShotServer server("online", 0);
@@ -82,9 +95,12 @@ TEST_F(NetTest, WithCurlAnInvalidHostFailsAtTheNextPollWithoutAsking) {
   rt.net().poll(0);
   EXPECT_EQ(heard, (std::vector<lk::EventType>{lk::EventType::IoError, lk::EventType::IoError}));
   EXPECT_FALSE(rt.net().pending());
-  for (const char* address : {"http://a.invalid/", "http://invalid/x", "https://x.INVALID:8080/", "http://b.invalid./"})
+  for (const char* address : {"http://a.invalid/", "http://invalid/x", "https://x.INVALID:8080/", "http://b.invalid./",
+                              "http://user:pw@c.invalid/", "https://d.invalid?x=1", "http://e.invalid#top"})
     EXPECT_TRUE(lk::CurlNet::unreachable(address)) << address;
-  for (const char* address : {"http://invalid.example/", "http://127.0.0.1:9/", "http://notinvalid/"})
+  for (const char* address : {"http://invalid.example/", "http://127.0.0.1:9/", "http://notinvalid/",
+                              "http://a.invalid@example.com/", "http://example.com/a.invalid", "http://[::1]:80/",
+                              "http://example.com/?next=//x.invalid"})
     EXPECT_FALSE(lk::CurlNet::unreachable(address)) << address;
 }
 
