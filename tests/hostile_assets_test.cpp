@@ -109,6 +109,13 @@ void sparse(const fs::path& p, uintmax_t bytes) {
   fs::resize_file(p, bytes);
 }
 
+// `first`, then `depth` lines each indented one space deeper than the one before.
+std::string staircase(const std::string& first, int depth) {
+  std::string out = first + "\n";
+  for (int i = 1; i <= depth; ++i) out += std::string(static_cast<size_t>(i), ' ') + "x\n";
+  return out;
+}
+
 std::string svgEmbedding(const std::string& image) {
   return R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="800" )"
          R"(height="480"><image width="800" height="480" xlink:href=")" + image + R"("/></svg>)";
@@ -136,6 +143,21 @@ std::string base64(const std::string& bytes) {
     out += i + 2 < bytes.size() ? abc[v & 63] : '=';
   }
   return out;
+}
+
+// Runs the game on `assets` (headless with `script`; empty: --check-assets) and expects it to stop with
+// exit 1 and `fault` in what it printed, without hanging or crashing.
+void expectFault(const fs::path& assets, const std::string& script, const std::string& fault) {
+  fs::path file = assets.parent_path() / "s.script";
+  std::ofstream(file) << script;
+  std::vector<std::string> args{LATCHKEY_EXE, "--assets", assets.string()};
+  if (!script.empty()) args.insert(args.end(), {"--headless", "--script", file.string()});
+  else args.push_back("--check-assets");
+  ProcessResult r = runProcess(args, 30000, {"SDL_AUDIODRIVER=dummy"});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.code, 1) << r.output;
+  EXPECT_NE(r.output.find(fault), std::string::npos) << r.output;
 }
 
 // Every kind of hostile asset file stops the game with "FILE: fault" and exit 1, at start-up or where
@@ -230,22 +252,39 @@ TEST(HostileAssetsTest, EveryHostileFileIsAFaultNamingItAndExitOne) {
        "house/views.house:2: right=f99 names no view", ""},
       {"frames over their cap", [](auto& a) { text(a / "clips/extra.clip", "clip Extra\nframes 200000\n"); },
        "clips/extra.clip:2: frames must lie between 1 and 100000, not 200000"},
+      {"a huge house file", [](auto& a) { sparse(a / "house/drops.house", 2u << 20); },
+       "house/drops.house: is 2097152 bytes, more than the"},
+      {"a house file in Latin-1", [](auto& a) { text(a / "house/doors.house", "# la porte ferm\xe9\x65\n"); },
+       "house/doors.house:1: is not UTF-8 text"},
+      {"a clip line of bytes that are not UTF-8", [](auto& a) { text(a / "clips/extra.clip", "clip Extra\n# \xff\xfe\n"); },
+       "clips/extra.clip:2: is not UTF-8 text"},
+      {"a house file indented 1400 deep", [](auto& a) { text(a / "house/flags.house", staircase("flag deep", 1400)); },
+       "house/flags.house:2: a flag row has no indented lines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::path assets = assetFarm("farm");
     c.make(assets);
-    fs::path script = assets.parent_path() / "s.script";
-    std::ofstream(script) << c.script;
-    std::vector<std::string> args{LATCHKEY_EXE, "--assets", assets.string()};
-    if (*c.script) args.insert(args.end(), {"--headless", "--script", script.string()});
-    else args.push_back("--check-assets");
-    ProcessResult r = runProcess(args, 30000, {"SDL_AUDIODRIVER=dummy"});
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_NE(r.output.find(c.fault), std::string::npos) << r.output;
+    expectFault(assets, c.script, c.fault);
   }
+}
+
+// The house's tables are asset files like any other, whichever of them there are.
+TEST(HostileAssetsTest, EveryHouseFileIsReadOnlyAsARegularFile) {
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(GAME_ASSETS) / "house")) {
+    if (e.path().extension() != ".house") continue;
+    ++files;
+    const std::string name = "house/" + e.path().filename().string();
+    for (bool pipe : {true, false}) {
+      SCOPED_TRACE(name + (pipe ? " as a FIFO" : " as /dev/zero"));
+      fs::path assets = assetFarm("house");
+      if (pipe) fifo(assets / name);
+      else linkTo(assets / name, "/dev/zero");
+      expectFault(assets, "wait 100\n", name + ": is not a regular file");
+    }
+  }
+  EXPECT_GT(files, 0);
 }
 
 // A picture that is broken but not empty is found where it is first shown: the study's own background

@@ -58,6 +58,10 @@ TEST(TextRecordsTest, FaultsNameTheFileAndLine) {
       {"\ndoor d3 a=1 a=2\n", "house/t.house:2: 'a' is given twice"},
       {"door a=1 late\n", "house/t.house:1: 'late' stands after the key=value words; plain words come first"},
       {"  door d3\n", "house/t.house:1: the first statement of a file is not indented"},
+      {"door d3\n# ferm\xe9\n", "house/t.house:2: is not UTF-8 text"},
+      {"door \xc3\x28\n", "house/t.house:1: is not UTF-8 text"},
+      {"door \xed\xa0\x80\n", "house/t.house:1: is not UTF-8 text"},  // a UTF-16 surrogate
+      {"door d3 name=\"Caf\xc3\xa9 \xe2\x98\x95\"\n", ""},
   };
   for (auto& c : cases) EXPECT_EQ(faultOf(c.text), c.fault) << c.text;
   EXPECT_THROW(parseRecords("ok\n", "f").at(0).fail("bad row"), AssetError);

@@ -72,6 +72,12 @@ std::string validUtf8(const std::string& text) {
   return valid;
 }
 
+bool isUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();)
+    if (nextCodePoint(text, i) == kInvalid) return false;
+  return true;
+}
+
 void TextBox::setText(std::string t) {
   if (t == text_) return;
   text_ = std::move(t);

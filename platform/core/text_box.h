@@ -84,5 +84,7 @@ class NoTextMeasurer : public TextMeasurer {
 
 // The text with malformed UTF-8 dropped (a text library would refuse the whole text).
 std::string validUtf8(const std::string& text);
+// Whether the text is well-formed UTF-8 throughout.
+bool isUtf8(const std::string& text);
 
 }  // namespace lk

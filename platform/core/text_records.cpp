@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "text_box.h"
+
 namespace lk {
 
 namespace fs = std::filesystem;
@@ -36,6 +38,9 @@ std::string readAssetText(const fs::path& path, std::size_t maxBytes) {
 }
 
 std::vector<std::string> splitWords(const std::string& line, const std::string& file, int lineNo) {
+  // Names are compared byte for byte and texts are shown: a file in another encoding is a fault here,
+  // not a name that matches nothing or a text drawn as boxes.
+  if (!isUtf8(line)) throw AssetError(file + ":" + std::to_string(lineNo) + ": is not UTF-8 text");
   std::vector<std::string> out;
   std::string cur;
   bool inWord = false, quoted = false;

@@ -29,7 +29,8 @@ std::string readAssetText(const std::filesystem::path& path, std::size_t maxByte
 std::string assetFileFault(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 // One line split into words: double quotes keep spaces, \" and \n escape inside them, and a word that
-// starts with # starts a comment (a value such as fill=#RRGGBB does not).
+// starts with # starts a comment (a value such as fill=#RRGGBB does not). A line that is not UTF-8
+// is a fault, comments included.
 std::vector<std::string> splitWords(const std::string& line, const std::string& file, int lineNo);
 
 // One statement line with the lines indented deeper below it.
