@@ -79,3 +79,17 @@ TEST(PagePoolTest, ABudgetKeepsFreedRasterPagesWithinItsLimitAndHandsThemOn) {
   budget->setLimit(0);
   EXPECT_EQ(pages->kept(), 0u);
 }
+
+TEST(PagePoolTest, WhatIsHandedBackToTheSystemIsTheSmallestBlocksFirst) {
+  const size_t page = PagePool::pageBytes();
+  PagePool pool(64 * page);
+  void* small = pool.take(2 * page, false);
+  void* large = pool.take(10 * page, false);
+  pool.give(small, 2 * page);
+  pool.give(large, 10 * page);
+  // A raster of a screen can still be made on the large block kept.
+  pool.setKeep(10 * page);
+  EXPECT_EQ(pool.kept(), 10 * page);
+  EXPECT_EQ(pool.take(10 * page, false), large);
+  pool.give(large, 10 * page);
+}

@@ -516,3 +516,28 @@ TEST_F(PictureTest, RastersAreMadeOnThePagesOfThoseEvictedForThem) {
   EXPECT_EQ(pages->reused(), 2u);
   EXPECT_EQ(budget->bytes() + pages->kept(), 2 * one);
 }
+
+// A picture with a patterned fill is drawn on whole tiles first and resampled: room is made for that
+// drawing too, so that view after view it is made on pages kept and nothing is mapped afresh.
+TEST_F(PictureTest, PatternedPicturesDrawnOneAfterAnotherReuseTheirPages) {
+  std::ofstream(dir / "wall.svg") << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10">
+    <defs><pattern id="p" width="3" height="3" patternUnits="userSpaceOnUse"><rect width="2" height="2" fill="#8a6"/>
+    </pattern></defs><rect width="20" height="10" fill="url(#p)"/></svg>)svg";
+  const size_t one = 128 * 4 * 64;  // at scale 6.4
+  auto budget = std::make_shared<RasterBudget>(3 * one);
+  SvgPictureReader reader(budget);
+  const std::shared_ptr<PagePool>& pages = budget->pages();
+  std::vector<std::shared_ptr<RasterPicture>> pictures;
+  size_t mappedAfterTwo = 0;
+  for (int i = 0; i < 8; ++i) {
+    pictures.push_back(std::dynamic_pointer_cast<RasterPicture>(reader.open("wall" + std::to_string(i), (dir / "wall.svg").string())));
+    ASSERT_NE(pictures.back()->rasterAt(6.4, 6.4), nullptr);
+    budget->endFrame();
+    budget->endFrame();
+    EXPECT_LE(budget->bytes() + pages->kept(), budget->limit());
+    if (i == 1) mappedAfterTwo = pages->mapped();
+  }
+  EXPECT_GT(mappedAfterTwo, 0u);
+  EXPECT_EQ(pages->mapped(), mappedAfterTwo);
+  EXPECT_GE(pages->reused(), 12u);  // the raster and its drawing on whole tiles, six times
+}

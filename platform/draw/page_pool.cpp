@@ -85,12 +85,13 @@ void PagePool::setKeep(size_t bytes) {
 }
 
 void PagePool::trimLocked(size_t keep, std::multimap<size_t, void*>& out) {
-  // The largest blocks go first: fewest unmappings for the bytes handed back.
+  // The smallest blocks go first: the large ones are those a raster of a screen can be made on, and
+  // the small ones are mostly the rests of blocks split for smaller rasters.
   while (kept_ > keep && !free_.empty()) {
-    auto largest = std::prev(free_.end());
-    kept_ -= largest->first;
-    out.insert(*largest);
-    free_.erase(largest);
+    auto smallest = free_.begin();
+    kept_ -= smallest->first;
+    out.insert(*smallest);
+    free_.erase(smallest);
   }
 }
 

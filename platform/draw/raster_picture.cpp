@@ -122,7 +122,10 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   int pw = pixelsFor(width(), ksx), ph = pixelsFor(height(), ksy);
   capRaster(pw, ph);
   if (pw == 0 || ph == 0) return nullptr;
-  if (budget_) budget_->makeRoom(static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw)) * ph);
+  // Room for the raster and for what drawing it takes a while: both are then made on pages kept.
+  if (budget_)
+    budget_->makeRoom(static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw)) * ph +
+                      (svg_ ? snappedDrawingBytes(width(), height(), ksx, ksy, pw, ph, grain_) : 0));
   cairo_surface_t* s = nullptr;
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.
@@ -238,16 +241,22 @@ void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {
   // What the last frame showed and what is kept stays; the rest of the budget is for the new ones.
   size_t held = budget_->bytesUsedSince(budget_->frame() > 0 ? budget_->frame() - 1 : 0);
   size_t room = budget_->limit() > held ? budget_->limit() - held : 0;
-  size_t taken = 0;
+  // The worker draws one at a time: room for the largest picture it draws on whole tiles is room
+  // enough for all of them.
+  size_t taken = 0, drawing = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {
-    if (taken + sizes[i] > room) {
+    const RasterAhead::Job& j = jobs[i];
+    size_t d = std::max(drawing, snappedDrawingBytes(j.width, j.height, j.key.first / 1000.0, j.key.second / 1000.0,
+                                                     j.pixelWidth, j.pixelHeight, j.grain));
+    if (taken + sizes[i] + d > room) {
       jobs.resize(i);
       break;
     }
     taken += sizes[i];
+    drawing = d;
   }
-  // The worker's rasters, waiting to be handed over, are memory too.
-  budget_->reserve(taken);
+  // The worker's rasters, waiting to be handed over, are memory too, and so is what it draws on.
+  budget_->reserve(jobs.empty() ? 0 : taken + drawing);
   ahead_->replace(std::move(jobs));
 }
 

@@ -396,6 +396,23 @@ void resampleRaster(cairo_surface_t* from, cairo_surface_t* to, double rx, doubl
   cairo_surface_mark_dirty(to);
 }
 
+namespace {
+
+// The pixels of a picture drawn at a snapped scale (tx, ty), never fewer than the raster's own.
+std::pair<int, int> snappedSize(double width, double height, double tx, double ty, int pw, int ph) {
+  return {std::max(pw, static_cast<int>(std::ceil(width * tx - 1e-6))),
+          std::max(ph, static_cast<int>(std::ceil(height * ty - 1e-6)))};
+}
+
+}  // namespace
+
+size_t snappedDrawingBytes(double width, double height, double sx, double sy, int pw, int ph, PatternGrain grain) {
+  double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
+  if (tx == sx && ty == sy) return 0;
+  auto [tw, th] = snappedSize(width, height, tx, ty, pw, ph);
+  return PagePool::roundUp(static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, tw)) * th);
+}
+
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
                                double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool,
                                const std::shared_ptr<PagePool>& pages) {
@@ -413,8 +430,8 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
     return out;
   }
   // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
-  int tw = static_cast<int>(std::ceil(width * tx - 1e-6)), th = static_cast<int>(std::ceil(height * ty - 1e-6));
-  cairo_surface_t* snapped = newKeptSurface(std::max(tw, pw), std::max(th, ph), prefault, pages);
+  auto [tw, th] = snappedSize(width, height, tx, ty, pw, ph);
+  cairo_surface_t* snapped = newKeptSurface(tw, th, prefault, pages);
   if (!snapped) {
     cairo_surface_flush(out);
     std::memset(cairo_image_surface_get_data(out), 0, static_cast<size_t>(cairo_image_surface_get_stride(out)) * ph);

@@ -47,6 +47,10 @@ double snappedScale(double scale, double grain);
 cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false, const std::shared_ptr<PagePool>& pool = nullptr,
                                 bool clear = true);
 
+// The memory drawSvgRaster takes besides the raster it returns, while it draws: for a snapped
+// picture, the picture drawn on whole tiles before it is resampled; 0 for others.
+size_t snappedDrawingBytes(double width, double height, double sx, double sy, int pw, int ph, PatternGrain grain);
+
 // `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
 // there is no memory for it. With bands > 1 and a pool the rows are shared among that many of its
 // threads, each with a picture of its own read from `path` (a parsed picture may not be shared between
