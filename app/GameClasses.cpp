@@ -1,6 +1,7 @@
 #include "app/GameClasses.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 
@@ -70,6 +71,36 @@ lk::GameScriptCommand setFlagCommand() {
             if (!flag) return "the game state record has no flag '" + a[0] + "'";
             *flag = a[1] == "true";
             return std::string();
+          }};
+}
+
+// `expect flag NAME true|false`: a flag of the state record holds that value.
+lk::GameScriptCommand expectFlagCommand() {
+  return {"expect flag", "NAME true|false", 2, 2,
+          [](const std::vector<std::string>& a) {
+            return a[1] == "true" || a[1] == "false" ? std::string() : std::string("the flag's value is true or false");
+          },
+          [](lk::Runtime& rt, const std::vector<std::string>& a) {
+            const bool* flag = stateFlag(rt, a[0]);
+            if (!flag) return "the game state record has no flag '" + a[0] + "'";
+            return lk::expectationFault("flag " + a[0], a[1], *flag ? "true" : "false");
+          }};
+}
+
+// `expect inventory ICON...` / `expect inventory empty`: the icons in the bar, left to right.
+lk::GameScriptCommand expectInventoryCommand() {
+  return {"expect inventory", "icon names or empty", 1, SIZE_MAX, nullptr,
+          [](lk::Runtime& rt, const std::vector<std::string>& a) {
+            PlayScreen* screen = shownPlayScreen(rt);
+            auto* bar = screen ? screen->childAs<InventoryBar>("speedControl") : nullptr;
+            if (!bar) return std::string("the game has no inventory bar now");
+            auto listed = [](const std::vector<std::string>& icons) {
+              std::string words;
+              for (const std::string& icon : icons) words += (words.empty() ? "" : " ") + icon;
+              return icons.empty() ? std::string("empty") : words;
+            };
+            const bool empty = a.size() == 1 && a[0] == "empty";
+            return lk::expectationFault("inventory", empty ? "empty" : listed(a), listed(bar->iconNamesLeftToRight()));
           }};
 }
 
@@ -209,16 +240,6 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     }
     return faults;
   };
-  game.flag = [](lk::Runtime& rt, std::string_view name) -> std::optional<bool> {
-    if (bool* f = stateFlag(rt, name)) return *f;
-    return std::nullopt;
-  };
-  game.inventory = [](lk::Runtime& rt) -> std::optional<std::vector<std::string>> {
-    PlayScreen* screen = shownPlayScreen(rt);
-    auto* bar = screen ? screen->childAs<InventoryBar>("speedControl") : nullptr;
-    if (!bar) return std::nullopt;
-    return bar->iconNamesLeftToRight();
-  };
-  game.scriptCommands = {setFlagCommand(), giveCommand()};
+  game.scriptCommands = {expectFlagCommand(), expectInventoryCommand(), setFlagCommand(), giveCommand()};
   return game;
 }

@@ -483,29 +483,33 @@ TEST(InventoryBarArtworkTest, EveryIconTakesAPressAnywhereInItsSlot) {
   }
 }
 
-TEST(InventoryBarArtworkTest, TheInventoryHookAnswersOnlyWithAPlayScreen) {
+TEST(InventoryBarArtworkTest, TheInventoryExpectationAnswersOnlyWithAPlayScreen) {
   lk::ClassRegistry classes;
   registerGameClasses(classes);
   lk::AssetLibrary assets(GAME_ASSETS, classes);
   lk::HeadlessHost host(assets);
   lk::Clip* root = host.runtime().start("AppRoot");
-  lk::GameSetup game = gameSetup(GAME_ASSETS);
-  ASSERT_TRUE(game.inventory);
-  EXPECT_FALSE(game.inventory(host.runtime()).has_value());  // the title screen
+  const lk::GameSetup game = gameSetup(GAME_ASSETS);
+  const lk::GameScriptCommand* expectInventory = nullptr;
+  for (const lk::GameScriptCommand& c : game.scriptCommands)
+    if (c.verb == "expect inventory") expectInventory = &c;
+  ASSERT_NE(expectInventory, nullptr);
+  auto expect = [&](std::vector<std::string> words) { return expectInventory->run(host.runtime(), words); };
+  EXPECT_EQ(expect({"empty"}), "the game has no inventory bar now");  // the title screen
 
   auto* flow = root->childAs<lk::Clip>("gameAll");
   ASSERT_NE(flow, nullptr);
   flow->showFrame("game");
-  auto answer = game.inventory(host.runtime());
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_TRUE(answer->empty());
+  EXPECT_EQ(expect({"empty"}), "");
   auto* bar = flow->child("games")->childAs<InventoryBar>("speedControl");
   ASSERT_NE(bar, nullptr);
   for (const char* name : {"Photo", "Knife"}) {
     bar->icon(name)->setVisible(true);
     bar->andInvFunc(bar->icon(name));
   }
-  EXPECT_EQ(game.inventory(host.runtime()), (std::vector<std::string>{"Photo", "Knife"}));
+  EXPECT_EQ(expect({"Photo", "Knife"}), "");
+  EXPECT_EQ(expect({"Knife", "Photo"}), "expected inventory \"Knife Photo\", found \"Photo Knife\"");
+  EXPECT_EQ(expect({"empty"}), "expected inventory \"empty\", found \"Photo Knife\"");
 }
 
 }  // namespace

@@ -43,10 +43,8 @@ TEST(ScriptParseTest, FaultsNameTheFileAndLine) {
       {"# a title\n\nwait 10\nwait soon", "t.script:4: wait takes milliseconds"},
       {"key home", "t.script:1: key is back, menu, search, backspace, left, right or down"},
       {"jump a", "t.script:1: unknown command 'jump'"},
-      {"expect", "t.script:1: expect takes one of: screen, view, flag,"},
+      {"expect", "t.script:1: expect takes one of: screen, view, visible,"},
       {"expect colour red", "t.script:1: unknown command 'expect colour'; expect takes one of: screen, view,"},
-      {"expect flag open", "t.script:1: wrong number of words: expect flag takes NAME true|false"},
-      {"expect flag open yes", "t.script:1: the flag's value is true or false"},
       {"expect nosound now", "t.script:1: wrong number of words: expect nosound takes nothing"},
       {"expect exit soon", "t.script:1: expect exit takes a CODE or none"},
       {"expect pixel 1 2 red", "t.script:1: expect pixel takes X Y #RRGGBB [TOLERANCE]"},
@@ -187,13 +185,22 @@ struct Game : HeadlessGame {
 
 constexpr const char* kToThePlayScreen = "wait 100\ntap playbtn\ntap skipbtn\nwait 100\n";
 
-TEST(GameScriptCommandsTest, SetFlagAndGiveReportWhatTheyCannotDo) {
+TEST(GameScriptCommandsTest, TheGamesCommandsReportWhatTheyCannotDoOrFind) {
   struct Case {
     std::string text;
     const char* printed;
   };
   const Case cases[] = {
       {"set flag fish true\nexpect flag fish true\nset flag fish false\nexpect flag fish false", ""},
+      {"expect flag fish true", "t.script:1: expected flag fish \"true\", found \"false\"\n"},
+      {"expect flag nope false", "t.script:1: the game state record has no flag 'nope'\n"},
+      {"expect flag open", "t.script:1: wrong number of words: expect flag takes NAME true|false"},
+      {"expect flag open yes", "t.script:1: the flag's value is true or false"},
+      {"expect inventory empty", "t.script:1: the game has no inventory bar now\n"},
+      {std::string(kToThePlayScreen) + "give Photo\nexpect inventory empty",
+       "t.script:6: expected inventory \"empty\", found \"Photo\"\n"},
+      {"expect", "t.script:1: expect takes one of: screen, view, visible, hidden, missing, label, frame, text, "
+                 "sound, nosound, field, pixel, exit, browser, flag, inventory"},
       {"wait 10\nset flag nope true", "t.script:2: the game state record has no flag 'nope'\n"},
       {"set flag fish maybe", "t.script:1: set flag takes NAME true|false, not maybe"},
       {"set flag fish", "t.script:1: wrong number of words: set flag takes NAME true|false"},

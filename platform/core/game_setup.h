@@ -44,17 +44,25 @@ struct HostOptions {
   std::string prefDir;
 };
 
-// A play-script command that a game adds to the language, to set a scene up the way only the game
-// knows how (a flag of its state record, an icon in its bar).
+// A play-script command that a game adds to the language, to set a scene up or to check what only the
+// game knows (a flag of its state record, the icons in its bar).
 struct GameScriptCommand {
   std::string verb;   // one or two words: "give", "set flag"
   std::string usage;  // the words that follow it, for faults: "NAME true|false"
   size_t minArgs = 0, maxArgs = 0;
   // When the script is read: "" when the words are right, else what is wrong with them. May be unset.
   std::function<std::string(const std::vector<std::string>&)> check;
-  // When the command runs: "" when it was done, else why it could not be.
+  // When the command runs: "" when it was done (or held), else why it could not be (or did not).
   std::function<std::string(Runtime&, const std::vector<std::string>&)> run;
 };
+
+// How every expectation words a miss, the runner's and a game's alike: "" when `found` is `expected`,
+// else `expected SUBJECT "EXPECTED", found "FOUND"`.
+inline std::string expectationFault(const std::string& subject, const std::string& expected,
+                                    const std::string& found) {
+  if (expected == found) return "";
+  return "expected " + subject + " \"" + expected + "\", found \"" + found + "\"";
+}
 
 // What a game gives the host.
 struct GameSetup {
@@ -77,10 +85,8 @@ struct GameSetup {
   std::string scriptRoot;
   std::string screenClip;
   std::string viewClip;
-  // A field of the game state record by name, and the inventory bar's icons.
-  std::function<std::optional<bool>(Runtime&, std::string_view)> flag;
-  std::function<std::optional<std::vector<std::string>>(Runtime&)> inventory;
-  // The game's own commands, beside the runner's.
+  // The game's own commands, beside the runner's (what a game keeps, such as flags and an inventory,
+  // is set and checked by these).
   std::vector<GameScriptCommand> scriptCommands;
 };
 

@@ -395,7 +395,7 @@ std::pair<Clip*, std::string> ScriptRunner::fieldOwner(const std::string& dotted
 }
 
 void ScriptRunner::compare(const std::string& subject, const std::string& expected, const std::string& found) {
-  if (expected != found) fail("expected " + subject + " " + quoteText(expected) + ", found " + quoteText(found));
+  if (std::string miss = expectationFault(subject, expected, found); !miss.empty()) fail(miss);
 }
 
 std::vector<std::string> ScriptRunner::freshSounds() {
@@ -683,13 +683,6 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
        [](R r, C c) { r.compare("screen", c.args[0], r.probe(r.game_.screenClip, "screen")->shownLabel()); }},
       {"expect view", "a LABEL", 1, 1, ScriptVerb::kNoText, nullptr,
        [](R r, C c) { r.compare("view", c.args[0], r.probe(r.game_.viewClip, "view")->shownLabel()); }},
-      {"expect flag", "NAME true|false", 2, 2, ScriptVerb::kNoText,
-       [](Args a) { return oneOf("the flag's value", a[1], {"true", "false"}); },
-       [](R r, C c) {
-         std::optional<bool> value = r.game_.flag ? r.game_.flag(r.target_.runtime(), c.args[0]) : std::nullopt;
-         if (!value) r.fail("the game state record has no flag '" + c.args[0] + "'");
-         r.compare("flag " + c.args[0], c.args[1], *value ? "true" : "false");
-       }},
       {"expect visible", "a PATH", 1, 1, ScriptVerb::kNoText, nullptr,
        [](R r, C c) {
          DisplayObject* o = r.need(c.args[0]);
@@ -718,15 +711,6 @@ std::vector<ScriptVerb> ScriptRunner::builtInVerbs() {
          auto* field = dynamic_cast<TextBox*>(r.need(c.args[0]));
          if (!field) r.fail(c.args[0] + " is not a text field");
          r.compare("text of " + c.args[0], c.rest, field->text());
-       }},
-      {"expect inventory", "icon names or empty", 1, kMany, ScriptVerb::kNoText, nullptr,
-       [](R r, C c) {
-         auto icons = r.game_.inventory ? r.game_.inventory(r.target_.runtime()) : std::nullopt;
-         if (!icons) r.fail("the game has no inventory bar now");
-         std::vector<std::string> want = c.args;
-         if (want.size() == 1 && want[0] == "empty") want.clear();
-         auto listed = [](const std::vector<std::string>& v) { return v.empty() ? "empty" : joinWords(v); };
-         r.compare("inventory", listed(want), listed(*icons));
        }},
       {"expect sound", "a NAME", 1, 1, ScriptVerb::kNoText, nullptr,
        [](R r, C c) {

@@ -123,8 +123,8 @@ std::optional<Script> loadScript(const std::string& path, const ScriptLanguage& 
 
 class ScriptRunner {
  public:
-  // The game names the clips that paths start at and that `expect screen` and `expect view` read; its
-  // hooks answer `expect flag` and `expect inventory` and run its own commands; messages go to `err`.
+  // The game names the clips that paths start at and that `expect screen` and `expect view` read, and
+  // adds its own commands; messages go to `err`.
   ScriptRunner(ScriptTarget& target, const GameSetup& game, std::ostream& err);
   // Runs every command in order: 0 when all hold, 1 at the first failure.
   int run(const Script& script);

@@ -41,6 +41,7 @@
 #include "app/GameClasses.h"
 #include "class_registry.h"
 #include "headless_host.h"
+#include "play/InventoryBar.h"
 #include "state/House.h"
 #include "script.h"
 
@@ -121,10 +122,9 @@ class Game {
     }
     // An icon in the bar is shown, unless it is the one whose close-up is open.
     const ItemCloseUp* open = house(*screen).closeUpAt(screen->shownLabel());
-    auto held = setup_.inventory(rt());
-    lk::DisplayObject* bar = screen->child("speedControl");
-    if (!held || !bar) return "";
-    for (const std::string& name : *held) {
+    auto* bar = screen->childAs<InventoryBar>("speedControl");
+    if (!bar) return "";
+    for (const std::string& name : bar->iconNamesLeftToRight()) {
       if (open && (open->icon == name || open->alsoOpenedBy == name)) continue;
       lk::DisplayObject* icon = bar->child(name);
       if (!icon || !icon->visible())
