@@ -93,3 +93,30 @@ TEST(PagePoolTest, WhatIsHandedBackToTheSystemIsTheSmallestBlocksFirst) {
   EXPECT_EQ(pool.take(10 * page, false), large);
   pool.give(large, 10 * page);
 }
+
+TEST(PagePoolTest, ABlockALittleTooSmallIsGrownInsteadOfMappingAfresh) {
+  const size_t page = PagePool::pageBytes();
+  PagePool pool(64 * page);
+  auto* a = static_cast<unsigned char*>(pool.take(6 * page, false));
+  ASSERT_NE(a, nullptr);
+  std::memset(a, 0xCD, 6 * page);
+  pool.give(a, 6 * page);
+  // A raster a few rows larger: the kept block, grown, and every byte of it clear and writable.
+  for (bool prefault : {false, true}) {
+    auto* b = static_cast<unsigned char*>(pool.take(8 * page, prefault));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(allClear(b, 8 * page));
+    std::memset(b, 0xCD, 8 * page);
+    EXPECT_EQ(pool.kept(), 0u);
+    pool.give(b, 8 * page);
+    EXPECT_EQ(pool.kept(), 8 * page);
+  }
+  EXPECT_EQ(pool.mapped(), 1u);
+  EXPECT_EQ(pool.reused(), 2u);
+  // Less than half of what is asked for is not worth growing.
+  void* c = pool.take(20 * page, false);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(pool.mapped(), 2u);
+  EXPECT_EQ(pool.kept(), 8 * page);
+  pool.give(c, 20 * page);
+}

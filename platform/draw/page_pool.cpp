@@ -31,6 +31,7 @@ void* PagePool::take(size_t bytes, bool prefault, bool clear) {
   if (bytes == 0) return nullptr;
   size_t need = roundUp(bytes);
   void* at = nullptr;
+  size_t held = 0;  // the bytes of `at` that were kept (the rest is fresh, already clear)
   {
     std::lock_guard lock(mutex_);
     auto fit = free_.lower_bound(need);
@@ -44,11 +45,26 @@ void* PagePool::take(size_t bytes, bool prefault, bool clear) {
         kept_ += size - need;
       }
       at = block;
+      held = need;
       ++reused_;
+    } else if (!free_.empty() && free_.rbegin()->first >= need / 2) {
+      // Rasters of a screen differ by a few rows or columns: the largest block kept, grown by fresh
+      // pages at its end, still saves most of the faults.
+      auto largest = std::prev(free_.end());
+      auto [size, block] = *largest;
+      void* grown = mremap(block, size, need, MREMAP_MAYMOVE);
+      if (grown != MAP_FAILED) {
+        free_.erase(largest);
+        kept_ -= size;
+        at = grown;
+        held = size;
+        ++reused_;
+      }
     }
   }
   if (at) {
-    if (clear) std::memset(at, 0, need);
+    if (clear) std::memset(at, 0, held);
+    if (prefault && held < need) madvise(static_cast<char*>(at) + held, need - held, MADV_POPULATE_WRITE);
     return at;
   }
   // Fresh anonymous pages are already clear.

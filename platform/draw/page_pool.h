@@ -22,8 +22,8 @@ class PagePool {
 
   // `bytes` (rounded up to whole pages) of writable memory, or nullptr when there is none: clear
   // unless `clear` is false (the caller then writes every byte itself). Kept pages are used first,
-  // the smallest block that holds it; fresh ones are mapped with every page writable at once when
-  // `prefault`.
+  // the smallest block that holds it, else the largest one if it holds at least half, grown by fresh
+  // pages; fresh ones are mapped with every page writable at once when `prefault`.
   void* take(size_t bytes, bool prefault, bool clear = true);
   // Memory from take(), of the size asked for, handed back: kept while there is room.
   void give(void* at, size_t bytes);
