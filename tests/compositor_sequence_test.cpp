@@ -71,6 +71,78 @@ TEST(CompositorSequenceTest, InMemoryEveryFrameEqualsTheWholeRedraw) {
   cairo_surface_destroy(target);
 }
 
+// A turned group of several parts (a swinging sign) is flattened into one raster, composed again only
+// when a part changes. Each frame must equal what a renderer that keeps nothing draws whole.
+struct TurnedGroupScene {
+  Group root;
+  std::shared_ptr<Group> sign = std::make_shared<Group>();
+  std::shared_ptr<Drawing> board = filledEllipse(-30, 0, 60, 34, 0x2060A0);
+  std::shared_ptr<Drawing> mark = filledEllipse(-10, 8, 20, 14, 0xF0C040);
+  std::shared_ptr<Drawing> added = filledEllipse(12, 4, 8, 8, 0xFF2020, 0.7);
+  TurnedGroupScene() {
+    root.adopt(filledEllipse(-20, -20, 140, 120, 0x808080));
+    sign->adopt(board);
+    sign->adopt(mark);
+    sign->setPosition(50, 10);
+    sign->setRotation(5);
+    root.adopt(sign);
+  }
+};
+
+struct TurnedGroupStep {
+  const char* what;
+  std::function<void(TurnedGroupScene&)> change;
+  bool composes;  // the flattened raster is composed anew
+};
+
+const TurnedGroupStep kTurnedGroupSteps[] = {
+    {"swing", [](TurnedGroupScene& s) { s.sign->setRotation(3); }, false},
+    {"swing the other way", [](TurnedGroupScene& s) { s.sign->setRotation(-4); }, false},
+    {"swing and move", [](TurnedGroupScene& s) { s.sign->setPosition(51.5, 12.25); }, false},
+    {"a part moved", [](TurnedGroupScene& s) { s.mark->setX(6); }, true},
+    {"a part drawn anew", [](TurnedGroupScene& s) { s.mark->sketch().addRect(0, 0, 6, 4); }, true},
+    {"a part faded", [](TurnedGroupScene& s) { s.mark->setAlpha(0.5); }, true},
+    // One part left is turned as it is: there is nothing to flatten.
+    {"a part hidden", [](TurnedGroupScene& s) { s.mark->setVisible(false); }, false},
+    {"a part shown again", [](TurnedGroupScene& s) { s.mark->setVisible(true); }, true},
+    {"a part added", [](TurnedGroupScene& s) { s.sign->adopt(s.added); }, true},
+    {"a part restacked", [](TurnedGroupScene& s) { s.sign->restack(s.added.get(), 0); }, true},
+    {"a part removed", [](TurnedGroupScene& s) { s.sign->disown(s.added.get()); }, true},
+    {"the group faded", [](TurnedGroupScene& s) { s.sign->setAlpha(0.6); }, true},
+    {"swing while faded", [](TurnedGroupScene& s) { s.sign->setRotation(2); }, false},
+    {"the group scaled", [](TurnedGroupScene& s) { s.sign->setScale(1.5); }, true},
+    {"at rest upright", [](TurnedGroupScene& s) { s.sign->setRotation(0); }, false},
+    {"swinging again", [](TurnedGroupScene& s) { s.sign->setRotation(-3); }, true},
+    {"the group clipped", [](TurnedGroupScene& s) { s.sign->setClipRect(Rect{-30, 0, 40, 20}); }, true},
+};
+
+TEST(CompositorSequenceTest, InMemoryATurnedGroupIsComposedAgainOnlyWhenAPartChanges) {
+  TurnedGroupScene scene;
+  Renderer renderer;
+  DrawList list;
+  PixelCompositor compositor;
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+  auto frame = [&](const std::string& what, bool composes) {
+    renderer.build(list, scene.root, {}, kW, kH);
+    EXPECT_EQ(renderer.stats().composed > 0, composes) << "after: " << what;
+    compositor.draw(list, target);
+    cairo_surface_flush(target);
+    Renderer fresh;
+    DrawList whole;
+    fresh.build(whole, scene.root, {}, kW, kH);
+    EXPECT_EQ(pixelsOffWholeRedraw(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), whole, 1),
+              0)
+        << "after: " << what;
+    renderer.endFrame();
+  };
+  frame("the first frame", true);
+  for (const TurnedGroupStep& step : kTurnedGroupSteps) {
+    step.change(scene);
+    frame(step.what, step.composes);
+  }
+  cairo_surface_destroy(target);
+}
+
 TEST(CompositorSequenceTest, OnTheRendererEveryFrameEqualsTheWholeRedraw) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(surface, nullptr) << SDL_GetError();

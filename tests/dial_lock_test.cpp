@@ -115,6 +115,18 @@ const BadLockRow kBadLockRows[] = {
     {"MissingWheelStop", "lock f35 code=a2,a4,a99 clue=snake solved=number137 then=f36", "no label 'a99'"},
     {"NoSolvedFlag", "lock ColourLock code=a2,a3,a4 clue=colorknow", "needs solved="},
     {"CopyOfNoLock", "lockcopy SymbolLockMirror lock=SymbolLock", "no lock row 'SymbolLock'"},
+    {"WordOfOtherLength", "word LetterLockDoor word=SUCCES clue=successknow solved=successopen",
+     "has 7 letter boxes on frame 1, the word 6 letters"},
+    {"WordNotLetters", "word LetterLockDoor word=Success clue=successknow solved=successopen",
+     "word=Success is not letters A to Z"},
+    {"WordOfNoLetterLock", "word ColourLock word=SUCCESS clue=successknow solved=successopen",
+     "is not of class LetterLockDoor"},
+    {"WordClueMissing", "word LetterLockDoor word=SUCCESS clue=blackboard solved=successopen", "no flag 'blackboard'"},
+    {"PanelButtonMissing", "panel ButtonPanel right=d5 solved=opendoor then=f26",
+     "has no button 'd5' among d1 to d4"},
+    {"PanelViewMissing", "panel ButtonPanel right=d4 solved=opendoor then=f99", "no view 'f99'"},
+    {"PanelWithoutFlag", "panel ButtonPanel right=d4 then=f26", "needs solved="},
+    {"PanelCopyOfNoPanel", "panelcopy ButtonPanelMirror panel=ButtonPanel", "no panel row 'ButtonPanel'"},
 };
 
 struct LockRowFaults : DialLockAssets, ::testing::WithParamInterface<BadLockRow> {};

@@ -1,6 +1,6 @@
 // The headless host's compositor: it shows exactly what playing the draw list shows, draws a frame
-// again only where it changed, skips what an opaque quad hides, and shares large areas among threads
-// without a seam.
+// again only where it changed, skips what an opaque quad hides, and shares among threads, without a
+// seam, only an area that would take one core long.
 #include <gtest/gtest.h>
 
 #include "draw_list.h"
@@ -103,11 +103,11 @@ TEST(PixelCompositorTest, WhatAnOpaqueQuadHidesIsNotDrawn) {
   renderer.endFrame();
 }
 
-TEST(PixelCompositorTest, ALargeAreaSharedAmongThreadsHasNoSeam) {
-  constexpr int w = 900, h = 700;
-  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 400);
+// A raster of w x h with a colour ramp down it: no two rows alike, so that every pixel is blended.
+cairo_surface_t* rampRaster(int w, int h) {
+  cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(raster);
-  cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 0, 400);
+  cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 0, h);
   cairo_pattern_add_color_stop_rgba(ramp, 0, 0.9, 0.2, 0.1, 1);
   cairo_pattern_add_color_stop_rgba(ramp, 1, 0.1, 0.3, 0.9, 0.6);
   cairo_set_source(cr, ramp);
@@ -115,19 +115,49 @@ TEST(PixelCompositorTest, ALargeAreaSharedAmongThreadsHasNoSeam) {
   cairo_pattern_destroy(ramp);
   cairo_destroy(cr);
   cairo_surface_flush(raster);
+  return raster;
+}
+
+TEST(PixelCompositorTest, ALargeAreaSharedAmongThreadsHasNoSeam) {
+  // Three turned pictures over the whole of a large frame: many milliseconds of one core.
+  constexpr int w = 1600, h = 1200;
+  cairo_surface_t* raster = rampRaster(1700, 1300);
   DrawList list;
   list.setSize(w, h);
-  list.add({raster, Matrix::compose(180, 90, 1.2, 1.1, 17), 0.9, true, std::nullopt});
+  list.add({raster, Matrix::compose(-20, -60, 1, 1, 2), 0.9, true, std::nullopt});
+  list.add({raster, Matrix::compose(40, -20, 1, 1, -2.5), 0.7, true, std::nullopt});
   list.add({raster, Matrix::compose(100.5, 300.25, 0.5, 0.5, -8), 1, true, PixelRect{50, 250, 400, 300}});
+  list.add({raster, Matrix::compose(-300, -90, 1.1, 1.1, 4), 0.5, true, std::nullopt});
   cairo_surface_destroy(raster);  // the list holds it
   PixelCompositor compositor;
   Frame target(w, h);
   compositor.draw(list, target.surface);
   EXPECT_EQ(compositor.stats().redrawn, w * h);
-  // Painted within a band's clip, a filtered edge pixel may round a step or two the other way; a seam
-  // would be whole rows off.
-  EXPECT_EQ(pixelsOff(target, list, 2), 0);
-  EXPECT_LE(pixelsOff(target, list), w * h / 100);
+  EXPECT_GT(compositor.stats().bands, 1);
+  EXPECT_EQ(pixelsOff(target, list), 0);
+}
+
+TEST(PixelCompositorTest, AnAreaOneCoreDrawsQuicklyIsNotShared) {
+  // A swinging sign's area at 1920 x 1080, on a picture of the room.
+  constexpr int w = 1920, h = 1080;
+  cairo_surface_t* room = rampRaster(w, h);
+  cairo_surface_t* sign = rampRaster(960, 464);
+  DrawList list;
+  list.setSize(w, h);
+  list.add({room, Matrix{}, 1, false, std::nullopt});
+  list.add({sign, Matrix::compose(960, 0, 1, 1, 1.2) * Matrix::translation(-480, 0), 1, true, std::nullopt});
+  PixelCompositor compositor;
+  Frame target(w, h);
+  compositor.draw(list, target.surface);
+  list.clear();
+  list.add({room, Matrix{}, 1, false, std::nullopt});
+  list.add({sign, Matrix::compose(960, 0, 1, 1, 0.9) * Matrix::translation(-480, 0), 1, true, std::nullopt});
+  cairo_surface_destroy(room);
+  cairo_surface_destroy(sign);
+  compositor.draw(list, target.surface);
+  EXPECT_GT(compositor.stats().redrawn, 960 * 464);
+  EXPECT_EQ(compositor.stats().bands, 1);
+  EXPECT_EQ(pixelsOff(target, list), 0);
 }
 
 }  // namespace

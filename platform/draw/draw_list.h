@@ -28,6 +28,7 @@ struct DrawQuad {
   double alpha = 1;
   bool smooth = true;                 // filtered; false when the raster's pixels are the device's
   std::optional<PixelRect> clip;      // device pixels; none: the whole frame
+  bool operator==(const DrawQuad&) const = default;
 };
 
 class DrawList {

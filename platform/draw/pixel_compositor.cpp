@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "turned_quad.h"
+
 namespace lk {
 
 namespace {
 
-// Past this many pixels an area is shared among the band threads: a turned picture costs pixman a
-// few nanoseconds a pixel, so a swinging sign at 1920 x 1080 is milliseconds of one core.
-constexpr long long kBandedPixels = 128 * 1024;
+// An area is shared among the band threads only where drawing it would take one core several
+// milliseconds: waking them and splitting the work costs time of its own, and a frame's time on
+// every core is what the player's battery pays. The work is counted in pixels copied; a filtered
+// (scaled or turned) pixel counts as this many.
+constexpr long long kFilteredWork = 4;
+constexpr long long kBandedWork = 16LL * 1024 * 1024;  // some 8 ms of one core
 constexpr int kBandRows = 64;  // the least rows a band is given
 
 }  // namespace
@@ -17,9 +22,15 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
   const auto& shown = damage_.shown();
   unsigned char* data = cairo_image_surface_get_data(target);
   int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
-  int bands = static_cast<long long>(area.width) * area.height >= kBandedPixels
-                  ? std::clamp(area.height / kBandRows, 1, kBands)
-                  : 1;
+  long long work = 0;
+  for (size_t i = first; i < shown.size(); ++i) {
+    PixelRect part = intersection(shown[i].reach, area);
+    if (part.isEmpty()) continue;
+    work += static_cast<long long>(part.width) * part.height * (shown[i].quad.smooth ? kFilteredWork : 1);
+    if (isTurned(shown[i].quad)) prepareTurned(shown[i].quad.raster);
+  }
+  int bands = work >= kBandedWork ? std::clamp(area.height / kBandRows, 1, kBands) : 1;
+  stats_.bands = std::max(stats_.bands, bands);
   std::vector<int> painted(bands, 0);
   if (bands > 1 && !bands_) bands_ = std::make_unique<BandPool>(kBands - 1);
   auto paint = [&](int band) {
@@ -38,11 +49,24 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
     }
     PixelRect mine{area.x, y0, area.width, y1 - y0};
     for (size_t i = first; i < shown.size(); ++i) {
-      if (intersection(shown[i].reach, mine).isEmpty()) continue;
+      PixelRect part = intersection(shown[i].reach, mine);
+      if (part.isEmpty()) continue;
+      if (isTurned(shown[i].quad)) {
+        // In device pixels, so that a band draws what the whole frame would.
+        cairo_surface_flush(rows);
+        paintTurned(data, stride, part, shown[i].quad);
+        cairo_surface_mark_dirty(rows);
+        ++painted[band];
+        continue;
+      }
       DrawQuad q = shown[i].quad;
       q.matrix = Matrix::translation(0, -y0) * q.matrix;
       if (q.clip) q.clip->y -= y0;
+      // The quad that hides the area is copied, not blended.
+      bool copied = hidden && i == first;
+      if (copied) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       paintQuad(cr, q);
+      if (copied) cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       ++painted[band];
     }
     cairo_destroy(cr);

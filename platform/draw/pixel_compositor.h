@@ -1,7 +1,8 @@
 // Composes a frame's draw list into memory with cairo, straight from the rasters: no second copy of a
 // picture, nothing to upload. The target keeps its pixels, so a frame is drawn again only where it
-// changed, and what an opaque quad covers is not drawn; a large area is shared among a few threads by
-// rows. The headless host draws with it.
+// changed, and what an opaque quad covers is not drawn; an area that would take one core several
+// milliseconds is shared among a few threads by rows. The headless host draws with it, and the window
+// where its GPU would be the CPU.
 #pragma once
 
 #include <cairo.h>
@@ -26,6 +27,7 @@ class PixelCompositor {
   struct Stats {
     int quads = 0;          // quads painted by the last draw
     long long redrawn = 0;  // device pixels the last draw painted again
+    int bands = 0;          // the most threads an area of the last draw was shared among
   };
   const Stats& stats() const { return stats_; }
   // The areas the last draw painted again (none when nothing changed).

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "frame_damage.h"
 #include "raster_picture.h"
 #include "runtime.h"
 #include "sketch_painter.h"
@@ -81,6 +82,18 @@ struct Renderer::Shape {
   bool used = false;
 };
 
+struct Renderer::Flat {
+  ~Flat() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  std::weak_ptr<const DisplayObject> owner;
+  double sx = 0, sy = 0;  // the upright scale its parts are listed at
+  DrawList parts;         // what it is composed of, in those upright pixels
+  PixelRect rect;         // where its raster lies among them
+  cairo_surface_t* surface = nullptr;
+  bool used = false;
+};
+
 void Renderer::render(cairo_t* cr, const DisplayObject& root, const Matrix& base) {
   if (!root.visible() || root.alpha() <= 0) return;
   beginFrameIfNew();
@@ -113,6 +126,8 @@ void Renderer::endFrame() {
   for (auto& [key, entry] : textLayouts_) entry->used = false;
   std::erase_if(shapes_, [](const auto& entry) { return !entry.second || !entry.second->used; });
   for (auto& [key, entry] : shapes_) entry->used = false;
+  std::erase_if(flats_, [](const auto& entry) { return !entry.second || !entry.second->used; });
+  for (auto& [key, entry] : flats_) entry->used = false;
   frameEnded_ = true;
 }
 
@@ -379,10 +394,12 @@ void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& bas
   listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
   deferring_ = false;
   paintPending();
+  composePending();
 }
 
-void Renderer::listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha) {
+void Renderer::listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha, bool mayFlatten) {
   if (m.determinant() == 0) return;
+  if (mayFlatten && !m.isAxisAligned() && listFlattened(s, obj, m, alpha)) return;
   ListState inner = s;
   if (obj.clipRect()) {
     PixelRect r = pixelsOf(m.mapRect(*obj.clipRect()));
@@ -425,6 +442,100 @@ void Renderer::listTree(ListState& s, const DisplayObject& obj, const Matrix& m,
     if (a <= 0) continue;
     listTree(inner, *child, m * child->localMatrix(), a);
   }
+}
+
+namespace {
+
+// Largest side of a flattened object; a larger one is listed part by part.
+constexpr int kMaxFlatSide = 2048;
+
+// The device pixels a quad's raster can touch under its matrix, a pixel wider for filtering, within
+// its clip.
+PixelRect touchedBy(const DrawQuad& q) {
+  Rect r = q.matrix.mapRect(Rect{0, 0, double(cairo_image_surface_get_width(q.raster)),
+                                 double(cairo_image_surface_get_height(q.raster))});
+  auto at = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+  int x0 = at(std::floor(r.x)) - 1, y0 = at(std::floor(r.y)) - 1;
+  PixelRect p{x0, y0, at(std::ceil(r.right())) + 1 - x0, at(std::ceil(r.bottom())) + 1 - y0};
+  return q.clip ? intersection(p, *q.clip) : p;
+}
+
+}  // namespace
+
+bool Renderer::listFlattened(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha) {
+  if (m.determinant() <= 0) return false;  // a mirror is listed part by part
+  int things = obj.glow() ? 1 : 0;
+  if (const Sketch* g = obj.sketchIfAny(); g && !g->empty()) ++things;
+  if (dynamic_cast<const Picture*>(&obj) || dynamic_cast<const TextBox*>(&obj)) ++things;
+  for (const auto& child : obj.children())
+    if (child->visible() && child->alpha() > 0) ++things;
+  if (things < 2) return false;
+  auto self = obj.weak_from_this().lock();
+  double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  if (!self || !std::isfinite(sx) || !std::isfinite(sy) || sx <= 0 || sy <= 0) return false;
+  auto& flat = flats_[&obj];
+  bool same = flat && flat->owner.lock() == self;
+  // As with a turned shape: the per cent or so a turn changes the scale by under an uneven stretch is
+  // taken up by the placement, which resamples anyway.
+  auto close = [](double p, double q) { return std::abs(std::log2(p / q)) <= 1.0 / 32; };
+  if (same && close(flat->sx, sx) && close(flat->sy, sy)) sx = flat->sx, sy = flat->sy;
+  Matrix upright = Matrix::scaling(sx, sy);
+  Rect bounds = obj.boundsUnder(upright);
+  if (!(bounds.width <= kMaxFlatSide && bounds.height <= kMaxFlatSide)) return false;
+
+  // Upright pixels to the device.
+  Matrix place = m * Matrix::scaling(1 / sx, 1 / sy);
+  DrawList parts;
+  ListState inner{&parts, std::nullopt, place.inverted().mapRect(s.visible)};
+  listTree(inner, obj, upright, alpha, false);
+  PixelRect rect;
+  for (const DrawQuad& q : parts.quads()) rect = unionOf(rect, touchedBy(q));
+  const Rect& v = inner.visible;
+  rect = intersection(rect, PixelRect{static_cast<int>(std::floor(std::max(v.x, -1e9))) - 2,
+                                      static_cast<int>(std::floor(std::max(v.y, -1e9))) - 2,
+                                      static_cast<int>(std::min(v.width, 1e9)) + 4,
+                                      static_cast<int>(std::min(v.height, 1e9)) + 4});
+  if (same) flat->used = true;
+  if (rect.isEmpty()) return true;  // nothing of it shows
+
+  bool unchanged = same && flat->sx == sx && flat->sy == sy && flat->rect == rect &&
+                   flat->parts.quads() == parts.quads();
+  if (!unchanged) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rect.width, rect.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return true;
+    }
+    auto fresh = std::make_shared<Flat>();
+    fresh->owner = self;
+    fresh->sx = sx;
+    fresh->sy = sy;
+    fresh->rect = rect;
+    fresh->surface = surface;
+    fresh->parts = std::move(parts);
+    composing_.push_back(fresh);
+    flat = fresh;
+    ++stats_.composed;
+  }
+  flat->used = true;
+  s.out->add({flat->surface, place * Matrix::translation(rect.x, rect.y), 1, true, s.clip});
+  return true;
+}
+
+void Renderer::composePending() {
+  // In listing order, so that an object flattened inside another is composed before it.
+  for (const auto& flat : composing_) {
+    cairo_t* cr = cairo_create(flat->surface);
+    for (const DrawQuad& part : flat->parts.quads()) {
+      DrawQuad q = part;
+      q.matrix = Matrix::translation(-flat->rect.x, -flat->rect.y) * q.matrix;
+      if (q.clip) q.clip->x -= flat->rect.x, q.clip->y -= flat->rect.y;
+      paintQuad(cr, q);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(flat->surface);
+  }
+  composing_.clear();
 }
 
 void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha) {

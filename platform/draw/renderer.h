@@ -41,7 +41,8 @@ class Renderer {
   // Builds the frame of `root` under `base` (as render) for a compositor on a width x height device:
   // pictures give their rasters; each code-made shape and text field is rasterised once per look
   // (revision, scale, rotation, position within a pixel) and kept while drawn; a glow is blurred
-  // afresh. A clip becomes the device pixels of its bounding box.
+  // afresh; a turned object of several parts is flattened into one raster (listFlattened). A clip
+  // becomes the device pixels of its bounding box.
   void build(DrawList& out, const DisplayObject& root, const Matrix& base, int width, int height);
   // Call once per presented frame: lets pictures whose scale held still get their exact raster.
   void endFrame();
@@ -51,6 +52,7 @@ class Renderer {
     int rasterised = 0;  // SVG rasterisations this frame
     int pictures = 0;    // pictures drawn this frame
     int standIns = 0;    // of those, drawn from a raster of another scale while theirs changed
+    int composed = 0;    // turned objects flattened into a raster anew this frame
   };
   const Stats& stats() const { return stats_; }
   // Whether the last frame drew a stand-in raster: drawn again once its scale holds, it gets the
@@ -60,6 +62,7 @@ class Renderer {
  private:
   struct TextLayout;
   struct Shape;
+  struct Flat;
   struct ListState {
     DrawList* out;
     std::optional<PixelRect> clip;
@@ -69,7 +72,14 @@ class Renderer {
     cairo_surface_t* mask = nullptr;  // A8, owned by the caller
     int x = 0, y = 0;
   };
-  void listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha);
+  // mayFlatten false: obj is listed part by part even when turned (it is being flattened).
+  void listTree(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha, bool mayFlatten = true);
+  // A turned object with several things to draw is listed upright at its scale and composed into one
+  // raster, again only when what it is made of changes, which is placed turned: one resampling a frame
+  // instead of one per part, and nothing drawn anew while it only swings. False where that does not
+  // apply (it is then listed part by part).
+  bool listFlattened(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha);
+  void composePending();
   void listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha);
   // A code-made shape or text field drawn under `at` into a new width x height raster (while a frame
   // is listed, a shape's raster is painted at the end of the listing).
@@ -111,6 +121,10 @@ class Renderer {
   // Rasterised shapes and text for draw lists, per object and kind; those not listed in a frame are
   // dropped at its end.
   std::map<std::pair<const void*, int>, std::shared_ptr<Shape>> shapes_;
+  // Flattened objects, per object; those not listed in a frame are dropped at its end. Those new in
+  // a frame are composed at the end of its listing, once the shapes they hold are painted.
+  std::map<const void*, std::shared_ptr<Flat>> flats_;
+  std::vector<std::shared_ptr<Flat>> composing_;
 };
 
 // An off-screen picture: opaque or transparent pixels on a cairo image surface.

@@ -1,0 +1,35 @@
+// Painting a turned quad in memory: its raster resampled bilinearly over a target of 32-bit pixels.
+//
+// pixman draws a turned picture through its general path at about 12 ns a pixel, so the title's
+// swinging sign alone was 5 ms of a core a frame at 1920 x 1080. Vector art is mostly flat colour:
+// where the four pixels a sample blends are one colour (worked out once per raster, as runs along its
+// rows), a stretch of the target takes that colour at once, and only edges are blended.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "draw_list.h"
+
+namespace lk {
+
+// Whether q is painted by paintTurned: filtered, turned or sheared (not only scaled), from an ARGB32
+// raster, under a transform that can be undone.
+bool isTurned(const DrawQuad& q);
+
+// Works out what paintTurned keeps with the raster (once per raster; a raster in a draw list never
+// changes). Call it on one thread before painting the raster from several.
+void prepareTurned(cairo_surface_t* raster);
+
+// Paints q over `area` (device pixels, within the target and q's clip) of a target whose rows of
+// 0xAARRGGBB premultiplied pixels (or 0xXXRRGGBB) are `stride` bytes apart. Each pixel comes out the
+// same whatever area it is painted in, so a frame drawn again in parts equals the frame drawn whole.
+void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const DrawQuad& q);
+
+// One sample: the four premultiplied pixels around it blended by its place between them, x in 1/256
+// and y in 1/128 of a pixel (exposed so that the vector and the portable forms can be held equal).
+uint32_t blendFour(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128);
+uint32_t blendFourPortable(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128);
+
+}  // namespace lk
