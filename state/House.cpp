@@ -94,7 +94,13 @@ DoorCopyRow readCopy(const lk::TextRecord& r, const Checker& check, const House&
 }
 
 
-
+// A dial's stops are "a2", "a3"...; "a1" is its rest and "b<k>" its turns, where no combination is checked.
+bool isStopLabel(const std::string& label) {
+  if (label.size() < 2 || label[0] != 'a' || label[1] == '0') return false;
+  for (std::size_t i = 1; i < label.size(); ++i)
+    if (label[i] < '0' || label[i] > '9') return false;
+  return label != "a1";
+}
 
 DialLockRow readLock(const lk::TextRecord& r, const Checker& check) {
   Keys keys(r, {"code", "clue", "solved", "door", "guard", "usesUp", "then"});
@@ -134,6 +140,8 @@ DialLockRow readLock(const lk::TextRecord& r, const Checker& check) {
     const lk::ChildSpec* dial = childOn(*holder, name, dialFrame);
     if (!dial) r.fail("clip '" + holder->name + "' has no dial '" + name + "' on frame " + std::to_string(dialFrame));
     check.label(r, check.clip(r, dial->source), l.code[i]);
+    if (!isStopLabel(l.code[i]))
+      r.fail("code label '" + l.code[i] + "' is not a stop 'a2' or beyond: a dial is checked only when it stops there");
   }
   if (!l.door.empty()) {
     if (holder->frameCount < 2) r.fail("clip '" + holder->name + "' has no solved frame 2");
