@@ -123,10 +123,17 @@ void PlayScreen::onViewFrame() {
   if (!row->clue.empty()) myVar(*this).raise(row->clue);
   if (const DialLockRow* lock = house(*this).lock(row->label)) setUpDials(*lock);
   // The pictures of this view and of those one step away are made off the frame path, so that a
-  // step never waits for them.
-  std::vector<std::string> ahead{row->label};
-  for (std::string& v : viewsOneStepFrom(row->label)) ahead.push_back(std::move(v));
-  runtime()->prepareFramesAhead(*this, ahead);
+  // step never waits for them. They are asked for after this frame: reading the pictures of the
+  // views around (parsing them) is no part of the step to this one.
+  bool waiting = !aheadViews_.empty();
+  aheadViews_ = {row->label};
+  for (std::string& v : viewsOneStepFrom(row->label)) aheadViews_.push_back(std::move(v));
+  if (!waiting)
+    runtime()->timers().delay(this, 0, [this] {
+      std::vector<std::string> views = std::move(aheadViews_);
+      aheadViews_.clear();
+      runtime()->prepareFramesAhead(*this, views);
+    });
   resumeTimedMove();
 }
 

@@ -119,4 +119,7 @@ class PlayScreen : public lk::Clip, public DialHolder, public ChildWiring<PlaySc
   void moveTo(const std::string& view);
   InventoryBar* bar() const;
   std::weak_ptr<lk::DisplayObject> heldFocus_;
+  // The views whose pictures are to be made ahead, asked for once the frame that shows the view
+  // stepped to is drawn; empty when nothing is waiting.
+  std::vector<std::string> aheadViews_;
 };

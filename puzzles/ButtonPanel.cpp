@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "state/House.h"
 #include "state/MyVar.h"
 #include "play/PlayScreenAccess.h"
 #include "runtime.h"
@@ -14,14 +15,25 @@ lk::Clip* ButtonPanel::button(int num) const {
   return childAs<lk::Clip>("d" + std::to_string(num));
 }
 
+int ButtonPanel::buttons() const {
+  return row_ ? row_->buttons : 0;
+}
+
 void ButtonPanel::arm() {
   stop();
-  if (myVar(*this).opendoor) {
-    // The last step: the move removes this panel.
-    playScreenAbove(*this).moveWhenUnlocked("f26");
+  if (!row_ && definition()) row_ = house(*this).panel(definition()->name);
+  if (!row_) {
+    // The house's load holds every ButtonPanel to a row; one made from an unchecked library stays inert.
+    if (runtime() && definition())
+      runtime()->reportFault("clip '" + definition()->name + "' (class ButtonPanel) has no panel row in house/locks.house");
     return;
   }
-  for (int num = 1; num <= kButtons; ++num) {
+  if (myVar(*this).isSet(row_->solved)) {
+    // The last step: the move removes this panel.
+    playScreenAbove(*this).moveWhenUnlocked(row_->then);
+    return;
+  }
+  for (int num = 1; num <= buttons(); ++num) {
     lk::Clip* b = button(num);
     if (!b) continue;
     // A button's frames carry no action: left alone it would flicker between up and down.
@@ -33,7 +45,7 @@ void ButtonPanel::arm() {
 
 void ButtonPanel::buttonFun(lk::Event& tap) {
   int num = 0;
-  for (int n = 1; n <= kButtons && !num; ++n)
+  for (int n = 1; n <= buttons() && !num; ++n)
     if (button(n) == tap.handledBy) num = n;
   if (!num) return;
   PlayScreenAccess screen = playScreenAbove(*this);
@@ -42,18 +54,18 @@ void ButtonPanel::buttonFun(lk::Event& tap) {
   pressed->showFrame(2);
   pressed->off(lk::EventType::Tap, this, &ButtonPanel::buttonFun);
   pressed->setHandCursor(false);
-  if (num != kRight) {
+  if (num != row_->right) {
     disarm();
     return;
   }
-  myVar(*this).opendoor = true;
-  // The delay is the panel's own: leaving "f25" ends it, and the flag takes the next visit on to "f26".
+  myVar(*this).raise(row_->solved);
+  // The delay is the panel's own: leaving its view ends it, and the flag takes the next visit on.
   if (lk::Runtime* rt = runtime())
-    rt->timers().delay(this, kMoveDelayMs, [screen] { screen.moveWhenUnlocked("f26"); });
+    rt->timers().delay(this, kMoveDelayMs, [screen, then = row_->then] { screen.moveWhenUnlocked(then); });
 }
 
 void ButtonPanel::disarm() {
-  for (int num = 1; num <= kButtons; ++num) {
+  for (int num = 1; num <= buttons(); ++num) {
     if (lk::Clip* b = button(num)) {
       b->off(lk::EventType::Tap, this, &ButtonPanel::buttonFun);
       b->setHandCursor(false);
@@ -70,7 +82,8 @@ void ButtonPanelMirror::closed() {
   stop();
   setTakesInput(false);
   setChildrenTakeInput(false);
-  if (myVar(*this).opendoor) showFrame(2);
+  const ButtonPanelRow* panel = definition() ? house(*this).panelOfCopy(definition()->name) : nullptr;
+  if (panel && myVar(*this).isSet(panel->solved)) showFrame(2);
 }
 
 void ButtonPanelMirror::open() {

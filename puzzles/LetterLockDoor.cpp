@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "state/House.h"
 #include "state/MyVar.h"
 #include "runtime.h"
 #include "text_box.h"
@@ -19,14 +20,14 @@ lk::TextBox* LetterLockDoor::box(int n) const {
 }
 
 int LetterLockDoor::boxNumber(const lk::DisplayObject* o) const {
-  for (int n = 1; n <= kBoxes; ++n)
+  for (int n = 1; n <= boxes(); ++n)
     if (o && box(n) == o) return n;
   return 0;
 }
 
 std::string LetterLockDoor::typed() const {
   std::string letters;
-  for (int n = 1; n <= kBoxes; ++n) {
+  for (int n = 1; n <= boxes(); ++n) {
     lk::TextBox* b = box(n);
     letters += b && !b->text().empty() ? b->text() : " ";
   }
@@ -38,11 +39,16 @@ int LetterLockDoor::focused() const {
 }
 
 void LetterLockDoor::onLockFrame() {
+  if (!word_ && definition()) {
+    word_ = house(*this).wordLock(definition()->name);
+    // The house's load holds every LetterLockDoor to a row; one made from an unchecked library stays shut.
+    if (!word_ && runtime()) runtime()->reportFault("clip '" + definition()->name + "' (class LetterLockDoor) has no word row in house/locks.house");
+  }
   const int frame = shownFrame();
   if (frame != 1) armed_ = false;
   Door::onFrame();  // stops at 1; the door's own steps from 2 on
-  if (frame == 1 && shownFrame() == 1) {
-    if (myVar(*this).successopen)
+  if (frame == 1 && shownFrame() == 1 && word_) {
+    if (myVar(*this).isSet(word_->solved))
       showFrame("a3");
     else
       armFace();
@@ -52,7 +58,7 @@ void LetterLockDoor::onLockFrame() {
 void LetterLockDoor::armFace() {
   if (armed_) return;
   armed_ = true;
-  for (int n = 1; n <= kBoxes; ++n) {
+  for (int n = 1; n <= boxes(); ++n) {
     lk::TextBox* b = box(n);
     if (!b) {
       if (runtime()) runtime()->reportFault("LetterLockDoor has no box 'txt" + std::to_string(n) + "'");
@@ -87,9 +93,9 @@ void LetterLockDoor::boxChanged(lk::Event& e) {
     return b && b->text().empty();
   };
   lk::TextBox* next = nullptr;
-  for (int n = changed; n <= kBoxes && !next; ++n)
+  for (int n = changed; n <= boxes() && !next; ++n)
     if (empty(n)) next = box(n);
-  for (int n = 1; n <= kBoxes && !next; ++n)
+  for (int n = 1; n <= boxes() && !next; ++n)
     if (empty(n)) next = box(n);
   runtime()->setFocus(next);
   checkWord();
@@ -107,7 +113,7 @@ void LetterLockDoor::stepBackIntoLastLetter() {
   // to correct it, where a finger could tap that box.
   lk::Runtime* rt = runtime();
   if (!rt || rt->focus()) return;
-  for (int n = kBoxes; n >= 1; --n) {
+  for (int n = boxes(); n >= 1; --n) {
     lk::TextBox* b = box(n);
     if (!b || b->text().empty()) continue;
     if (rt->wouldTakeTap(*b)) rt->setFocus(b);
@@ -118,14 +124,14 @@ void LetterLockDoor::stepBackIntoLastLetter() {
 void LetterLockDoor::checkWord() {
   MyVar& vars = myVar(*this);
   std::string word;
-  for (int n = 1; n <= kBoxes; ++n) {
+  for (int n = 1; n <= boxes(); ++n) {
     lk::TextBox* b = box(n);
     if (!b || b->text().size() != 1) return;
     word += static_cast<char>(std::toupper(static_cast<unsigned char>(b->text()[0])));
   }
-  if (word != kWord || !vars.successknow) return;  // a failed try stays silent; the boxes can be corrected
-  vars.successopen = true;
-  for (int n = 1; n <= kBoxes; ++n) {
+  if (!word_ || word != word_->word || !vars.isSet(word_->clue)) return;  // a failed try stays silent
+  vars.raise(word_->solved);
+  for (int n = 1; n <= boxes(); ++n) {
     lk::TextBox* b = box(n);
     b->setTakesInput(false);
     b->off(lk::EventType::Change, this, &LetterLockDoor::boxChanged);

@@ -1,14 +1,16 @@
-// Door 2, the hall wardrobe: its closed face carries seven letter boxes. The word SUCCESS, once the
-// blackboard of "f8" was seen, opens it; from then on it is an ordinary door (the door state machine
-// with door 2's row), restored open or closed.
+// Door 2, the hall wardrobe: its closed face carries a letter box for each letter of its word. The
+// word of its `word` row in house/locks.house, once that row's clue is set, opens it; from then on it
+// is an ordinary door (the door state machine with door 2's row), restored open or closed.
 //
-// Frame 1: the lock face, boxes `txt1`..`txt7`. Frames 2-23: door 2 ("a2", "a3", "a4", "a5"), the paper
+// Frame 1: the lock face, boxes `txt1`, `txt2`... Frames 2-23: door 2 ("a2", "a3", "a4", "a5"), the paper
 // `paper2`, the controls `d2close` and `d2again`. The room copy `LetterLockDoorMirror` is a DoorMirror.
 #pragma once
 
 #include <string_view>
 
 #include "scene/Door.h"
+
+struct WordLockRow;
 
 namespace lk {
 class TextBox;
@@ -18,8 +20,6 @@ struct Event;
 class LetterLockDoor : public Door {
  public:
   static void describe(lk::ClassSpec<LetterLockDoor>& c);
-  static constexpr std::string_view kWord = "SUCCESS";
-  static constexpr int kBoxes = 7;
   static constexpr double kOpenDelayMs = 500;
 
   LetterLockDoor() : Door("Door2") {}
@@ -39,5 +39,8 @@ class LetterLockDoor : public Door {
   void checkWord();
   lk::TextBox* box(int n) const;
   int boxNumber(const lk::DisplayObject* o) const;
+  // Its row's letters: as many boxes as the word has (none before the row is found).
+  int boxes() const { return word_ ? static_cast<int>(word_->word.size()) : 0; }
   bool armed_ = false;
+  const WordLockRow* word_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "state/House.h"
 #include "state/MyVar.h"
 
 void ItemMirror::describe(lk::ClassSpec<ItemMirror>& c) {
@@ -12,10 +13,9 @@ void ItemMirror::init() {
   setTakesInput(false);
   setChildrenTakeInput(false);
   for (int i = 0; i < childCount(); ++i) {
-    const std::string& key = childAt(i)->name();
-    if (key.empty()) continue;
-    if (const bool* taken = myVar(*this).flag(key + "_Taken")) {
-      if (*taken) setVisible(false);
+    // The child named by an item key is the item's picture.
+    if (const ItemRow* item = house(*this).item(childAt(i)->name())) {
+      if (myVar(*this).isSet(item->taken)) setVisible(false);
       return;
     }
   }

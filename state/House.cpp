@@ -94,7 +94,13 @@ DoorCopyRow readCopy(const lk::TextRecord& r, const Checker& check, const House&
 }
 
 
-
+// A dial's stops are "a2", "a3"...; "a1" is its rest and "b<k>" its turns, where no combination is checked.
+bool isStopLabel(const std::string& label) {
+  if (label.size() < 2 || label[0] != 'a' || label[1] == '0') return false;
+  for (std::size_t i = 1; i < label.size(); ++i)
+    if (label[i] < '0' || label[i] > '9') return false;
+  return label != "a1";
+}
 
 DialLockRow readLock(const lk::TextRecord& r, const Checker& check) {
   Keys keys(r, {"code", "clue", "solved", "door", "guard", "usesUp", "then"});
@@ -134,6 +140,8 @@ DialLockRow readLock(const lk::TextRecord& r, const Checker& check) {
     const lk::ChildSpec* dial = childOn(*holder, name, dialFrame);
     if (!dial) r.fail("clip '" + holder->name + "' has no dial '" + name + "' on frame " + std::to_string(dialFrame));
     check.label(r, check.clip(r, dial->source), l.code[i]);
+    if (!isStopLabel(l.code[i]))
+      r.fail("code label '" + l.code[i] + "' is not a stop 'a2' or beyond: a dial is checked only when it stops there");
   }
   if (!l.door.empty()) {
     if (holder->frameCount < 2) r.fail("clip '" + holder->name + "' has no solved frame 2");
@@ -158,13 +166,73 @@ DialLockCopyRow readLockCopy(const lk::TextRecord& r, const Checker& check, cons
   return c;
 }
 
+// How many children named PREFIX1, PREFIX2... stand on frame 1 in a row.
+int countedChildren(const lk::ClipDefinition& def, const std::string& prefix) {
+  int n = 0;
+  while (childOn(def, prefix + std::to_string(n + 1), 1)) ++n;
+  return n;
+}
+
+const lk::ClipDefinition& clipOfClass(const lk::TextRecord& r, const Checker& check, const std::string& name,
+                                      const std::string& className) {
+  const lk::ClipDefinition& def = check.clip(r, name);
+  if (def.className != className) r.fail("clip '" + name + "' is not of class " + className);
+  return def;
+}
+
+WordLockRow readWordLock(const lk::TextRecord& r, const Checker& check) {
+  Keys keys(r, {"word", "clue", "solved"});
+  if (r.words.size() != 2) r.fail("word takes one clip name: word CLIP word=LETTERS clue=FLAG solved=FLAG");
+  WordLockRow w{r.words[1], keys.need("word"), keys.need("clue"), keys.need("solved")};
+  for (char c : w.word)
+    if (c < 'A' || c > 'Z') r.fail("word=" + w.word + " is not letters A to Z");
+  check.flag(r, w.clue);
+  check.flag(r, w.solved);
+  const lk::ClipDefinition& def = clipOfClass(r, check, w.definition, "LetterLockDoor");
+  const int boxes = countedChildren(def, "txt");
+  if (boxes != static_cast<int>(w.word.size()))
+    r.fail("clip '" + def.name + "' has " + std::to_string(boxes) + " letter boxes on frame 1, the word " +
+           std::to_string(w.word.size()) + " letters");
+  return w;
+}
+
+ButtonPanelRow readPanel(const lk::TextRecord& r, const Checker& check) {
+  Keys keys(r, {"right", "solved", "then"});
+  if (r.words.size() != 2) r.fail("panel takes one clip name: panel CLIP right=BUTTON solved=FLAG then=VIEW");
+  ButtonPanelRow p;
+  p.definition = r.words[1];
+  p.solved = keys.need("solved");
+  p.then = keys.need("then");
+  check.flag(r, p.solved);
+  check.view(r, p.then);
+  const lk::ClipDefinition& def = clipOfClass(r, check, p.definition, "ButtonPanel");
+  p.buttons = countedChildren(def, "d");
+  const std::string right = keys.need("right");
+  for (int n = 1; n <= p.buttons; ++n)
+    if (right == "d" + std::to_string(n)) p.right = n;
+  if (!p.right) r.fail("clip '" + def.name + "' has no button '" + right + "' among d1 to d" + std::to_string(p.buttons));
+  return p;
+}
+
+ButtonPanelCopyRow readPanelCopy(const lk::TextRecord& r, const Checker& check, const House& house) {
+  Keys keys(r, {"panel"});
+  if (r.words.size() != 2) r.fail("panelcopy takes one clip name: panelcopy CLIP panel=CLIP");
+  ButtonPanelCopyRow c{r.words[1], keys.need("panel")};
+  if (!house.panel(c.panel)) r.fail("no panel row '" + c.panel + "' above this copy");
+  const lk::ClipDefinition& def = clipOfClass(r, check, c.definition, "ButtonPanelMirror");
+  if (def.frameCount < 2) r.fail("clip '" + def.name + "' has no open frame 2");
+  return c;
+}
+
 // Every clip of a class that runs by a row has one; a clip without would do nothing, or swing for ever.
 void everyClipHasARow(const House& house, const lk::AssetLibrary& assets, const std::string& dir) {
   for (const std::string& name : assets.definitionNames()) {
     const lk::ClipDefinition& def = *assets.definition(name);
     const std::string& c = def.className;
     bool ok = (c != "Door" || house.door(name)) && (c != "DoorMirror" || house.doorCopy(name)) &&
-              (c != "DialLock" || house.lock(name)) && (c != "DialLockMirror" || house.lockCopy(name));
+              (c != "DialLock" || house.lock(name)) && (c != "DialLockMirror" || house.lockCopy(name)) &&
+              (c != "LetterLockDoor" || house.wordLock(name)) && (c != "ButtonPanel" || house.panel(name)) &&
+              (c != "ButtonPanelMirror" || house.panelOfCopy(name));
     if (!ok)
       throw lk::AssetError(dir + ": clip '" + name + "' (class " + c + ") has no row in the house's tables");
   }
@@ -181,6 +249,24 @@ const DialLockRow* House::lock(std::string_view definition) const {
 const DialLockCopyRow* House::lockCopy(std::string_view definition) const {
   for (const DialLockCopyRow& c : lockCopies)
     if (c.definition == definition) return &c;
+  return nullptr;
+}
+
+const WordLockRow* House::wordLock(std::string_view definition) const {
+  for (const WordLockRow& w : wordLocks)
+    if (w.definition == definition) return &w;
+  return nullptr;
+}
+
+const ButtonPanelRow* House::panel(std::string_view definition) const {
+  for (const ButtonPanelRow& p : panels)
+    if (p.definition == definition) return &p;
+  return nullptr;
+}
+
+const ButtonPanelRow* House::panelOfCopy(std::string_view definition) const {
+  for (const ButtonPanelCopyRow& c : panelCopies)
+    if (c.definition == definition) return panel(c.panel);
   return nullptr;
 }
 
@@ -275,7 +361,7 @@ House House::fromFiles(const HouseText& items, const HouseText& drops, const Hou
   }
   for (const lk::TextRecord& r : lk::parseRecords(locks.text, locks.file)) {
     if (!r.children.empty()) r.children.front().fail("a lock row has no indented lines");
-    if (r.words.empty()) r.fail("a row starts with lock or lockcopy");
+    if (r.words.empty()) r.fail("a row starts with lock, lockcopy, word, panel or panelcopy");
     if (r.words[0] == "lock") {
       DialLockRow l = readLock(r, check);
       if (house.lock(l.definition)) r.fail("lock '" + l.definition + "' has a row already");
@@ -284,8 +370,20 @@ House House::fromFiles(const HouseText& items, const HouseText& drops, const Hou
       DialLockCopyRow c = readLockCopy(r, check, house);
       if (house.lockCopy(c.definition)) r.fail("lockcopy '" + c.definition + "' has a row already");
       house.lockCopies.push_back(std::move(c));
+    } else if (r.words[0] == "word") {
+      WordLockRow w = readWordLock(r, check);
+      if (house.wordLock(w.definition)) r.fail("word '" + w.definition + "' has a row already");
+      house.wordLocks.push_back(std::move(w));
+    } else if (r.words[0] == "panel") {
+      ButtonPanelRow p = readPanel(r, check);
+      if (house.panel(p.definition)) r.fail("panel '" + p.definition + "' has a row already");
+      house.panels.push_back(std::move(p));
+    } else if (r.words[0] == "panelcopy") {
+      ButtonPanelCopyRow c = readPanelCopy(r, check, house);
+      if (house.panelOfCopy(c.definition)) r.fail("panelcopy '" + c.definition + "' has a row already");
+      house.panelCopies.push_back(std::move(c));
     } else {
-      r.fail("unknown statement '" + r.words[0] + "' (lock or lockcopy)");
+      r.fail("unknown statement '" + r.words[0] + "' (lock, lockcopy, word, panel or panelcopy)");
     }
   }
   return house;

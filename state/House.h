@@ -81,6 +81,31 @@ struct DialLockCopyRow {
   std::string lock;
 };
 
+// `word CLIP word=LETTERS clue=FLAG solved=FLAG`: a letter lock (class LetterLockDoor) with one box
+// txt1, txt2... on its frame 1 for each letter; the word opens it once the clue is set.
+struct WordLockRow {
+  std::string definition;
+  std::string word;    // A to Z, as typed into the boxes
+  std::string clue;
+  std::string solved;
+};
+
+// `panel CLIP right=BUTTON solved=FLAG then=VIEW`: a button panel (class ButtonPanel) whose buttons d1,
+// d2... stand on its frame 1; only `right` opens it, and the solved panel leads to VIEW.
+struct ButtonPanelRow {
+  std::string definition;
+  int buttons = 0;  // d1 to d<buttons>
+  int right = 0;    // the number of the button that opens it
+  std::string solved;
+  std::string then;
+};
+
+// `panelcopy CLIP panel=CLIP`: the panel's copy in a room (class ButtonPanelMirror), open once solved.
+struct ButtonPanelCopyRow {
+  std::string definition;
+  std::string panel;
+};
+
 // views.house: `view LABEL kind=room|closeup|item|closebutton [left=V] [right=V] [back=V] [clue=FLAG]`.
 enum class ViewKind {
   Room,         // walked by the side arrows and horizontal swipes
@@ -128,9 +153,16 @@ struct House {
   std::vector<DoorCopyRow> doorCopies;
   std::vector<DialLockRow> locks;
   std::vector<DialLockCopyRow> lockCopies;
+  std::vector<WordLockRow> wordLocks;
+  std::vector<ButtonPanelRow> panels;
+  std::vector<ButtonPanelCopyRow> panelCopies;
 
   const DialLockRow* lock(std::string_view definition) const;
   const DialLockCopyRow* lockCopy(std::string_view definition) const;
+  const WordLockRow* wordLock(std::string_view definition) const;
+  const ButtonPanelRow* panel(std::string_view definition) const;
+  // The panel whose copy `definition` is; nullptr when it is none.
+  const ButtonPanelRow* panelOfCopy(std::string_view definition) const;
 
   const ViewRow* view(std::string_view label) const;
   const HotspotRow* hotspot(std::string_view name) const;

@@ -52,6 +52,17 @@ void readIcon(const lk::TextRecord& r, const Checker& check, House& house) {
   house.icons.push_back(r.words[1]);
 }
 
+// Some clip holds the item's picture: a child clip named by its key (a picture alone takes no taps).
+void itemLiesSomewhere(const lk::TextRecord& r, const Checker& check, const ItemRow& item) {
+  bool held = false;
+  for (const std::string& name : check.assets.definitionNames()) {
+    for (const lk::ChildSpec& c : check.assets.definition(name)->children) {
+      held = held || (c.name == item.key && c.kind == lk::ChildKind::Clip);
+    }
+  }
+  if (!held) r.fail("item '" + item.key + "' lies nowhere: no clip has a child clip named " + item.key);
+}
+
 void readItem(const lk::TextRecord& r, const Checker& check, House& house) {
   Keys keys(r, {"icon", "grow", "y", "frame"});
   if (r.words.size() != 2) r.fail("item takes one key: item KEY icon=ICON grow=SCALE");
@@ -65,6 +76,7 @@ void readItem(const lk::TextRecord& r, const Checker& check, House& house) {
     item.pictureFrameBeforeGrow = positiveNumber(r, "frame", frame);
   item.file = r.file;
   item.line = r.line;
+  itemLiesSomewhere(r, check, item);
   check.flag(r, item.taken);
   if (!house.hasIcon(item.icon)) r.fail("icon=" + item.icon + " has no icon row above");
   if (house.item(item.key)) r.fail("item '" + item.key + "' has a row already");

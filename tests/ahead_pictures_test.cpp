@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "app/AppRoot.h"
+#include "app/ScreenFlow.h"
 #include "class_registry.h"
+#include "headless_game.h"
+#include "play/PlayScreen.h"
 #include "raster_picture.h"
 #include "runtime.h"
 
@@ -102,3 +107,39 @@ child picture _ src=attic frames=3
 }
 
 }  // namespace
+
+// A step to a view asks for the pictures around it once the frame that shows the view is drawn:
+// reading them (parsing every file of the views around) is no part of the step itself.
+TEST(AheadPicturesTest, AStepAsksForThePicturesAroundItOnlyAfterItsFrame) {
+  HeadlessGame g;
+  auto reader = std::make_shared<RecordingReader>();
+  g.assets->setPictureReader(reader);
+  ASSERT_TRUE(g.start());
+  auto* flow = dynamic_cast<AppRoot*>(g.runtime().root())->childAs<ScreenFlow>("gameAll");
+  flow->skipFunc();
+  for (int i = 0; i < 4; ++i) {
+    g.host->advance(g.runtime().msToNextTick());
+    g.host->drawFrame();
+  }
+  PlayScreen* screen = flow->childAs<PlayScreen>("games");
+  ASSERT_NE(screen, nullptr);
+  // Two steps in one tick: only the last view's surroundings are asked for, once.
+  reader->asked = {{"none yet", 0}};
+  screen->showFrame("f1");
+  screen->showFrame("f2");
+  g.host->drawFrame();
+  using Asked = std::pair<std::string, double>;
+  EXPECT_EQ(reader->asked, (std::vector<Asked>{{"none yet", 0}}));
+  g.host->advance(g.runtime().msToNextTick());
+  std::vector<std::string> names;
+  for (const Asked& a : reader->asked) names.push_back(a.first);
+  // The rooms on either side of the second.
+  int rooms = 0;
+  for (const std::string& side : screen->viewsOneStepFrom("f2"))
+    if (side == "f1" || side == "f3") {
+      ++rooms;
+      EXPECT_NE(std::find(names.begin(), names.end(), "view_" + side), names.end()) << side;
+    }
+  EXPECT_GT(rooms, 0);
+  EXPECT_EQ(std::find(names.begin(), names.end(), "none yet"), names.end());
+}

@@ -81,7 +81,9 @@ const char* kIcons = "icon Paper1\nicon Photo\nicon Key1\n";
 const BadRow kBadRows[] = {
     {"IconNotInTheBar", "items", "icon Scroll\n", 4, "the inventory bar has no icon 'Scroll'"},
     {"IconTwice", "items", "icon Photo\n", 4, "icon 'Photo' has a row already"},
-    {"ItemWithoutTakenFlag", "items", "item ghost icon=Paper1 grow=2\n", 4, "no flag 'ghost_Taken'"},
+    {"ItemLiesNowhere", "items", "item ghost icon=Paper1 grow=2\n", 4, "item 'ghost' lies nowhere"},
+    // The play screen's children named door are clips, so a door item lies somewhere, but has no flag.
+    {"ItemWithoutTakenFlag", "items", "item door icon=Paper1 grow=2\n", 4, "no flag 'door_Taken'"},
     {"ItemOfNoIcon", "items", "item knife icon=Knife grow=2\n", 4, "icon=Knife has no icon row above"},
     {"GrowNotANumber", "items", "item paper1 icon=Paper1 grow=big\n", 4, "grow=big is not a number above 0"},
     {"GrowZero", "items", "item paper1 icon=Paper1 grow=0\n", 4, "grow=0 is not a number above 0"},

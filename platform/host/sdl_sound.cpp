@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mixer_library.h"
+
 namespace lk {
 
 namespace {
@@ -14,62 +16,49 @@ constexpr int kMaxRepeats = 1 << 24;
 }  // namespace
 
 void SdlMixerSound::ChunkFree::operator()(Mix_Chunk* c) const {
-  if (c) Mix_FreeChunk(c);
+  if (c && mixer) mixer->freeChunk(c);
 }
 
-SdlMixerSound::SdlMixerSound() {
+SdlMixerSound::SdlMixerSound() : thread_(&SdlMixerSound::run, this) {}
+
+bool SdlMixerSound::openDevice() {
+  mixer_ = MixerLibrary::open();
+  if (!mixer_) return false;
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     ownsAudioSubsystem_ = true;
   }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return;
-  open_ = true;
+  if (mixer_->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return false;
   Uint16 format = AUDIO_S16SYS;
   int channels = 2;
-  if (Mix_QuerySpec(&frequency_, &format, &channels) != 0) {
+  if (mixer_->querySpec(&frequency_, &format, &channels) != 0) {
     frameBytes_ = std::max(1, static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels);
   }
-  Mix_AllocateChannels(kMixerChannels);
+  mixer_->allocateChannels(kMixerChannels);
   voices_.resize(kMixerChannels);
+  return true;
 }
 
-SdlMixerSound::~SdlMixerSound() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+void SdlMixerSound::run() {
+  bool opened = openDevice();
+  std::unique_lock lock(mutex_);
+  open_ = opened;
+  opening_ = false;
+  if (!open_) {
+    // Nothing will play: what waited is dropped.
+    preparing_.clear();
+    toDecode_.clear();
+    held_.clear();
   }
-  if (decoder_.joinable()) decoder_.join();  // after the file it is decoding now
-  if (open_) {
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
-    voices_.clear();
-    chunks_.clear();
-    Mix_CloseAudio();
-  }
-  if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void SdlMixerSound::prepare(const std::vector<std::string>& paths) {
-  std::lock_guard lock(mutex_);
-  if (!open_ || decoder_.joinable()) return;
-  std::vector<std::string> todo;
-  for (const std::string& path : paths)
-    if (!chunks_.count(path) && preparing_.insert(path).second) todo.push_back(path);
-  if (!todo.empty()) decoder_ = std::thread(&SdlMixerSound::decodeAll, this, std::move(todo));
-}
-
-void SdlMixerSound::decodeAll(std::vector<std::string> paths) {
-  for (const std::string& path : paths) {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-    }
-    ChunkPtr decoded;
-    {
-      std::lock_guard one(decoding_);
-      decoded.reset(Mix_LoadWAV(path.c_str()));
-    }
-    std::lock_guard lock(mutex_);
+  changed_.notify_all();
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !toDecode_.empty(); });
+    if (stopping_) return;
+    std::string path = std::move(toDecode_.front());
+    toDecode_.pop_front();
+    lock.unlock();
+    ChunkPtr decoded = load(path);
+    lock.lock();
     Mix_Chunk* whole = chunks_.emplace(path, std::move(decoded)).first->second.get();
     preparing_.erase(path);
     // The starts that waited for it, in the order they came.
@@ -84,23 +73,56 @@ void SdlMixerSound::decodeAll(std::vector<std::string> paths) {
     }
     for (const Held& h : waiting)
       if (whole) play(whole, h.startMs, h.loops, h.volume, h.id);
-    decoded_.notify_all();
+    changed_.notify_all();
   }
+}
+
+SdlMixerSound::~SdlMixerSound() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  thread_.join();  // after the file it is decoding now
+  if (open_) {
+    mixer_->haltChannel(-1);
+    mixer_->haltMusic();
+    voices_.clear();
+    chunks_.clear();
+    mixer_->closeAudio();
+  }
+  if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlMixerSound::open() const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !opening_; });
+  return open_;
+}
+
+void SdlMixerSound::prepare(const std::vector<std::string>& paths) {
+  std::lock_guard lock(mutex_);
+  if (!opening_ && !open_) return;
+  for (const std::string& path : paths)
+    if (!chunks_.count(path) && preparing_.insert(path).second) toDecode_.push_back(path);
+  changed_.notify_all();
+}
+
+SdlMixerSound::ChunkPtr SdlMixerSound::load(const std::string& path) {
+  std::lock_guard one(decoding_);
+  return ChunkPtr(mixer_->loadWavRw(SDL_RWFromFile(path.c_str(), "rb"), 1), ChunkFree{mixer_.get()});
 }
 
 Mix_Chunk* SdlMixerSound::chunk(const std::string& path) {
   auto it = chunks_.find(path);
-  if (it == chunks_.end()) {
-    std::lock_guard one(decoding_);
-    it = chunks_.emplace(path, ChunkPtr(Mix_LoadWAV(path.c_str()))).first;
-  }
+  if (it == chunks_.end()) it = chunks_.emplace(path, load(path)).first;
   return it->second.get();
 }
 
 double SdlMixerSound::lengthMs(const std::string& path) {
   std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return !opening_ && !preparing_.count(path); });
   if (!open_) return -1;
-  decoded_.wait(lock, [&] { return !preparing_.count(path); });
   Mix_Chunk* c = chunk(path);
   if (!c) return -1;
   return 1000.0 * (c->alen / frameBytes_) / frequency_;
@@ -115,14 +137,15 @@ int SdlMixerSound::mixerChannelOf(int id) const {
 
 int SdlMixerSound::start(const std::string&, const std::string& path, double startMs, int loops,
                          double volume) {
-  std::lock_guard lock(mutex_);
-  if (!open_) return -1;
+  std::unique_lock lock(mutex_);
   if (preparing_.count(path)) {
     int id = nextId_++;
     if (nextId_ < 0) nextId_ = 0;
     held_.push_back({id, path, startMs, loops, volume});
     return id;
   }
+  changed_.wait(lock, [&] { return !opening_; });
+  if (!open_) return -1;
   Mix_Chunk* whole = chunk(path);
   if (!whole) return -1;
   int id = play(whole, startMs, loops, volume, nextId_);
@@ -140,7 +163,7 @@ int SdlMixerSound::play(Mix_Chunk* whole, double startMs, int loops, double volu
   }
   int ch = -1;
   for (int i = 0; i < static_cast<int>(voices_.size()); ++i) {
-    if (!Mix_Playing(i)) {
+    if (!mixer_->playing(i)) {
       ch = i;
       break;
     }
@@ -152,13 +175,13 @@ int SdlMixerSound::play(Mix_Chunk* whole, double startMs, int loops, double volu
   Mix_Chunk* chunk = whole;
   if (offset > 0) {
     // Shares the cached buffer; it must live until the channel is reused or closed.
-    v.sub.reset(Mix_QuickLoad_RAW(whole->abuf + offset, whole->alen - offset));
+    v.sub = ChunkPtr(mixer_->quickLoadRaw(whole->abuf + offset, whole->alen - offset), ChunkFree{mixer_.get()});
     if (!v.sub) return -1;
     chunk = v.sub.get();
   }
-  Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
+  mixer_->volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
   int repeats = std::clamp(loops, 1, kMaxRepeats + 1) - 1;
-  if (Mix_PlayChannel(ch, chunk, repeats) < 0) return -1;
+  if (mixer_->playChannelTimed(ch, chunk, repeats, -1) < 0) return -1;
   v.id = id;
   return id;
 }
@@ -166,23 +189,26 @@ int SdlMixerSound::play(Mix_Chunk* whole, double startMs, int loops, double volu
 void SdlMixerSound::stop(int channel) {
   std::lock_guard lock(mutex_);
   std::erase_if(held_, [channel](const Held& h) { return h.id == channel; });
+  if (!open_) return;
   int ch = mixerChannelOf(channel);
-  if (ch >= 0) Mix_HaltChannel(ch);
+  if (ch >= 0) mixer_->haltChannel(ch);
 }
 
 void SdlMixerSound::setVolume(int channel, double volume) {
   std::lock_guard lock(mutex_);
   for (Held& h : held_)
     if (h.id == channel) h.volume = volume;
+  if (!open_) return;
   int ch = mixerChannelOf(channel);
-  if (ch >= 0) Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
+  if (ch >= 0) mixer_->volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
 }
 
 bool SdlMixerSound::playing(int channel) const {
   std::lock_guard lock(mutex_);
   if (std::any_of(held_.begin(), held_.end(), [channel](const Held& h) { return h.id == channel; })) return true;
+  if (!open_) return false;
   int ch = mixerChannelOf(channel);
-  return ch >= 0 && Mix_Playing(ch);
+  return ch >= 0 && mixer_->playing(ch);
 }
 
 void SdlMixerSound::stopAll() {
@@ -190,8 +216,8 @@ void SdlMixerSound::stopAll() {
   held_.clear();
   if (!open_) return;
   // Halting the channels leaves music alone; stop both.
-  Mix_HaltChannel(-1);
-  Mix_HaltMusic();
+  mixer_->haltChannel(-1);
+  mixer_->haltMusic();
 }
 
 }  // namespace lk

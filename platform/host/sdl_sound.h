@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,10 +17,13 @@ struct Mix_Chunk;
 
 namespace lk {
 
+struct MixerLibrary;
+
 // Without an audio device every start plays nothing and returns -1, so the game carries on silent.
 // Channel ids handed out are unique per start: a stale SoundChannel never reaches a sound that later
-// took over the same mixer channel. Sounds are decoded whole before they play; those named to
-// `prepare` are decoded on a thread of their own, so that no frame waits for them.
+// took over the same mixer channel. SDL2_mixer and the audio device are opened on a thread of its own,
+// so that the window's first frame does not wait for them; sounds are decoded whole before they play,
+// those named to `prepare` on that thread too.
 class SdlMixerSound : public SoundBackend {
  public:
   static constexpr int kMixerChannels = 32;
@@ -36,9 +40,9 @@ class SdlMixerSound : public SoundBackend {
   bool playing(int channel) const override;
   void stopAll() override;
 
-  // Whether an audio device was opened.
-  bool open() const { return open_; }
-  // Decodes these files one after another on a thread of its own (the game's music is a quarter of a
+  // Whether an audio device was opened (waiting for the opening).
+  bool open() const;
+  // Decodes these files one after another on the mixer's thread (the game's music is a quarter of a
   // second of decoding that would otherwise hold up the first frame). A start of one of them that
   // comes before its decoding is done is held: it counts as playing, takes volume changes and stops,
   // and plays once the file is decoded (nothing, if it cannot be). Files not named here are decoded
@@ -50,7 +54,10 @@ class SdlMixerSound : public SoundBackend {
 
  private:
   struct ChunkFree {
+    ChunkFree() : mixer(nullptr) {}
+    explicit ChunkFree(const MixerLibrary* m) : mixer(m) {}
     void operator()(Mix_Chunk* c) const;
+    const MixerLibrary* mixer;
   };
   using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
   struct Voice {
@@ -65,12 +72,18 @@ class SdlMixerSound : public SoundBackend {
     int loops;
     double volume;
   };
+  // The mixer's thread: opens the library and the device, then decodes what `prepare` names.
+  void run();
+  bool openDevice();
   // With mutex_ held: the decoded file (loading it now unless it is being prepared).
   Mix_Chunk* chunk(const std::string& path);
+  ChunkPtr load(const std::string& path);
   // With mutex_ held: plays `whole` on a free mixer channel under `id`; -1 when nothing plays.
   int play(Mix_Chunk* whole, double startMs, int loops, double volume, int id);
   int mixerChannelOf(int id) const;
-  void decodeAll(std::vector<std::string> paths);
+
+  std::shared_ptr<const MixerLibrary> mixer_;
+  bool opening_ = true;  // the library and the device are being opened
   bool open_ = false;
   bool ownsAudioSubsystem_ = false;
   int frequency_ = 44100;
@@ -78,14 +91,15 @@ class SdlMixerSound : public SoundBackend {
   int nextId_ = 0;
   std::map<std::string, ChunkPtr> chunks_;  // null entries remember files that failed to load
   std::vector<Voice> voices_;
-  // The decoding thread and the starts it serves: voices_, chunks_, held_ and preparing_ are shared.
+  // What the mixer's thread and the callers share: all of the above once opening_ is false, and these.
   mutable std::mutex mutex_;
-  std::condition_variable decoded_;
+  mutable std::condition_variable changed_;  // opened, or a file decoded, or a file to decode
   std::mutex decoding_;  // one decoder at a time: SDL_mixer's loaders share state
+  std::deque<std::string> toDecode_;
   std::set<std::string> preparing_;  // named to prepare and not decoded yet
   std::vector<Held> held_;
   bool stopping_ = false;
-  std::thread decoder_;
+  std::thread thread_;
 };
 
 }  // namespace lk
