@@ -17,7 +17,40 @@ std::string numbered(char prefix, int s) {
   return std::string(1, prefix) + std::to_string(s);
 }
 
+bool hasChild(const lk::ClipDefinition& def, const std::string& name) {
+  for (const lk::ChildSpec& c : def.children)
+    if (c.name == name) return true;
+  return false;
+}
+
 }  // namespace
+
+int LinkBoard::pairsOf(const lk::ClipDefinition& def, std::string* fault) {
+  int pairs = 0;
+  while (hasChild(def, numbered('m', pairs + 1))) ++pairs;
+  if (pairs == 0) {
+    *fault = "has no end 'm1'";
+    return 0;
+  }
+  for (int s = 1; s <= pairs; ++s)
+    for (char prefix : {'n', 's', 'a'})
+      if (!hasChild(def, numbered(prefix, s))) {
+        *fault = "draws " + std::to_string(pairs) + " pairs (m1..m" + std::to_string(pairs) + ") but has no '" +
+                 numbered(prefix, s) + "'";
+        return 0;
+      }
+  // An end or mark past the last pair would never link: the art and the board disagree.
+  for (const lk::ChildSpec& c : def.children) {
+    if (c.name.size() < 2 || std::string("mnsa").find(c.name[0]) == std::string::npos) continue;
+    if (c.name.find_first_not_of("0123456789", 1) != std::string::npos) continue;
+    if (std::stoi(c.name.substr(1)) > pairs) {
+      *fault = "has '" + c.name + "' at " + c.file + ":" + std::to_string(c.line) + " beyond its " +
+               std::to_string(pairs) + " pairs (m1..m" + std::to_string(pairs) + ")";
+      return 0;
+    }
+  }
+  return pairs;
+}
 
 void showLinkBoardDoor(lk::Clip& board) {
   board.stop();
@@ -37,6 +70,11 @@ void showLinkBoardDoor(lk::Clip& board) {
 void LinkBoard::describe(lk::ClassSpec<LinkBoard>& c) {
   c.frame(1, &LinkBoard::arm);
   c.frame(2, &LinkBoard::solvedFrame);
+  c.checkTimeline([](const lk::ClipDefinition& def) {
+    std::string fault;
+    pairsOf(def, &fault);
+    return fault;
+  });
   c.field("count", &LinkBoard::count);
   c.field("dragged", &LinkBoard::dragged);
 }
@@ -47,7 +85,7 @@ lk::DisplayObject* LinkBoard::end(const End& e) const {
 }
 
 LinkBoard::End* LinkBoard::endFor(const lk::DisplayObject* object) {
-  for (int s = 0; s < kPairs; ++s) {
+  for (int s = 0; s < pairs(); ++s) {
     if (end(m_[s]) == object) return &m_[s];
     if (end(n_[s]) == object) return &n_[s];
   }
@@ -57,7 +95,7 @@ LinkBoard::End* LinkBoard::endFor(const lk::DisplayObject* object) {
 // The marks look like handles: S(s) beside M(s) takes it, A(s) beside N(s) takes that one.
 LinkBoard::End* LinkBoard::endTakenBy(const lk::DisplayObject* object) {
   if (End* e = endFor(object)) return e;
-  for (int s = 0; s < kPairs; ++s) {
+  for (int s = 0; s < pairs(); ++s) {
     if (object && object == child(numbered('s', s + 1))) return &m_[s];
     if (object && object == child(numbered('a', s + 1))) return &n_[s];
   }
@@ -87,7 +125,14 @@ void LinkBoard::arm() {
     showFrame(2);
     return;
   }
-  for (int s = 0; s < kPairs; ++s) {
+  std::string fault;
+  const int drawn = definition() ? pairsOf(*definition(), &fault) : 0;
+  // The load checked the timeline; one made from an unchecked library stays inert, and says so.
+  if (!fault.empty() && runtime()) runtime()->reportFault("clip '" + definition()->name + "' (class LinkBoard) " + fault);
+  m_.assign(drawn, End{});
+  n_.assign(drawn, End{});
+  linked_.assign(drawn, 0);
+  for (int s = 0; s < pairs(); ++s) {
     for (auto [prefix, ends] : {std::pair{'m', &m_}, std::pair{'n', &n_}}) {
       End& e = (*ends)[s];
       DisplayObject* o = child(numbered(prefix, s + 1));
@@ -133,7 +178,7 @@ void LinkBoard::release() {
   rt->stage().off(lk::EventType::PointerMove, this, &LinkBoard::redrawLines);
   if (held) held->endDrag();
 
-  for (int s = 0; s < kPairs; ++s) {
+  for (int s = 0; s < pairs(); ++s) {
     DisplayObject* m = end(m_[s]);
     DisplayObject* n = end(n_[s]);
     if (linked_[s] || !m || !n || !lk::HitTest::complexHitTestObject(*m, *n, 1)) continue;
@@ -146,7 +191,7 @@ void LinkBoard::release() {
     held_.reset();
     dragged = false;
     redrawLines();
-    if (++count >= kPairs) {
+    if (++count >= pairs()) {
       myVar(*this).puzcompleted = true;
       armed_ = false;
       rt->timers().delay(this, kSolvedDelayMs, [this] { showFrame(2); });
@@ -173,7 +218,7 @@ void LinkBoard::redrawLines() {
   lk::Sketch& g = ln->sketch();
   g.clear();
   g.outline(kLineWidth, 0x000000, 1);
-  for (int s = 0; s < kPairs; ++s) {
+  for (int s = 0; s < pairs(); ++s) {
     for (const End* e : {&m_[s], &n_[s]}) {
       DisplayObject* o = end(*e);
       if (!o) continue;

@@ -1,13 +1,14 @@
-// The framed board of the study: six pairs of pictures, linked by dragging one end onto its partner
-// with a rubber-band line. Pixels decide a link, not boxes. The sixth link turns the board to its solved
+// The framed board of the study: pairs of pictures, linked by dragging one end onto its partner
+// with a rubber-band line. Pixels decide a link, not boxes. The last link turns the board to its solved
 // frame, where door 17 opens once.
 //
-// Frame 1: the ends `m1`..`m6` and `n1`..`n6`, the marks `s1`..`s6` and `a1`..`a6` (frame 2 once
-// linked) and the line layer `ln`. Frame 2: door 17 `d`.
+// Frame 1: the ends `m1`..`mN` and `n1`..`nN`, the marks `s1`..`sN` and `a1`..`aN` (frame 2 once
+// linked) and the line layer `ln`. Frame 2: door 17 `d`. The timeline's ends say how many pairs there are.
 #pragma once
 
-#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "class_registry.h"
 #include "geom.h"
@@ -15,7 +16,8 @@
 class LinkBoard : public lk::Clip {
  public:
   static void describe(lk::ClassSpec<LinkBoard>& c);
-  static constexpr int kPairs = 6;
+  // The number of pairs the timeline draws (its ends m1, m2...); a fault when its ends and marks disagree.
+  static int pairsOf(const lk::ClipDefinition& def, std::string* fault);
 
   bool dragged = false;
   int count = 0;
@@ -37,8 +39,10 @@ class LinkBoard : public lk::Clip {
   End* endTakenBy(const lk::DisplayObject* object);  // an end, or the end a pressed mark stands for
   void listenOnPair(int s, bool on);                 // presses on the pair's ends and marks
 
-  std::array<End, kPairs> m_{}, n_{};
-  std::array<int, kPairs> linked_{};  // the pair's M end is linked
+  int pairs() const { return static_cast<int>(m_.size()); }
+
+  std::vector<End> m_, n_;
+  std::vector<int> linked_;  // the pair's M end is linked
   std::weak_ptr<lk::DisplayObject> held_;
   bool armed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 
 #include <string>
 
@@ -71,9 +72,11 @@ struct LinkBoardTest : ::testing::Test {
   std::unique_ptr<lk::Runtime> rt;
   LinkBoard* board = nullptr;
 
+  std::string library = kLibrary;
+
   void SetUp() override {
     registerGameClasses(classes);
-    assets = std::make_unique<lk::AssetLibrary>(classes, kLibrary, "test.clip");
+    assets = std::make_unique<lk::AssetLibrary>(classes, library, "test.clip");
     rt = std::make_unique<lk::Runtime>(*assets, sound);
     board = dynamic_cast<LinkBoard*>(rt->start("LinkBoard"));
     ASSERT_NE(board, nullptr);
@@ -240,6 +243,31 @@ TEST_F(LinkBoardTest, TheSixthLinkSolvesAtOnceAndOpensTheDoorOnceHalfASecondLate
   EXPECT_FALSE(again->childAs<lk::Clip>("d")->isPlaying());
 }
 
+// The same board drawn with two pairs: the ends and marks of pairs 3 to 6 left out.
+struct TwoPairBoardTest : LinkBoardTest {
+  TwoPairBoardTest() {
+    std::string kept;
+    std::istringstream lines(kLibrary);
+    for (std::string line; std::getline(lines, line);) {
+      const bool laterPair = line.rfind("child clip ", 0) == 0 && line.size() > 12 && line[12] >= '3' &&
+                             line[12] <= '6' && line[13] == ' ';
+      if (!laterPair) kept += line + "\n";
+    }
+    library = kept;
+  }
+};
+
+TEST_F(TwoPairBoardTest, TheLastLinkTheArtDrawsSolvesTheBoard) {
+  ASSERT_EQ(end("m3"), nullptr);
+  dragOnto("m1", "n1");
+  EXPECT_FALSE(myVar(*rt).puzcompleted);
+  dragOnto("m2", "n2");
+  EXPECT_EQ(board->count, 2);
+  EXPECT_TRUE(myVar(*rt).puzcompleted);
+  rt->advance(520);
+  EXPECT_EQ(board->shownFrame(), 2);
+}
+
 TEST_F(LinkBoardTest, LeavingWithinTheHalfSecondPlaysTheDoorOnTheNextVisit) {
   for (int s = 1; s <= 6; ++s) dragOnto("m" + std::to_string(s), "n" + std::to_string(s));
   board->destroy();
@@ -259,6 +287,69 @@ TEST_F(LinkBoardTest, LeavingWithFiveLinksForgetsThem) {
   EXPECT_EQ(again->count, 0);
   EXPECT_EQ(again->child("m1")->x(), 60);
   EXPECT_EQ(again->childAs<lk::Clip>("s1")->shownFrame(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The board counts its pairs from its ends; an end or mark that the count leaves out is a load fault.
+struct PairCase {
+  const char* name;
+  const char* children;
+  const char* fault;  // "" when the timeline loads
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LinkBoardPairsTest : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(LinkBoardPairsTest, TheEndsSayHowManyPairs) {
+  const PairCase& c = GetParam();
+  const std::string text = std::string("clip Mark\nchild rect _ w=4 h=4\n\nclip LinkBoard\nclass LinkBoard\nframes 2\n") + c.children;
+  lk::ClassRegistry classes;
+  registerGameClasses(classes);
+  if (*c.fault) {
+    try {
+      lk::AssetLibrary assets(classes, text, "board.clip");
+      ADD_FAILURE() << "loaded";
+    } catch (const lk::AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+    }
+    return;
+  }
+  lk::AssetLibrary assets(classes, text, "board.clip");
+  std::string fault;
+  EXPECT_EQ(LinkBoard::pairsOf(*assets.definition("LinkBoard"), &fault), 2);
+  EXPECT_EQ(fault, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timelines, LinkBoardPairsTest,
+    ::testing::Values(
+        PairCase{"TwoPairs",
+                 "child clip m1 src=Mark\nchild clip m2 src=Mark\nchild clip n1 src=Mark\nchild clip n2 src=Mark\n"
+                 "child clip s1 src=Mark\nchild clip s2 src=Mark\nchild clip a1 src=Mark\nchild clip a2 src=Mark\n",
+                 ""},
+        PairCase{"AMarkMissing",
+                 "child clip m1 src=Mark\nchild clip m2 src=Mark\nchild clip n1 src=Mark\nchild clip n2 src=Mark\n"
+                 "child clip s1 src=Mark\nchild clip s2 src=Mark\nchild clip a1 src=Mark\n",
+                 "board.clip:4: clip 'LinkBoard' (class LinkBoard) draws 2 pairs (m1..m2) but has no 'a2'"},
+        PairCase{"AnEndBeyondThePairs",
+                 "child clip m1 src=Mark\nchild clip n1 src=Mark\nchild clip s1 src=Mark\nchild clip a1 src=Mark\n"
+                 "child clip n2 src=Mark\n",
+                 "has 'n2' at board.clip:11 beyond its 1 pairs (m1..m1)"},
+        PairCase{"NoEnds", "child clip n1 src=Mark\n", "has no end 'm1'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinkBoardArtTest, TheShippedBoardHasSixPairs) {
+  lk::ClassRegistry classes;
+  registerGameClasses(classes);
+  lk::AssetLibrary assets(GAME_ASSETS, classes);
+  std::string fault;
+  EXPECT_EQ(LinkBoard::pairsOf(*assets.definition("LinkBoard"), &fault), 6);
 }
 
 }  // namespace
