@@ -42,11 +42,12 @@ void DoorMirror::onFrame() {
     }
     return;
   }
-  if (frame == 2 && row_->hidesDials) {
-    for (lk::DisplayObject* p = parent(); p; p = p->parent()) {
+  if (frame == 2 && !row_->hidesDials.empty()) {
+    const DialLockRow* lock = house(*this).lock(row_->hidesDials);
+    for (lk::DisplayObject* p = parent(); p && lock; p = p->parent()) {
       if (!dynamic_cast<PlayScreen*>(p)) continue;
-      for (const char* dial : {"d1", "d2", "d3"})
-        if (lk::DisplayObject* d = p->child(dial)) d->setVisible(false);
+      for (std::size_t i = 0; i < lock->code.size(); ++i)
+        if (lk::DisplayObject* d = p->child(DialLockRow::dialName(i))) d->setVisible(false);
       break;
     }
   }

@@ -85,9 +85,7 @@ DoorCopyRow readCopy(const lk::TextRecord& r, const Checker& check, const House&
   }
   if (c.start == DoorStart::Guarded && door->start != DoorStart::Guarded)
     r.fail("copy start=guarded shares its door's guard, but door '" + c.door + "' has none");
-  const std::string hides = keys.get("hidesDials", "false");
-  if (hides != "true" && hides != "false") r.fail("hidesDials=" + hides + " is not true or false");
-  c.hidesDials = hides == "true";
+  c.hidesDials = keys.get("hidesDials");  // held to a view lock once the locks are read
   const lk::ClipDefinition& timeline = check.clip(r, c.definition);
   for (const char* label : {"a2", "a3", "a5"}) check.label(r, timeline, label);
   return c;
@@ -385,6 +383,14 @@ House House::fromFiles(const HouseText& items, const HouseText& drops, const Hou
     } else {
       r.fail("unknown statement '" + r.words[0] + "' (lock, lockcopy, word, panel or panelcopy)");
     }
+  }
+  // The dials a copy hides are those of a lock whose dials stand on the play screen.
+  for (const DoorCopyRow& c : house.doorCopies) {
+    if (c.hidesDials.empty()) continue;
+    const DialLockRow* lock = house.lock(c.hidesDials);
+    if (!lock || lock->then.empty())
+      throw lk::AssetError(c.file + ":" + std::to_string(c.line) + ": hidesDials=" + c.hidesDials +
+                           " is no lock row with then=VIEW in " + locks.file);
   }
   return house;
 }

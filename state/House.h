@@ -42,13 +42,13 @@ struct DoorRow {
   int line = 0;
 };
 
-// The room copy of a door: `copy CLIP door=CLIP start=holder|restore|guarded [flag=F] [hidesDials]`.
+// The room copy of a door: `copy CLIP door=CLIP start=holder|restore|guarded [flag=F] [hidesDials=LOCK]`.
 struct DoorCopyRow {
   std::string definition;  // "Door3Copy"
   std::string door;        // the door's definition
   DoorStart start = DoorStart::Holder;
   std::string flag;        // Restore: open once this is set
-  bool hidesDials = false; // door 12's copy: the chest's wheels go once the lid opens
+  std::string hidesDials;  // a view lock whose dials go once the lid opens (door 12's copy); "": none
   std::string file;
   int line = 0;
 };

@@ -249,6 +249,29 @@ TEST_P(DoorRowFaults, ABadRowIsAFaultAtItsLine) {
 INSTANTIATE_TEST_SUITE_P(Rows, DoorRowFaults, ::testing::ValuesIn(kBadDoorRows),
                          [](const ::testing::TestParamInfo<BadDoorRow>& info) { return std::string(info.param.name); });
 
+// A copy that hides dials names a lock whose dials stand on the play screen; anything else is a fault
+// at the copy's line, once the locks are read.
+TEST_F(GameAssets, ACopyHidesOnlyTheDialsOfAViewLock) {
+  auto doors = [](const std::string& lock) {
+    return "door Door12 number=12 item=heart start=guarded trigger=number137 guard=ass view=f36\n"
+           "copy Door12Copy door=Door12 start=guarded hidesDials=" + lock + "\n";
+  };
+  const std::string locks =
+      "lock ColourLock code=a2,a3,a4 clue=colorknow solved=coloropen\n"
+      "lock f35 code=a2,a4,a8 clue=snake,fish,dinosaur solved=number137 then=f36\n";
+  EXPECT_EQ(House::fromText(doors("f35"), "doors.house", locks, "locks.house", *assets).doorCopy("Door12Copy")->hidesDials,
+            "f35");
+  for (const char* lock : {"f99", "ColourLock"}) {  // no lock; a lock whose dials are its clip's own
+    try {
+      House::fromText(doors(lock), "doors.house", locks, "locks.house", *assets);
+      ADD_FAILURE() << "read without a fault: " << lock;
+    } catch (const lk::AssetError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "doors.house:2: hidesDials=" + std::string(lock) + " is no lock row with then=VIEW in locks.house");
+    }
+  }
+}
+
 // The game's assets with a flags.house of the test's own: every folder and house file linked, so that
 // only the flags differ from the shipped house.
 struct HouseWithFlags : ::testing::Test {
@@ -315,7 +338,7 @@ TEST_F(GameAssets, TheShippedDoorRowsReadWithoutAFault) {
   ASSERT_NE(rows.door("Door6"), nullptr);
   EXPECT_EQ(rows.door("Door6")->keyTurn, "a7");
   EXPECT_EQ(rows.door("Door2")->timeline, "LetterLockDoor");
-  EXPECT_TRUE(rows.doorCopy("Door12Copy")->hidesDials);
+  EXPECT_EQ(rows.doorCopy("Door12Copy")->hidesDials, "f35");
 }
 
 }  // namespace
