@@ -252,10 +252,6 @@ TEST(HostileAssetsTest, EveryHostileFileIsAFaultNamingItAndExitOne) {
        "house/views.house:2: right=f99 names no view", ""},
       {"frames over their cap", [](auto& a) { text(a / "clips/extra.clip", "clip Extra\nframes 200000\n"); },
        "clips/extra.clip:2: frames must lie between 1 and 100000, not 200000"},
-      {"a huge house file", [](auto& a) { sparse(a / "house/drops.house", 2u << 20); },
-       "house/drops.house: is 2097152 bytes, more than the"},
-      {"a house file in Latin-1", [](auto& a) { text(a / "house/doors.house", "# la porte ferm\xe9\x65\n"); },
-       "house/doors.house:1: is not UTF-8 text"},
       {"a clip line of bytes that are not UTF-8", [](auto& a) { text(a / "clips/extra.clip", "clip Extra\n# \xff\xfe\n"); },
        "clips/extra.clip:2: is not UTF-8 text"},
       {"a house file indented 1400 deep", [](auto& a) { text(a / "house/flags.house", staircase("flag deep", 1400)); },
@@ -269,19 +265,32 @@ TEST(HostileAssetsTest, EveryHostileFileIsAFaultNamingItAndExitOne) {
   }
 }
 
-// The house's tables are asset files like any other, whichever of them there are.
-TEST(HostileAssetsTest, EveryHouseFileIsReadOnlyAsARegularFile) {
+// The house's tables are asset files like any other, whichever of them there are: each kind of hostile
+// file in the place of each of them.
+TEST(HostileAssetsTest, EveryHouseFileIsReadOnlyAsARegularUtf8FileWithinItsCap) {
+  struct Kind {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string fault;  // after the file's name
+  } kinds[] = {
+      {"a FIFO", [](auto& p) { fifo(p); }, ": is not a regular file"},
+      {"/dev/zero", [](auto& p) { linkTo(p, "/dev/zero"); }, ": is not a regular file"},
+      {"a folder", [](auto& p) { folder(p); }, ": is not a regular file"},
+      {"9 MB", [](auto& p) { sparse(p, 9u << 20); }, ": is 9437184 bytes, more than the"},
+      {"Latin-1", [](auto& p) { text(p, "# ferm\xe9\x65\n"); }, ":1: is not UTF-8 text"},
+      // Each table's own reader says what is wrong with the lines; none may crash on their depth.
+      {"indented 1400 deep", [](auto& p) { text(p, staircase("x", 1400)); }, ":"},
+  };
   int files = 0;
   for (const auto& e : fs::directory_iterator(fs::path(GAME_ASSETS) / "house")) {
     if (e.path().extension() != ".house") continue;
     ++files;
     const std::string name = "house/" + e.path().filename().string();
-    for (bool pipe : {true, false}) {
-      SCOPED_TRACE(name + (pipe ? " as a FIFO" : " as /dev/zero"));
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(name + " as " + k.what);
       fs::path assets = assetFarm("house");
-      if (pipe) fifo(assets / name);
-      else linkTo(assets / name, "/dev/zero");
-      expectFault(assets, "wait 100\n", name + ": is not a regular file");
+      k.make(assets / name);
+      expectFault(assets, "wait 100\n", name + k.fault);
     }
   }
   EXPECT_GT(files, 0);

@@ -15,6 +15,8 @@ namespace {
 constexpr long long kFilteredWork = 4;
 constexpr long long kBandedWork = 16LL * 1024 * 1024;  // some 8 ms of one core
 constexpr int kBandRows = 64;  // the least rows a band is given
+constexpr long long kStripBytes = 256 * 1024;  // a strip's pixels, well within a core's own cache
+constexpr int kLeastStripRows = 16;
 
 }  // namespace
 
@@ -33,45 +35,53 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
   stats_.bands = std::max(stats_.bands, bands);
   std::vector<int> painted(bands, 0);
   if (bands > 1 && !bands_) bands_ = std::make_unique<BandPool>(kBands - 1);
+  // A band is drawn a strip of rows at a time, every quad of a strip before the next, so that the
+  // strip's pixels stay in the core's cache from one quad to the next: drawn quad by quad over the
+  // whole area, a swinging sign's area was read back from memory for every quad.
+  const int stripRows = std::max(kLeastStripRows, static_cast<int>(kStripBytes / (4LL * std::max(area.width, 1))));
   auto paint = [&](int band) {
     int y0 = area.y + area.height * band / bands, y1 = area.y + area.height * (band + 1) / bands;
-    // Rows of the target of their own, so that each thread draws on a surface of its own.
-    cairo_surface_t* rows = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
-                                                                CAIRO_FORMAT_RGB24, width, y1 - y0, stride);
-    cairo_t* cr = cairo_create(rows);
-    cairo_rectangle(cr, area.x, 0, area.width, y1 - y0);
-    cairo_clip(cr);
-    if (!hidden) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_paint(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    }
-    PixelRect mine{area.x, y0, area.width, y1 - y0};
-    for (size_t i = first; i < shown.size(); ++i) {
-      PixelRect part = intersection(shown[i].reach, mine);
-      if (part.isEmpty()) continue;
-      if (isTurned(shown[i].quad)) {
-        // In device pixels, so that a band draws what the whole frame would.
-        cairo_surface_flush(rows);
-        paintTurned(data, stride, part, shown[i].quad);
-        cairo_surface_mark_dirty(rows);
-        ++painted[band];
-        continue;
+    std::vector<char> drawn(shown.size() - first, 0);
+    for (int s0 = y0; s0 < y1; s0 += stripRows) {
+      int s1 = std::min(y1, s0 + stripRows);
+      // Rows of the target of their own, so that each thread draws on a surface of its own.
+      cairo_surface_t* rows = cairo_image_surface_create_for_data(data + static_cast<size_t>(s0) * stride,
+                                                                  CAIRO_FORMAT_RGB24, width, s1 - s0, stride);
+      cairo_t* cr = cairo_create(rows);
+      cairo_rectangle(cr, area.x, 0, area.width, s1 - s0);
+      cairo_clip(cr);
+      if (!hidden) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
       }
-      DrawQuad q = shown[i].quad;
-      q.matrix = Matrix::translation(0, -y0) * q.matrix;
-      if (q.clip) q.clip->y -= y0;
-      // The quad that hides the area is copied, not blended.
-      bool copied = hidden && i == first;
-      if (copied) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      paintQuad(cr, q);
-      if (copied) cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-      ++painted[band];
+      PixelRect strip{area.x, s0, area.width, s1 - s0};
+      for (size_t i = first; i < shown.size(); ++i) {
+        PixelRect part = intersection(shown[i].reach, strip);
+        if (part.isEmpty()) continue;
+        drawn[i - first] = 1;
+        if (isTurned(shown[i].quad)) {
+          // In device pixels, so that a strip draws what the whole frame would.
+          cairo_surface_flush(rows);
+          paintTurned(data, stride, part, shown[i].quad);
+          cairo_surface_mark_dirty(rows);
+          continue;
+        }
+        DrawQuad q = shown[i].quad;
+        q.matrix = Matrix::translation(0, -s0) * q.matrix;
+        if (q.clip) q.clip->y -= s0;
+        // The quad that hides the area is copied, not blended.
+        bool copied = hidden && i == first;
+        if (copied) cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        paintQuad(cr, q);
+        if (copied) cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      }
+      cairo_destroy(cr);
+      cairo_surface_finish(rows);
+      cairo_surface_destroy(rows);
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(rows);
-    cairo_surface_destroy(rows);
+    painted[band] = static_cast<int>(std::count(drawn.begin(), drawn.end(), 1));
   };
   if (bands > 1)
     bands_->run(bands, paint);

@@ -67,6 +67,19 @@ constexpr int kFraction = 32;
 
 }  // namespace
 
+namespace {
+
+// n pixels of one colour.
+void fill(uint32_t* to, int n, uint32_t colour) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+  for (; n >= 4; n -= 4, to += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), four);
+#endif
+  std::fill_n(to, n, colour);
+}
+
+}  // namespace
+
 uint32_t blendFourPortable(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128) {
   // Two channels a word, 24 bits apart: a channel times both weights stays below 2^23.
   auto blueRed = [](uint32_t p) -> uint64_t { return (p & 0xFF) | (uint64_t((p >> 16) & 0xFF) << 24); };
@@ -161,7 +174,29 @@ void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const
     if (alpha < 255) s = times(s, alpha);
     if (s) row[x] = over(s, row[x]);
   };
+  // A raster row is wanted first at the far end of a target row's samples and then, a target row
+  // later, a little nearer, so all of it soon after: each row is fetched ahead as a whole, rows
+  // before the samples reach it. A frame's raster is not in the caches after the sleep between
+  // frames, and a blend waiting for its pixels from memory was most of the time.
+  std::vector<char> fetched(static_cast<size_t>(h), 0);
+  constexpr int kRowsAhead = 2;
+  auto fetchAhead = [&](int y) {
+    double fromX = inverse.a * (area.x + 0.5) + inverse.c * (y + 0.5) + inverse.tx;
+    double fromY = inverse.b * (area.x + 0.5) + inverse.d * (y + 0.5) + inverse.ty;
+    double toX = fromX + inverse.a * area.width, toY = fromY + inverse.b * area.width;
+    auto clampTo = [](double v, int n) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(n - 1))); };
+    int r0 = clampTo(std::floor(std::min(fromY, toY)) - 1, h), r1 = clampTo(std::ceil(std::max(fromY, toY)) + 1, h);
+    int c0 = clampTo(std::floor(std::min(fromX, toX)) - 1, w), c1 = clampTo(std::ceil(std::max(fromX, toX)) + 1, w);
+    for (int r = r0; r <= r1; ++r) {
+      if (fetched[static_cast<size_t>(r)]) continue;
+      fetched[static_cast<size_t>(r)] = 1;
+      const unsigned char* line = source + static_cast<size_t>(r) * sourceStride;
+      for (int c = c0; c <= c1; c += 16) __builtin_prefetch(line + static_cast<size_t>(c) * 4);
+    }
+  };
+  for (int y = area.y; y < area.y + kRowsAhead && y < area.y + area.height; ++y) fetchAhead(y);
   for (int y = area.y; y < area.y + area.height; ++y) {
+    if (y + kRowsAhead < area.y + area.height) fetchAhead(y + kRowsAhead);
     double rowX = inverse.c * (y + 0.5) + inverse.tx + 0.5 * inverse.a - 0.5;
     double rowY = inverse.d * (y + 0.5) + inverse.ty + 0.5 * inverse.b - 0.5;
     // The pixels of this row whose samples may touch the raster (a pixel wider each side); found from
@@ -216,10 +251,7 @@ void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const
           while (run > first && (run - 1)->end > ix) --run;
         }
         if (run < last && run->start <= ix) {
-          // A stretch of one colour: as far as the samples stay on this run and this row pair. The
-          // pixels where it ends are fetched meanwhile, as the blend there will want them.
-          __builtin_prefetch(top + run->end);
-          __builtin_prefetch(bottom + run->end);
+          // A stretch of one colour: as far as the samples stay on this run and this row pair.
           const int64_t xFrom = int64_t{run->start} << kFraction, xTo = int64_t{run->end} << kFraction;
           const int64_t yFrom = iy << kFraction, yTo = (iy + 1) << kFraction;
           const int64_t k = std::min({int64_t{end - x}, stepsWithin(fx, stepX, xFrom, xTo, perStepX),
@@ -227,7 +259,7 @@ void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const
           const int count = static_cast<int>(std::max<int64_t>(k, 1));
           const uint32_t c = alpha < 255 ? times(run->colour, alpha) : run->colour;
           if (c >> 24 == 255)
-            std::fill_n(row + x, count, c);
+            fill(row + x, count, c);
           else if (c)
             for (uint32_t* p = row + x; p < row + x + count; ++p) *p = over(c, *p);
           x += count;
