@@ -62,7 +62,10 @@ void Door::onFrame() {
     screen.playSound("door");
     // An item already taken is not seen while the door swings open.
     const ItemRow* item = house(*this).item(row_->item);
-    if (lk::DisplayObject* picture = itemPicture(); picture && item && myVar(*this).isSet(item->taken)) picture->setVisible(false);
+    if (lk::DisplayObject* picture = itemPicture()) {
+      restItemPicture(*picture);
+      if (item && myVar(*this).isSet(item->taken)) picture->setVisible(false);
+    }
   }
   if (frame == r.openUnlock) screen.enableInput();
   if (frame == r.a3) openStill();

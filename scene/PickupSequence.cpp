@@ -62,7 +62,12 @@ void collect(lk::DisplayObject& holder, lk::DisplayObject& picture, const ItemRo
 
 }  // namespace
 
+void restItemPicture(lk::DisplayObject& picture) {
+  if (auto* clip = dynamic_cast<lk::Clip*>(&picture)) clip->showFrame(1);
+}
+
 void armPickup(lk::Clip& holder, lk::DisplayObject& picture, const ItemRow& item, PlayScreenAccess screen) {
+  restItemPicture(picture);
   if (myVar(holder).isSet(item.taken)) {
     picture.setVisible(false);
     return;

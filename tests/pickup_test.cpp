@@ -191,6 +191,36 @@ TEST_F(PickupFixture, LeafOneTurnsToItsSecondFrameBeforeGrowing) {
   EXPECT_FALSE(picture->isPlaying());
 }
 
+// The game's own drawer and leaf: the leaf's frames are states, so it lies still on frame 1 while the
+// drawer opens and waits, and shows frame 2 only once it is tapped.
+TEST(LeafOneInItsDrawerTest, RestsOnFrameOneUntilTappedThenShowsFrameTwo) {
+  lk::ClassRegistry classes;
+  registerGameClasses(classes);
+  lk::AssetLibrary assets(GAME_ASSETS, classes);
+  lk::RecordingSound sound{nullptr};
+  lk::Runtime rt(assets, sound);
+  lk::installBackends(rt);
+  rt.provide(std::make_shared<House>(House::load(assets)));
+  lk::Clip* drawer = rt.start("Door6");
+  ASSERT_NE(drawer, nullptr);
+  drawer->playFrom("a2");
+  lk::Clip* leaf = drawer->childAs<lk::Clip>("leaf1");
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_EQ(leaf->frameCount(), 2);
+  for (int step = 0; step < 40; ++step) {  // the opening, then a long wait at the open still
+    EXPECT_EQ(leaf->shownFrame(), 1) << "step " << step;
+    rt.advance(25);
+  }
+  ASSERT_EQ(drawer->shownLabel(), "a3");
+  lk::Point p = leaf->stageBounds().centre();
+  rt.pointerDown(p.x, p.y);
+  rt.pointerUp(p.x, p.y);
+  EXPECT_TRUE(myVar(rt).leaf1_Taken);
+  EXPECT_EQ(leaf->shownFrame(), 2);
+  rt.advance(200);  // still turned while it grows
+  EXPECT_EQ(leaf->shownFrame(), 2);
+}
+
 TEST_F(PickupFixture, InputStaysLockedForTheWholePointEightSeconds) {
   arm("pin");
   tapPicture();
