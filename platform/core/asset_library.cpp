@@ -398,11 +398,13 @@ void AssetLibrary::loadSoundTable() {
 }
 
 void AssetLibrary::resolve(const ClassRegistry& classes) {
+  // A picture is placed many times over; its file is looked at once (the first placement reports it).
+  std::set<std::string_view> checkedPictures;
   for (auto& [name, def] : defs_) {
     for (auto& c : def->children) {
       if (c.kind == ChildKind::Clip && !defs_.count(c.source))
         fail(c.file, c.line, "clip '" + c.source + "' is not defined");
-      if (c.kind == ChildKind::Picture) {
+      if (c.kind == ChildKind::Picture && checkedPictures.insert(c.source).second) {
         fs::path svg = fs::path(dir_) / "pictures" / (c.source + ".svg");
         if (!present(svg)) fail(c.file, c.line, "picture '" + c.source + "' has no file " + svg.string());
         checkMediaFile(svg, kMaxPictureBytes);

@@ -31,6 +31,8 @@ double alignFactor(TextAlign a) {
 
 }  // namespace
 
+void startLoadingFonts() { pango_cairo_font_map_get_default(); }
+
 PangoLayout* createTextLayout(const TextStyle& style, const std::string& text, double* offsetX) {
   PangoLayout* layout = pango_layout_new(textContext());
   PangoFontDescription* font = pango_font_description_new();

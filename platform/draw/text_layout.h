@@ -10,6 +10,9 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace lk {
 
+// Makes this thread's font map now: pango then reads the font configuration on a thread of its own,
+// which the first text measured would otherwise wait for.
+void startLoadingFonts();
 // The ink-independent logical size of a text, as TextMeasurer::measure describes it.
 Rect measureText(const TextStyle& style, const std::string& text);
 // The layout a field draws, in design units; drawn at (*offsetX, 0) in the field's space (the offset

@@ -10,6 +10,7 @@
 #include "recorder.h"
 #include "raster_picture.h"
 #include "script.h"
+#include "text_layout.h"
 #include "sdl_host.h"
 
 namespace lk {
@@ -158,6 +159,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
   }
   if (options->assets.empty()) options->assets = game.defaultAssets;
 
+  startLoadingFonts();  // meanwhile the clip files are read
   ClassRegistry classes;
   if (game.registerClasses) game.registerClasses(classes);
   std::unique_ptr<AssetLibrary> assets;
