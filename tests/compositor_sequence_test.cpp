@@ -143,6 +143,61 @@ TEST(CompositorSequenceTest, InMemoryATurnedGroupIsComposedAgainOnlyWhenAPartCha
   cairo_surface_destroy(target);
 }
 
+// A glowing group (an item as it is picked up) is blurred again only when the group, its transform or
+// a part changes; each frame must equal what a renderer that keeps nothing draws whole.
+struct GlowStep {
+  const char* what;
+  std::function<void(Group&, Drawing&)> change;
+  bool blurs;  // the glow is blurred anew
+};
+
+const GlowStep kGlowSteps[] = {
+    {"nothing", [](Group&, Drawing&) {}, false},
+    {"the group faded", [](Group& g, Drawing&) { g.setAlpha(0.5); }, false},
+    {"a part moved", [](Group&, Drawing& part) { part.setX(4); }, true},
+    {"a part drawn anew", [](Group&, Drawing& part) { part.sketch().addRect(0, 0, 5, 5); }, true},
+    {"a part faded", [](Group&, Drawing& part) { part.setAlpha(0.3); }, true},
+    {"the group moved", [](Group& g, Drawing&) { g.setPosition(33, 21); }, true},
+    {"the group grown", [](Group& g, Drawing&) { g.setScale(1.3); }, true},
+    {"the glow's colour", [](Group& g, Drawing&) { g.setGlow(GlowFilter{Color{0xFF00FF, 1}, 6, 6, 2, 1}); }, true},
+    {"nothing again", [](Group&, Drawing&) {}, false},
+};
+
+TEST(CompositorSequenceTest, InMemoryAGlowIsBlurredAgainOnlyWhenWhatItSurroundsChanges) {
+  Group root;
+  root.adopt(filledRect(0, 0, kW, kH, 0x304050));
+  auto item = std::make_shared<Group>();
+  auto part = filledEllipse(0, 0, 20, 14, 0xF0C040);
+  item->adopt(filledRect(-6, -4, 12, 8, 0x40A060));
+  item->adopt(part);
+  item->setPosition(30, 20);
+  item->setGlow(GlowFilter{Color{0xFFFF80, 1}, 6, 6, 2, 1});
+  root.adopt(item);
+  Renderer renderer;
+  DrawList list;
+  PixelCompositor compositor;
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+  auto frame = [&](const std::string& what, bool blurs) {
+    renderer.build(list, root, {}, kW, kH);
+    EXPECT_EQ(renderer.stats().glows > 0, blurs) << "after: " << what;
+    compositor.draw(list, target);
+    cairo_surface_flush(target);
+    Renderer fresh;
+    DrawList whole;
+    fresh.build(whole, root, {}, kW, kH);
+    EXPECT_EQ(pixelsOffWholeRedraw(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), whole, 1),
+              0)
+        << "after: " << what;
+    renderer.endFrame();
+  };
+  frame("the first frame", true);
+  for (const GlowStep& step : kGlowSteps) {
+    step.change(*item, *part);
+    frame(step.what, step.blurs);
+  }
+  cairo_surface_destroy(target);
+}
+
 TEST(CompositorSequenceTest, OnTheRendererEveryFrameEqualsTheWholeRedraw) {
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(surface, nullptr) << SDL_GetError();

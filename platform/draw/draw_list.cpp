@@ -1,5 +1,6 @@
 #include "draw_list.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "frame_damage.h"
@@ -22,6 +23,12 @@ void DrawList::add(const DrawQuad& q) {
   if (!q.raster) return;
   cairo_surface_reference(q.raster);
   quads_.push_back(q);
+}
+
+void DrawList::insert(size_t index, const DrawQuad& q) {
+  if (!q.raster) return;
+  cairo_surface_reference(q.raster);
+  quads_.insert(quads_.begin() + static_cast<long>(std::min(index, quads_.size())), q);
 }
 
 void DrawList::clear() {

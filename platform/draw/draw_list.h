@@ -44,6 +44,8 @@ class DrawList {
 
   // Takes a reference on the quad's raster.
   void add(const DrawQuad& q);
+  // The same, put at `index` (at most the count of quads).
+  void insert(size_t index, const DrawQuad& q);
   void clear();
   void setSize(int width, int height) {
     width_ = width;

@@ -94,6 +94,20 @@ struct Renderer::Flat {
   bool used = false;
 };
 
+struct Renderer::KeptGlow {
+  ~KeptGlow() {
+    if (coloured) cairo_surface_destroy(coloured);
+  }
+  std::weak_ptr<const DisplayObject> owner;
+  GlowFilter filter;
+  Matrix local, m;  // the object's own transform and its whole one
+  Rect visible;
+  DrawList parts;   // what the object listed, at an alpha of 1
+  cairo_surface_t* coloured = nullptr;
+  int x = 0, y = 0;
+  bool used = false;
+};
+
 void Renderer::render(cairo_t* cr, const DisplayObject& root, const Matrix& base) {
   if (!root.visible() || root.alpha() <= 0) return;
   beginFrameIfNew();
@@ -128,6 +142,8 @@ void Renderer::endFrame() {
   for (auto& [key, entry] : shapes_) entry->used = false;
   std::erase_if(flats_, [](const auto& entry) { return !entry.second || !entry.second->used; });
   for (auto& [key, entry] : flats_) entry->used = false;
+  std::erase_if(glows_, [](const auto& entry) { return !entry.second || !entry.second->used; });
+  for (auto& [key, entry] : glows_) entry->used = false;
   frameEnded_ = true;
 }
 
@@ -408,22 +424,8 @@ void Renderer::listTree(ListState& s, const DisplayObject& obj, const Matrix& m,
     inner.visible = inner.visible.intersection(
         Rect{double(inner.clip->x), double(inner.clip->y), double(inner.clip->width), double(inner.clip->height)});
   }
-  if (obj.glow()) {
-    Glow g = makeGlow(obj, m, {}, inner.visible);
-    if (g.mask) {
-      int w = cairo_image_surface_get_width(g.mask), h = cairo_image_surface_get_height(g.mask);
-      cairo_surface_t* coloured = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      cairo_t* cr = cairo_create(coloured);
-      const Color& c = obj.glow()->color;
-      cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), std::clamp(c.alpha, 0.0, 1.0));
-      cairo_mask_surface(cr, g.mask, 0, 0);
-      cairo_destroy(cr);
-      cairo_surface_flush(coloured);
-      inner.out->add({coloured, Matrix::translation(g.x, g.y), alpha, false, inner.clip});
-      cairo_surface_destroy(coloured);  // the list holds it
-      cairo_surface_destroy(g.mask);
-    }
-  }
+  // A glow lies under what it surrounds; it is placed once the object has listed what it draws.
+  const size_t glowAt = inner.out->quads().size();
   if (const Sketch* g = obj.sketchIfAny(); g && !g->empty()) listShape(inner, obj, kSketchShape, m, alpha);
   if (auto* pic = dynamic_cast<const Picture*>(&obj)) {
     double rsx, rsy;
@@ -442,6 +444,7 @@ void Renderer::listTree(ListState& s, const DisplayObject& obj, const Matrix& m,
     if (a <= 0) continue;
     listTree(inner, *child, m * child->localMatrix(), a);
   }
+  if (obj.glow()) listGlow(inner, obj, m, alpha, glowAt);
 }
 
 namespace {
@@ -536,6 +539,64 @@ void Renderer::composePending() {
     cairo_surface_flush(flat->surface);
   }
   composing_.clear();
+}
+
+void Renderer::listGlow(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha, size_t at) {
+  const GlowFilter& filter = *obj.glow();
+  // What the object listed, at an alpha of 1: a glow is blurred from the object's shape, whatever
+  // alpha it is drawn at.
+  DrawList parts;
+  for (size_t i = at; i < s.out->quads().size(); ++i) {
+    DrawQuad q = s.out->quads()[i];
+    q.alpha /= alpha;
+    parts.add(q);
+  }
+  auto self = obj.weak_from_this().lock();
+  auto& kept = glows_[&obj];
+  auto sameFilter = [&](const GlowFilter& f) {
+    return f.color.rgb == filter.color.rgb && f.color.alpha == filter.color.alpha && f.blurX == filter.blurX &&
+           f.blurY == filter.blurY && f.strength == filter.strength && f.quality == filter.quality;
+  };
+  auto sameParts = [&](const DrawList& before) {
+    if (before.quads().size() != parts.quads().size()) return false;
+    for (size_t i = 0; i < parts.quads().size(); ++i) {
+      DrawQuad p = before.quads()[i], q = parts.quads()[i];
+      if (std::abs(p.alpha - q.alpha) > 1e-9) return false;
+      p.alpha = q.alpha;
+      if (!(p == q)) return false;
+    }
+    return true;
+  };
+  bool unchanged = kept && self && kept->owner.lock() == self && sameFilter(kept->filter) &&
+                   kept->local == obj.localMatrix() && kept->m == m && kept->visible == s.visible &&
+                   sameParts(kept->parts);
+  if (!unchanged) {
+    kept.reset();
+    Glow g = makeGlow(obj, m, {}, s.visible);
+    if (!g.mask) return;
+    ++stats_.glows;
+    int w = cairo_image_surface_get_width(g.mask), h = cairo_image_surface_get_height(g.mask);
+    cairo_surface_t* coloured = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(coloured);
+    const Color& c = filter.color;
+    cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), std::clamp(c.alpha, 0.0, 1.0));
+    cairo_mask_surface(cr, g.mask, 0, 0);
+    cairo_destroy(cr);
+    cairo_surface_flush(coloured);
+    cairo_surface_destroy(g.mask);
+    kept = std::make_shared<KeptGlow>();
+    kept->owner = self;
+    kept->filter = filter;
+    kept->local = obj.localMatrix();
+    kept->m = m;
+    kept->visible = s.visible;
+    kept->parts = std::move(parts);
+    kept->coloured = coloured;
+    kept->x = g.x;
+    kept->y = g.y;
+  }
+  kept->used = true;
+  s.out->insert(at, {kept->coloured, Matrix::translation(kept->x, kept->y), alpha, false, s.clip});
 }
 
 void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha) {

@@ -41,7 +41,8 @@ class Renderer {
   // Builds the frame of `root` under `base` (as render) for a compositor on a width x height device:
   // pictures give their rasters; each code-made shape and text field is rasterised once per look
   // (revision, scale, rotation, position within a pixel) and kept while drawn; a glow is blurred
-  // afresh; a turned object of several parts is flattened into one raster (listFlattened). A clip
+  // again only when the object or its transform changes; a turned object of several parts is
+  // flattened into one raster (listFlattened). A clip
   // becomes the device pixels of its bounding box.
   void build(DrawList& out, const DisplayObject& root, const Matrix& base, int width, int height);
   // Call once per presented frame: lets pictures whose scale held still get their exact raster.
@@ -53,6 +54,7 @@ class Renderer {
     int pictures = 0;    // pictures drawn this frame
     int standIns = 0;    // of those, drawn from a raster of another scale while theirs changed
     int composed = 0;    // turned objects flattened into a raster anew this frame
+    int glows = 0;       // glows blurred anew this frame
   };
   const Stats& stats() const { return stats_; }
   // Whether the last frame drew a stand-in raster: drawn again once its scale holds, it gets the
@@ -63,6 +65,7 @@ class Renderer {
   struct TextLayout;
   struct Shape;
   struct Flat;
+  struct KeptGlow;
   struct ListState {
     DrawList* out;
     std::optional<PixelRect> clip;
@@ -80,6 +83,9 @@ class Renderer {
   // apply (it is then listed part by part).
   bool listFlattened(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha);
   void composePending();
+  // The glow of obj under what it listed from `at` on, blurred again only when it or what it listed
+  // changes.
+  void listGlow(ListState& s, const DisplayObject& obj, const Matrix& m, double alpha, size_t at);
   void listShape(ListState& s, const DisplayObject& obj, int kind, const Matrix& m, double alpha);
   // A code-made shape or text field drawn under `at` into a new width x height raster (while a frame
   // is listed, a shape's raster is painted at the end of the listing).
@@ -125,6 +131,8 @@ class Renderer {
   // a frame are composed at the end of its listing, once the shapes they hold are painted.
   std::map<const void*, std::shared_ptr<Flat>> flats_;
   std::vector<std::shared_ptr<Flat>> composing_;
+  // Glows of objects listed, per object; those not listed in a frame are dropped at its end.
+  std::map<const void*, std::shared_ptr<KeptGlow>> glows_;
 };
 
 // An off-screen picture: opaque or transparent pixels on a cairo image surface.
