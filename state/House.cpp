@@ -224,8 +224,9 @@ ButtonPanelCopyRow readPanelCopy(const lk::TextRecord& r, const Checker& check, 
 
 // Every clip of a class that runs by a row has one; a clip without would do nothing, or swing for ever.
 void everyClipHasARow(const House& house, const lk::AssetLibrary& assets, const std::string& dir) {
-  for (const std::string& name : assets.definitionNames()) {
-    const lk::ClipDefinition& def = *assets.definition(name);
+  for (const lk::ClipDefinition* each : assets.definitions()) {
+    const lk::ClipDefinition& def = *each;
+    const std::string& name = def.name;
     const std::string& c = def.className;
     bool ok = (c != "Door" || house.door(name)) && (c != "DoorMirror" || house.doorCopy(name)) &&
               (c != "DialLock" || house.lock(name)) && (c != "DialLockMirror" || house.lockCopy(name)) &&

@@ -55,8 +55,8 @@ void readIcon(const lk::TextRecord& r, const Checker& check, House& house) {
 // Some clip holds the item's picture: a child clip named by its key (a picture alone takes no taps).
 void itemLiesSomewhere(const lk::TextRecord& r, const Checker& check, const ItemRow& item) {
   bool held = false;
-  for (const std::string& name : check.assets.definitionNames()) {
-    for (const lk::ChildSpec& c : check.assets.definition(name)->children) {
+  for (const lk::ClipDefinition* def : check.assets.definitions()) {
+    for (const lk::ChildSpec& c : def->children) {
       held = held || (c.name == item.key && c.kind == lk::ChildKind::Clip);
     }
   }

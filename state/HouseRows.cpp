@@ -75,8 +75,8 @@ double positiveReal(const lk::TextRecord& r, const std::string& key, const std::
 }
 
 const lk::ClipDefinition* playScreenClip(const lk::AssetLibrary& assets) {
-  for (const std::string& name : assets.definitionNames())
-    if (const lk::ClipDefinition* def = assets.definition(name); def->className == "PlayScreen") return def;
+  for (const lk::ClipDefinition* def : assets.definitions())
+    if (def->className == "PlayScreen") return def;
   return nullptr;
 }
 
@@ -107,8 +107,7 @@ void Checker::child(const lk::TextRecord& r, const lk::ClipDefinition& def, cons
 }
 
 void Checker::icon(const lk::TextRecord& r, const std::string& icon) const {
-  for (const std::string& name : assets.definitionNames()) {
-    const lk::ClipDefinition* def = assets.definition(name);
+  for (const lk::ClipDefinition* def : assets.definitions()) {
     if (def->className != "InventoryBar") continue;
     for (const lk::ChildSpec& c : def->children)
       if (c.name == icon) return;
@@ -118,8 +117,7 @@ void Checker::icon(const lk::TextRecord& r, const std::string& icon) const {
 }
 
 const lk::ClipDefinition& Checker::barIcon(const lk::TextRecord& r, const std::string& icon) const {
-  for (const std::string& name : assets.definitionNames()) {
-    const lk::ClipDefinition* def = assets.definition(name);
+  for (const lk::ClipDefinition* def : assets.definitions()) {
     if (def->className != "InventoryBar") continue;
     for (const lk::ChildSpec& c : def->children)
       if (c.name == icon && c.kind == lk::ChildKind::Clip) return clip(r, c.source);

@@ -494,6 +494,13 @@ const ClipDefinition* AssetLibrary::definition(std::string_view name) const {
   return it == defs_.end() ? nullptr : it->second.get();
 }
 
+std::vector<const ClipDefinition*> AssetLibrary::definitions() const {
+  std::vector<const ClipDefinition*> out;
+  out.reserve(defs_.size());
+  for (auto& [n, d] : defs_) out.push_back(d.get());
+  return out;
+}
+
 std::vector<std::string> AssetLibrary::definitionNames() const {
   std::vector<std::string> out;
   for (auto& [n, d] : defs_) out.push_back(n);

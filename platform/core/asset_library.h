@@ -63,6 +63,8 @@ class AssetLibrary {
   const std::string& dir() const { return dir_; }
   const ClipDefinition* definition(std::string_view name) const;
   std::vector<std::string> definitionNames() const;
+  // Every definition in name order; for walks over all of them, without a lookup for each.
+  std::vector<const ClipDefinition*> definitions() const;
   // A picture by name (dir/pictures/NAME.svg); nullptr when there is no such file. The first request
   // reads it; when that fails, `fault` (if given) gets "PATH: why", once per picture.
   std::shared_ptr<PictureAsset> picture(const std::string& name, std::string* fault = nullptr);
