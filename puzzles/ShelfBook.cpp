@@ -1,5 +1,6 @@
 #include "puzzles/ShelfBook.h"
 
+#include "state/House.h"
 #include "state/MyVar.h"
 
 void ShelfBook::describe(lk::ClassSpec<ShelfBook>& c) {
@@ -8,5 +9,6 @@ void ShelfBook::describe(lk::ClassSpec<ShelfBook>& c) {
 
 void ShelfBook::init() {
   stop();
-  if (myVar(*this).book_Taken) setVisible(false);
+  // The book on the shelf is the item "book"; once taken it is in the bar, not here.
+  if (const ItemRow* item = house(*this).item("book"); item && myVar(*this).isSet(item->taken)) setVisible(false);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "state/House.h"
 #include "state/MyVar.h"
 
 void ItemSlot::describe(lk::ClassSpec<ItemSlot>& c) {
@@ -13,7 +14,13 @@ const bool* ItemSlot::flag() const {
   for (int i = 0; i < childCount(); ++i) {
     const std::string& key = childAt(i)->name();
     if (key.empty()) continue;
-    if (const bool* f = myVar(*this).flag(key + "_hit")) return f;
+    // The placement flag is the one the drop row gives the item's icon.
+    const House& rows = house(*this);
+    const ItemRow* item = rows.item(key);
+    if (!item) continue;
+    for (const DropRule& drop : rows.drops)
+      for (const DropItem& placed : drop.items)
+        if (placed.icon == item->icon) return myVar(*this).flag(placed.flag);
   }
   return nullptr;
 }

@@ -1,5 +1,6 @@
 // One place on a board for one item of a set (papers, leaves, icons, symbols). Its child, the picture of
-// the arriving item, is named by the item key, which names the placement flag it reads (`<key>_hit`).
+// the arriving item, is named by the item key; the placement flag it reads is the one its icon's line in
+// house/drops.house gives.
 // Frame 1 is the empty place, "a2" (frame 2) on the item arriving, "a3" the item in place. The play
 // screen plays it from frame 2 once the flag is set; shown again it rests filled.
 #pragma once

@@ -35,5 +35,6 @@ void StickPlaceMirror::init() {
 void StickPlaceMirror::open() {
   stop();
   if (lk::DisplayObject* soil = child("a")) soil->setVisible(false);
-  if (lk::DisplayObject* leaf = child("leaf2"); leaf && myVar(*this).leaf2_Taken) leaf->setVisible(false);
+  const ItemRow* item = house(*this).item("leaf2");
+  if (lk::DisplayObject* leaf = child("leaf2"); leaf && item && myVar(*this).isSet(item->taken)) leaf->setVisible(false);
 }
