@@ -86,7 +86,7 @@ TEST(InventoryBarTest, StartsEmptyWithHiddenIconsAndDimArrows) {
   EXPECT_TRUE(b.bar->iconNamesLeftToRight().empty());
   EXPECT_EQ(b.bar->values, 30);
   EXPECT_EQ(b.bar->invMoveNum, 0);
-  for (int k = 1; k <= 31; ++k) {
+  for (int k = 1; k <= int(gameHouse().icons.size()); ++k) {
     ASSERT_NE(b.icon(k), nullptr) << gameHouse().icons[k - 1];
     EXPECT_FALSE(b.icon(k)->visible());
     EXPECT_FALSE(b.icon(k)->childrenTakeInput());
@@ -416,24 +416,40 @@ TEST(InventoryBarTest, NoPressCountsWhileAnIconIsDragged) {
   EXPECT_TRUE(photo->visible());
 }
 
-// The game's own bar: every icon stands in the slot it is placed on.
-TEST(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
+// The game's own bar, built from its clip files, with its icons ready to be placed.
+class InventoryBarArtworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerGameClasses(classes);
+    assets = std::make_unique<lk::AssetLibrary>(GAME_ASSETS, classes);
+    host = std::make_unique<lk::HeadlessHost>(*assets);
+    holder = host->runtime().createClip("InventoryBar");
+    ASSERT_NE(holder, nullptr);
+    host->runtime().stage().adopt(holder);
+    bar = dynamic_cast<InventoryBar*>(holder.get());
+    ASSERT_NE(bar, nullptr);
+    bar->prepareIcons();
+    ASSERT_FALSE(gameHouse().icons.empty());
+  }
+  lk::Runtime& runtime() { return host->runtime(); }
+  // The centre of the slot the i-th icon (from 0) of the bar's order stands in: four slots a row.
+  static double slotX(std::size_t i) { return 100.0 * (1 + i % 4); }
+
   lk::ClassRegistry classes;
-  registerGameClasses(classes);
-  lk::AssetLibrary assets(GAME_ASSETS, classes);
-  lk::HeadlessHost host(assets);
-  auto holder = host.runtime().createClip("InventoryBar");
-  ASSERT_NE(holder, nullptr);
-  host.runtime().stage().adopt(holder);
-  auto* bar = dynamic_cast<InventoryBar*>(holder.get());
-  ASSERT_NE(bar, nullptr);
+  std::unique_ptr<lk::AssetLibrary> assets;
+  std::unique_ptr<lk::HeadlessHost> host;
+  std::shared_ptr<lk::DisplayObject> holder;
+  InventoryBar* bar = nullptr;
+};
+
+// The game's own bar: every icon stands in the slot it is placed on.
+TEST_F(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
   ASSERT_NE(bar->child("invBg"), nullptr);
   ASSERT_NE(bar->helpButton(), nullptr);
-  bar->prepareIcons();
-  for (int k = 1; k <= 31; ++k) {
-    lk::DisplayObject* icon = bar->icon(gameHouse().icons[k - 1]);
-    ASSERT_NE(icon, nullptr) << gameHouse().icons[k - 1];
-    double slot = 100 * (1 + (k - 1) % 4);
+  for (std::size_t i = 0; i < gameHouse().icons.size(); ++i) {
+    lk::DisplayObject* icon = bar->icon(gameHouse().icons[i]);
+    ASSERT_NE(icon, nullptr) << gameHouse().icons[i];
+    const double slot = slotX(i);
     icon->setVisible(true);
     icon->setPosition(slot, bar->values);
     bar->clipIcon(icon);
@@ -454,36 +470,26 @@ TEST(InventoryBarArtworkTest, EveryIconFitsTheSlotItIsPlacedIn) {
 
 // A finger anywhere in an icon's slot takes the icon, beside a thin stroke as on it; the gap between two
 // slots takes none. Every icon of the game's bar, the ones that open a close-up too.
-TEST(InventoryBarArtworkTest, EveryIconTakesAPressAnywhereInItsSlot) {
-  lk::ClassRegistry classes;
-  registerGameClasses(classes);
-  lk::AssetLibrary assets(GAME_ASSETS, classes);
-  lk::HeadlessHost host(assets);
-  auto holder = host.runtime().createClip("InventoryBar");
-  ASSERT_NE(holder, nullptr);
-  host.runtime().stage().adopt(holder);
-  auto* bar = dynamic_cast<InventoryBar*>(holder.get());
-  ASSERT_NE(bar, nullptr);
-  bar->prepareIcons();
-  for (int k = 1; k <= 31; ++k) {
-    lk::DisplayObject* icon = bar->icon(gameHouse().icons[k - 1]);
-    ASSERT_NE(icon, nullptr);
-    const double slot = 100 * (1 + (k - 1) % 4);
+TEST_F(InventoryBarArtworkTest, EveryIconTakesAPressAnywhereInItsSlot) {
+  for (std::size_t i = 0; i < gameHouse().icons.size(); ++i) {
+    lk::DisplayObject* icon = bar->icon(gameHouse().icons[i]);
+    ASSERT_NE(icon, nullptr) << gameHouse().icons[i];
+    const double slot = slotX(i);
     icon->setVisible(true);
     icon->setPosition(slot, bar->values);
     bar->clipIcon(icon);
     // The slot's corners (a unit inside), the middle of each side, and its centre; then the gaps.
     for (double dx : {-44.0, 0.0, 44.0})
       for (double dy : {-24.0, 10.0, 44.0})
-        EXPECT_EQ(host.runtime().objectUnder(bar->toStage({slot + dx, bar->values + dy})), icon)
+        EXPECT_EQ(runtime().objectUnder(bar->toStage({slot + dx, bar->values + dy})), icon)
             << icon->name() << " at " << dx << "," << dy;
     for (double dx : {-50.0, 50.0})
-      EXPECT_NE(host.runtime().objectUnder(bar->toStage({slot + dx, bar->values})), icon) << icon->name();
+      EXPECT_NE(runtime().objectUnder(bar->toStage({slot + dx, bar->values})), icon) << icon->name();
     icon->setVisible(false);
   }
 }
 
-TEST(InventoryBarArtworkTest, TheInventoryExpectationAnswersOnlyWithAPlayScreen) {
+TEST(InventoryExpectationTest, TheInventoryExpectationAnswersOnlyWithAPlayScreen) {
   lk::ClassRegistry classes;
   registerGameClasses(classes);
   lk::AssetLibrary assets(GAME_ASSETS, classes);
