@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ProcessResult {
@@ -26,6 +28,23 @@ inline ProcessResult runProcess(const std::vector<std::string>& args, int timeou
                                 const std::vector<std::string>& env = {}, int afterMs = -1,
                                 std::function<void(pid_t)> whileRunning = {}) {
   ProcessResult r;
+  // Everything the child needs is made before the fork: between fork and exec the child may only
+  // make async-signal-safe calls, since another thread of ours (a test's server) may hold the
+  // allocator's lock at the fork, and an allocation there would wait for it for ever.
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(env.begin(), env.end(), [&](const std::string& given) {
+      const std::size_t eq = given.find('=');
+      return entry.substr(0, entry.find('=')) == std::string_view(given).substr(0, eq);
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   int fds[2];
   if (pipe(fds) != 0) return r;
   pid_t pid = fork();
@@ -36,11 +55,7 @@ inline ProcessResult runProcess(const std::vector<std::string>& args, int timeou
     close(fds[1]);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(fds[1]);
