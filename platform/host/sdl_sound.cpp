@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "mixer_library.h"
+#include "sdl_library.h"
 
 namespace lk {
 
@@ -22,10 +23,11 @@ void SdlMixerSound::ChunkFree::operator()(Mix_Chunk* c) const {
 SdlMixerSound::SdlMixerSound() : thread_(&SdlMixerSound::run, this) {}
 
 bool SdlMixerSound::openDevice() {
-  mixer_ = MixerLibrary::open();
+  sdl_ = SdlLibrary::open();
+  mixer_ = sdl_ ? MixerLibrary::open() : nullptr;
   if (!mixer_) return false;
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!sdl_->wasInit(SDL_INIT_AUDIO)) {
+    if (sdl_->initSubSystem(SDL_INIT_AUDIO) != 0) return false;
     ownsAudioSubsystem_ = true;
   }
   if (mixer_->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return false;
@@ -91,7 +93,7 @@ SdlMixerSound::~SdlMixerSound() {
     chunks_.clear();
     mixer_->closeAudio();
   }
-  if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (ownsAudioSubsystem_) sdl_->quitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlMixerSound::open() const {
@@ -110,7 +112,7 @@ void SdlMixerSound::prepare(const std::vector<std::string>& paths) {
 
 SdlMixerSound::ChunkPtr SdlMixerSound::load(const std::string& path) {
   std::lock_guard one(decoding_);
-  return ChunkPtr(mixer_->loadWavRw(SDL_RWFromFile(path.c_str(), "rb"), 1), ChunkFree{mixer_.get()});
+  return ChunkPtr(mixer_->loadWavRw(sdl_->rwFromFile(path.c_str(), "rb"), 1), ChunkFree{mixer_.get()});
 }
 
 Mix_Chunk* SdlMixerSound::chunk(const std::string& path) {
