@@ -163,28 +163,31 @@ BENCHMARK(BM_GameClockSecondOnARoom1080)->Unit(benchmark::kMillisecond);
 
 // The same frames composed and presented by the window's own renderer (run under a display).
 struct Composed {
+  std::shared_ptr<const lk::SdlLibrary> sdl = lk::SdlLibrary::open();
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<lk::TextureCompositor> compositor;
   lk::DrawList list;
   Composed(int w, int h) {
-    SDL_Init(SDL_INIT_VIDEO);
-    window = SDL_CreateWindow("bench", 0, 0, w, h, 0);
-    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer) compositor = std::make_unique<lk::TextureCompositor>(renderer);
+    if (!sdl) return;
+    sdl->init(SDL_INIT_VIDEO);
+    window = sdl->createWindow("bench", 0, 0, w, h, 0);
+    if (window) renderer = sdl->createRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer) compositor = std::make_unique<lk::TextureCompositor>(*sdl, renderer);
   }
   ~Composed() {
     list.clear();
     compositor.reset();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    if (!sdl) return;
+    if (renderer) sdl->destroyRenderer(renderer);
+    if (window) sdl->destroyWindow(window);
+    sdl->quit();
   }
   bool draw(Game& g) {
     if (!g.rt().dirty()) return false;
     g.renderer.build(list, g.rt().stage(), lk::Matrix{}, 1920, 1080);
     compositor->draw(list);
-    SDL_RenderPresent(renderer);
+    sdl->renderPresent(renderer);
     g.rt().clearDirty();
     g.renderer.endFrame();
     if (g.renderer.wantsAnotherFrame()) g.rt().invalidate();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "mixer_library.h"
+#include "sdl_library.h"
 
 namespace lk {
 
@@ -32,10 +33,11 @@ SdlMixerSound::SdlMixerSound(size_t streamAboveBytes)
     : streamAboveBytes_(streamAboveBytes), thread_(&SdlMixerSound::run, this) {}
 
 bool SdlMixerSound::openDevice() {
-  mixer_ = MixerLibrary::open();
+  sdl_ = SdlLibrary::open();
+  mixer_ = sdl_ ? MixerLibrary::open() : nullptr;
   if (!mixer_) return false;
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!sdl_->wasInit(SDL_INIT_AUDIO)) {
+    if (sdl_->initSubSystem(SDL_INIT_AUDIO) != 0) return false;
     ownsAudioSubsystem_ = true;
   }
   if (mixer_->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return false;
@@ -100,7 +102,7 @@ SdlMixerSound::~SdlMixerSound() {
     sounds_.clear();
     mixer_->closeAudio();
   }
-  if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (ownsAudioSubsystem_) sdl_->quitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlMixerSound::open() const {
@@ -119,7 +121,7 @@ void SdlMixerSound::prepare(const std::vector<std::string>& paths) {
 
 SdlMixerSound::ChunkPtr SdlMixerSound::loadWhole(const std::string& path) {
   std::lock_guard one(decoding_);
-  return ChunkPtr(mixer_->loadWavRw(SDL_RWFromFile(path.c_str(), "rb"), 1), ChunkFree{mixer_.get()});
+  return ChunkPtr(mixer_->loadWavRw(sdl_->rwFromFile(path.c_str(), "rb"), 1), ChunkFree{mixer_.get()});
 }
 
 SdlMixerSound::Decoded SdlMixerSound::load(const std::string& path) {
@@ -127,7 +129,7 @@ SdlMixerSound::Decoded SdlMixerSound::load(const std::string& path) {
   {
     // Opening the stream reads the file's headers only: its length says whether to keep it.
     std::lock_guard one(decoding_);
-    MusicPtr stream(mixer_->loadMusRw(SDL_RWFromFile(path.c_str(), "rb"), 1), MusicFree{mixer_.get()});
+    MusicPtr stream(mixer_->loadMusRw(sdl_->rwFromFile(path.c_str(), "rb"), 1), MusicFree{mixer_.get()});
     double seconds = stream ? mixer_->musicDuration(stream.get()) : -1;
     if (seconds > 0 && seconds * frequency_ * frameBytes_ > static_cast<double>(streamAboveBytes_)) {
       sound.stream = std::move(stream);

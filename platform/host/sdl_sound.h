@@ -20,10 +20,11 @@ typedef struct _Mix_Music Mix_Music;
 namespace lk {
 
 struct MixerLibrary;
+struct SdlLibrary;
 
 // Without an audio device every start plays nothing and returns -1, so the game carries on silent.
 // Channel ids handed out are unique per start: a stale SoundChannel never reaches a sound that later
-// took over the same mixer channel. SDL2_mixer and the audio device are opened on a thread of its own,
+// took over the same mixer channel. SDL2, SDL2_mixer and the audio device are opened on a thread of its own,
 // so that the window's first frame does not wait for them; sounds are decoded whole before they play,
 // those named to `prepare` on that thread too. A sound whose decoded samples would be more than
 // `streamAboveBytes` (the music: 23 MB at the device's rate) is played as SDL2_mixer's one music stream
@@ -105,6 +106,7 @@ class SdlMixerSound : public SoundBackend {
   int play(const std::string& path, Decoded& sound, double startMs, int loops, double volume, int id);
   int mixerChannelOf(int id) const;
 
+  std::shared_ptr<const SdlLibrary> sdl_;
   std::shared_ptr<const MixerLibrary> mixer_;
   bool opening_ = true;  // the library and the device are being opened
   bool open_ = false;
