@@ -225,7 +225,7 @@ cairo_surface_t* Renderer::pictureRaster(const Picture& pic, const Matrix& m, co
   if (!raster) {
     *rsx = sx, *rsy = sy;
     bool cached = asset->hasRasterAt(sx, sy);
-    raster = asset->rasterAt(sx, sy);
+    raster = asset->rasterAt(sx, sy, deferring_ ? &rastersLater_ : nullptr);
     if (raster && !cached) ++stats_.rasterised;
   }
   if (!raster) return nullptr;
@@ -409,6 +409,7 @@ void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& bas
   deferring_ = true;
   listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
   deferring_ = false;
+  rastersLater_.draw(rastersLater_.size() > 1 ? &painters() : nullptr);
   paintPending();
   composePending();
 }
@@ -724,7 +725,7 @@ cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sk
     PendingPaint paint{cairo_surface_reference(surface), sketch, at, {}};
     for (const PictureFill& fill : pictureFillsOf(*sketch, at))
       if (fill.sx > 0 && fill.sy > 0)
-        if (cairo_surface_t* raster = fill.picture->rasterAt(fill.sx, fill.sy))
+        if (cairo_surface_t* raster = fill.picture->rasterAt(fill.sx, fill.sy, &rastersLater_))
           paint.rasters.push_back({fill, cairo_surface_reference(raster)});
     pending_.push_back(std::move(paint));
     return surface;
@@ -739,6 +740,16 @@ cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sk
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   return surface;
+}
+
+namespace {
+// Shapes and small rasters of a frame are shared among the frame's thread and three more.
+constexpr size_t kShared = 4;
+}  // namespace
+
+BandPool& Renderer::painters() {
+  if (!painters_) painters_ = std::make_unique<BandPool>(static_cast<int>(kShared) - 1);
+  return *painters_;
 }
 
 void Renderer::paintPending() {
@@ -762,12 +773,10 @@ void Renderer::paintPending() {
     cairo_surface_flush(p.surface);
   };
   // A jigsaw's forty pieces at 1920 x 1080 are a dozen milliseconds of one core.
-  constexpr size_t kShared = 4;
   if (pending_.size() < kShared) {
     for (PendingPaint& p : pending_) paint(p);
   } else {
-    if (!painters_) painters_ = std::make_unique<BandPool>(static_cast<int>(kShared) - 1);
-    painters_->run(static_cast<int>(kShared), [&](int band) {
+    painters().run(static_cast<int>(kShared), [&](int band) {
       for (size_t i = static_cast<size_t>(band); i < pending_.size(); i += kShared) paint(pending_[i]);
     });
   }
