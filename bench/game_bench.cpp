@@ -107,7 +107,9 @@ double rssMb() {
 
 // The intro's skip to the play screen: the frame that shows it, from the tap to the frame drawn (the
 // play screen made, its first view drawn), with the memory the process then holds; then the help
-// menu opened and the walkthrough video loaded, with the memory after.
+// menu opened and the walkthrough video loaded, with the memory after. The memory is this benchmark
+// process's, so run one size alone for it (a size run after another holds what the first left,
+// libmpv among it); the game's own process is measured by BM_WindowEnterThePlayScreen.
 void BM_GameEnterThePlayScreen(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   double wall = 0, cpu = 0, rss = 0, rssWithVideo = 0, ready = 0;
@@ -153,15 +155,21 @@ void BM_GameClockSecondOnARoom1080(benchmark::State& state) {
   g.host->advance(1000);
   g.draw();
   int drawn = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(1000);
     drawn += g.draw();
+    cpu += processCpuMs() - before;
   }
   state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameClockSecondOnARoom1080)->Unit(benchmark::kMillisecond);
 
-// The same frames composed and presented by the window's own renderer (run under a display).
+// The same frames composed from textures by SDL's renderer and presented (run under a display): the
+// window's path where a GPU is found. Under Xvfb, with no GPU device, the window composes in memory
+// instead, and its own process is measured by BM_WindowTitleAnimating1080 and BM_WindowIdle*.
 struct Composed {
   std::shared_ptr<const lk::SdlLibrary> sdl = lk::SdlLibrary::open();
   SDL_Window* window = nullptr;
@@ -213,12 +221,17 @@ void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) {
   if (!c.ready(state)) return;
   c.settle(g);
   int drawn = 0, uploads = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(g.rt().msToNextTick());
     drawn += c.draw(g);
+    cpu += processCpuMs() - before;
     uploads += c.compositor->stats().uploads;
   }
   state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  // Every thread of the process, the GL driver's among them.
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   state.counters["uploads"] = benchmark::Counter(uploads, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WindowTitleComposedAndPresented1080)->Unit(benchmark::kMillisecond);
@@ -232,11 +245,15 @@ void BM_WindowClockSecondComposedAndPresented1080(benchmark::State& state) {
   g.host->advance(1000);
   c.draw(g);
   int drawn = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(1000);
     drawn += c.draw(g);
+    cpu += processCpuMs() - before;
   }
   state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WindowClockSecondComposedAndPresented1080)->Unit(benchmark::kMillisecond);
 
@@ -294,7 +311,7 @@ BENCHMARK(BM_GameTourOfEveryView)->Args({1920, 1080})->Args({800, 480})->Unit(be
 // first frame of a step is the counter. The title's first frame is not a step.
 void BM_GameWalkOfTheHouse(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  double slowest = 0, total = 0;
+  double slowest = 0, slowestCpu = 0, total = 0;
   int steps = 0;
   size_t views = 0;
   std::string slowestView;
@@ -314,8 +331,10 @@ void BM_GameWalkOfTheHouse(benchmark::State& state) {
     auto step = [&](const std::string& view) {
       g.screen()->showFrame(view);
       auto start = std::chrono::steady_clock::now();
+      double cpuStart = processCpuMs();
       g.draw();
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowestCpu = std::max(slowestCpu, processCpuMs() - cpuStart);
       total += ms;
       ++steps;
       if (ms > slowest) slowest = ms, slowestView = view;
@@ -337,6 +356,8 @@ void BM_GameWalkOfTheHouse(benchmark::State& state) {
   state.counters["views"] = static_cast<double>(views);
   state.counters["steps"] = steps;
   state.counters["slowest_step_ms"] = slowest;
+  // The steps' most time on a core, every thread of the process counted.
+  state.counters["slowest_step_cpu_ms"] = slowestCpu;
   state.counters["mean_step_ms"] = steps ? total / steps : 0;
   state.counters["peak_rss_MB"] = peakRssMb();
   state.SetLabel("slowest: " + slowestView);

@@ -14,6 +14,7 @@
 
 #include "backends.h"
 #include "first_frame_mark.h"
+#include "frame_marks.h"
 #include "pixel_compositor.h"
 #include "renderer.h"
 #include "runtime.h"
@@ -202,6 +203,7 @@ class Window {
     }
     lastPresent_ = realMs();
     firstFrame_.shown();
+    marks_.shown();
     renderer.endFrame();
   }
   // The last frame as the window shows it (composed again and read back), or nullptr before the first.
@@ -220,6 +222,9 @@ class Window {
     if (!read) dropFrame();
     return frame_;
   }
+
+  // An input was taken (for the benchmarks' marks).
+  void inputTaken() { marks_.input(); }
 
   void setHandCursor(bool hand) {
     if (hand == handShown_) return;
@@ -278,6 +283,7 @@ class Window {
   double frameMs_ = 1000.0 / 60;
   double lastPresent_ = 0;
   FirstFrameMark firstFrame_;
+  FrameMarks marks_;
 };
 
 // Runs the runtime in the window: events in, real time on, frames out.
@@ -597,6 +603,9 @@ class WindowHost : public ScriptTarget {
     }
     // A script plays alone: the person watching cannot tap into it.
     if (scripted_ && windowIdOf(ev) != kScriptWindowId) return;
+    if (ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP || ev.type == SDL_FINGERDOWN ||
+        ev.type == SDL_FINGERUP || ev.type == SDL_KEYDOWN || ev.type == SDL_TEXTINPUT)
+      window_.inputTaken();
     switch (ev.type) {
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
