@@ -338,10 +338,11 @@ TEST_F(DrawListTest, TheSmallRastersOfAFrameAreDrawnTogetherAsEachIsAlone) {
          width="24" height="24" rx="5" fill="#36c"/></g></svg>)svg",
   };
   std::vector<std::shared_ptr<RasterPicture>> listed, alone;
+  auto ahead = std::make_shared<RasterAhead>();  // whose band threads the listed frame draws them on
   for (size_t i = 0; i < std::size(pictures); ++i) {
     auto path = dir / ("small" + std::to_string(i) + ".svg");
     std::ofstream(path) << pictures[i];
-    listed.push_back(RasterPicture::fromSvgFile("small", path.string()));
+    listed.push_back(RasterPicture::fromSvgFile("small", path.string(), nullptr, ahead));
     alone.push_back(RasterPicture::fromSvgFile("small", path.string()));
   }
   struct Seen {

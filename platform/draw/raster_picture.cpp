@@ -136,7 +136,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy, RasterBatch* late
       s = newSvgRaster(pw, ph, ksx, ksy, grain_, 1, nullptr, budget_ ? budget_->pages() : nullptr);
       if (s)
         later->add({g_object_ref(svg_), path(), width(), height(), ksx, ksy, grain_, cairo_surface_reference(s),
-                    budget_ ? budget_->pages() : nullptr});
+                    budget_ ? budget_->pages() : nullptr, ahead_ ? &ahead_->bands() : nullptr});
     } else {
       s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands,
                             ahead_ ? &ahead_->bands() : nullptr, (budget_ ? budget_->pages() : nullptr), replays_);
@@ -241,8 +241,10 @@ void RasterBatch::release() {
   jobs_.clear();
 }
 
-void RasterBatch::draw(BandPool* pool) {
+void RasterBatch::draw() {
   if (jobs_.empty()) return;
+  BandPool* pool = nullptr;
+  for (const Job& j : jobs_) pool = pool ? pool : j.bands;
   // A picture's rasters in turn on one thread; the pictures taken by the threads as they come free.
   std::vector<std::vector<const Job*>> pictures;
   std::map<RsvgHandle*, size_t> index;

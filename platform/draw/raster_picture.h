@@ -20,7 +20,8 @@ namespace lk {
 // The rasters a frame asks for while it is listed, drawn together once it is: each small one is drawn
 // by one of a few threads (all of one picture's by the same one, since a parsed picture may not be
 // drawn on two threads at once), where the frame's thread drew them one after another. Until then
-// their surfaces hold nothing: nothing may read them before draw() returns.
+// their surfaces hold nothing: nothing may read them before draw() returns. For the drawing thread
+// only, as the band threads it shares them among are.
 class RasterBatch {
  public:
   RasterBatch() = default;
@@ -34,11 +35,11 @@ class RasterBatch {
     PatternGrain grain;
     cairo_surface_t* out;  // referenced while the job waits
     std::shared_ptr<PagePool> pages;
+    BandPool* bands;  // the threads the picture's large rasters are drawn on, if any
   };
   void add(Job job);
-  // Draws every raster added, on the threads of `pool` and the calling one (on the calling one alone
-  // without a pool).
-  void draw(BandPool* pool);
+  // Draws every raster added, on the band threads of their pictures and the calling one.
+  void draw();
   size_t size() const { return jobs_.size(); }
 
  private:

@@ -409,7 +409,7 @@ void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& bas
   deferring_ = true;
   listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
   deferring_ = false;
-  rastersLater_.draw(rastersLater_.size() > 1 ? &painters() : nullptr);
+  rastersLater_.draw();
   paintPending();
   composePending();
 }
@@ -742,16 +742,6 @@ cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sk
   return surface;
 }
 
-namespace {
-// Shapes and small rasters of a frame are shared among the frame's thread and three more.
-constexpr size_t kShared = 4;
-}  // namespace
-
-BandPool& Renderer::painters() {
-  if (!painters_) painters_ = std::make_unique<BandPool>(static_cast<int>(kShared) - 1);
-  return *painters_;
-}
-
 void Renderer::paintPending() {
   auto paint = [](PendingPaint& p) {
     FillRaster rasterFor = [&p](const PictureFill& fill) -> cairo_surface_t* {
@@ -773,10 +763,12 @@ void Renderer::paintPending() {
     cairo_surface_flush(p.surface);
   };
   // A jigsaw's forty pieces at 1920 x 1080 are a dozen milliseconds of one core.
+  constexpr size_t kShared = 4;
   if (pending_.size() < kShared) {
     for (PendingPaint& p : pending_) paint(p);
   } else {
-    painters().run(static_cast<int>(kShared), [&](int band) {
+    if (!painters_) painters_ = std::make_unique<BandPool>(static_cast<int>(kShared) - 1);
+    painters_->run(static_cast<int>(kShared), [&](int band) {
       for (size_t i = static_cast<size_t>(band); i < pending_.size(); i += kShared) paint(pending_[i]);
     });
   }

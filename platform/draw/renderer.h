@@ -116,8 +116,7 @@ class Renderer {
   void paintPending();
   bool deferring_ = false;
   std::vector<PendingPaint> pending_;
-  std::unique_ptr<BandPool> painters_;  // made when a frame first has several shapes or rasters to paint
-  BandPool& painters();
+  std::unique_ptr<BandPool> painters_;  // made when a frame first has several shapes to paint
   // The small rasters a frame listed, drawn together before its shapes are painted.
   RasterBatch rastersLater_;
   Stats stats_;
