@@ -98,12 +98,14 @@ void BM_GameTitleAnimating1080(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTitleAnimating1080)->Unit(benchmark::kMillisecond);
 
-double rssMb() {
+// A line "Key:   N" of /proc/self/status, as a number.
+double selfStatus(const std::string& key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
   return 0;
 }
+double rssMb() { return selfStatus("VmRSS") / 1024.0; }
 
 // The intro's skip to the play screen: the frame that shows it, from the tap to the frame drawn (the
 // play screen made, its first view drawn), with the memory the process then holds; then the help
@@ -112,12 +114,13 @@ double rssMb() {
 // libmpv among it); the game's own process is measured by BM_WindowEnterThePlayScreen.
 void BM_GameEnterThePlayScreen(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  double wall = 0, cpu = 0, rss = 0, rssWithVideo = 0, ready = 0;
+  double wall = 0, cpu = 0, rss = 0, rssWithVideo = 0, ready = 0, threads = 0;
   for (auto _ : state) {
     Game g(w, h);
     g.flow().playbtnfn();
     g.settle();
     g.reader->ahead().waitIdle();  // the intro is read for longer than the pictures ahead take
+    threads = selfStatus("Threads");
     auto start = std::chrono::steady_clock::now();
     double cpuStart = processCpuMs();
     g.flow().skipFunc();
@@ -141,6 +144,8 @@ void BM_GameEnterThePlayScreen(benchmark::State& state) {
   }
   state.counters["frame_ms"] = wall;
   state.counters["frame_cpu_ms_all_threads"] = cpu;
+  // The process's threads when the frame began: no video player's among them until the help menu.
+  state.counters["threads_at_the_frame"] = threads;
   state.counters["rss_MB"] = rss;
   state.counters["video_ready"] = ready;
   state.counters["rss_with_video_MB"] = rssWithVideo;
