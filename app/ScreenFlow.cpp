@@ -61,6 +61,8 @@ void ScreenFlow::titleFrame() {
   wire("playbtn", &ScreenFlow::playbtnfn);
   wire("wmc", &ScreenFlow::wmcfun);
   wire("insbtn", &ScreenFlow::insbtnfn);
+  // The play button's intro is drawn from pictures made while the title shows.
+  prepareAfterThisFrame({"how"});
 }
 
 void ScreenFlow::instructionsFrame() {
@@ -90,7 +92,14 @@ void ScreenFlow::playbtnfn() {
   showFrame("how");
   // The play screen is one tap away: its first view's pictures are made while the intro is read,
   // so that entering it draws no large raster in the frame.
-  runtime()->prepareFramesAhead(*this, {"game"}, "main");
+  prepareAfterThisFrame({"game"}, "main");
+}
+
+void ScreenFlow::prepareAfterThisFrame(std::vector<std::string> labels, std::string nestedLabel) {
+  // Asked for once the frame is drawn: reading the pictures (parsing their files) is no part of it.
+  runtime()->timers().delay(this, 0, [this, labels = std::move(labels), nestedLabel = std::move(nestedLabel)] {
+    runtime()->prepareFramesAhead(*this, labels, nestedLabel);
+  });
 }
 void ScreenFlow::insbtnfn() {
   showFrame("ins");

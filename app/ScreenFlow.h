@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "play/PlayScreenHost.h"
 #include "play/Wiring.h"
@@ -70,6 +71,9 @@ class ScreenFlow : public lk::Clip, public PlayScreenHost, public ChildWiring<Sc
 
  private:
   void startup();
+  // The pictures of these frames (nested clips on `nestedLabel`) are made ahead, asked for after the
+  // frame now being made.
+  void prepareAfterThisFrame(std::vector<std::string> labels, std::string nestedLabel = {});
   void titleFrame();
   void instructionsFrame();
   void introFrame();

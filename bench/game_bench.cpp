@@ -98,24 +98,29 @@ void BM_GameTitleAnimating1080(benchmark::State& state) {
 }
 BENCHMARK(BM_GameTitleAnimating1080)->Unit(benchmark::kMillisecond);
 
-double rssMb() {
+// A line "Key:   N" of /proc/self/status, as a number.
+double selfStatus(const std::string& key) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
   return 0;
 }
+double rssMb() { return selfStatus("VmRSS") / 1024.0; }
 
 // The intro's skip to the play screen: the frame that shows it, from the tap to the frame drawn (the
 // play screen made, its first view drawn), with the memory the process then holds; then the help
-// menu opened and the walkthrough video loaded, with the memory after.
+// menu opened and the walkthrough video loaded, with the memory after. The memory is this benchmark
+// process's, so run one size alone for it (a size run after another holds what the first left,
+// libmpv among it); the game's own process is measured by BM_WindowEnterThePlayScreen.
 void BM_GameEnterThePlayScreen(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  double wall = 0, cpu = 0, rss = 0, rssWithVideo = 0, ready = 0;
+  double wall = 0, cpu = 0, rss = 0, rssWithVideo = 0, ready = 0, threads = 0;
   for (auto _ : state) {
     Game g(w, h);
     g.flow().playbtnfn();
     g.settle();
     g.reader->ahead().waitIdle();  // the intro is read for longer than the pictures ahead take
+    threads = selfStatus("Threads");
     auto start = std::chrono::steady_clock::now();
     double cpuStart = processCpuMs();
     g.flow().skipFunc();
@@ -139,6 +144,8 @@ void BM_GameEnterThePlayScreen(benchmark::State& state) {
   }
   state.counters["frame_ms"] = wall;
   state.counters["frame_cpu_ms_all_threads"] = cpu;
+  // The process's threads when the frame began: no video player's among them until the help menu.
+  state.counters["threads_at_the_frame"] = threads;
   state.counters["rss_MB"] = rss;
   state.counters["video_ready"] = ready;
   state.counters["rss_with_video_MB"] = rssWithVideo;
@@ -153,38 +160,47 @@ void BM_GameClockSecondOnARoom1080(benchmark::State& state) {
   g.host->advance(1000);
   g.draw();
   int drawn = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(1000);
     drawn += g.draw();
+    cpu += processCpuMs() - before;
   }
   state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GameClockSecondOnARoom1080)->Unit(benchmark::kMillisecond);
 
-// The same frames composed and presented by the window's own renderer (run under a display).
+// The same frames composed from textures by SDL's renderer and presented (run under a display): the
+// window's path where a GPU is found. Under Xvfb, with no GPU device, the window composes in memory
+// instead, and its own process is measured by BM_WindowTitleAnimating1080 and BM_WindowIdle*.
 struct Composed {
+  std::shared_ptr<const lk::SdlLibrary> sdl = lk::SdlLibrary::open();
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<lk::TextureCompositor> compositor;
   lk::DrawList list;
   Composed(int w, int h) {
-    SDL_Init(SDL_INIT_VIDEO);
-    window = SDL_CreateWindow("bench", 0, 0, w, h, 0);
-    if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer) compositor = std::make_unique<lk::TextureCompositor>(renderer);
+    if (!sdl) return;
+    sdl->init(SDL_INIT_VIDEO);
+    window = sdl->createWindow("bench", 0, 0, w, h, 0);
+    if (window) renderer = sdl->createRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer) compositor = std::make_unique<lk::TextureCompositor>(*sdl, renderer);
   }
   ~Composed() {
     list.clear();
     compositor.reset();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+    if (!sdl) return;
+    if (renderer) sdl->destroyRenderer(renderer);
+    if (window) sdl->destroyWindow(window);
+    sdl->quit();
   }
   bool draw(Game& g) {
     if (!g.rt().dirty()) return false;
     g.renderer.build(list, g.rt().stage(), lk::Matrix{}, 1920, 1080);
     compositor->draw(list);
-    SDL_RenderPresent(renderer);
+    sdl->renderPresent(renderer);
     g.rt().clearDirty();
     g.renderer.endFrame();
     if (g.renderer.wantsAnotherFrame()) g.rt().invalidate();
@@ -210,12 +226,17 @@ void BM_WindowTitleComposedAndPresented1080(benchmark::State& state) {
   if (!c.ready(state)) return;
   c.settle(g);
   int drawn = 0, uploads = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(g.rt().msToNextTick());
     drawn += c.draw(g);
+    cpu += processCpuMs() - before;
     uploads += c.compositor->stats().uploads;
   }
   state.counters["drawn"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  // Every thread of the process, the GL driver's among them.
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   state.counters["uploads"] = benchmark::Counter(uploads, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WindowTitleComposedAndPresented1080)->Unit(benchmark::kMillisecond);
@@ -229,11 +250,15 @@ void BM_WindowClockSecondComposedAndPresented1080(benchmark::State& state) {
   g.host->advance(1000);
   c.draw(g);
   int drawn = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double before = processCpuMs();
     g.host->advance(1000);
     drawn += c.draw(g);
+    cpu += processCpuMs() - before;
   }
   state.counters["frames_a_second"] = benchmark::Counter(drawn, benchmark::Counter::kAvgIterations);
+  state.counters["cpu_ms_all_threads"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WindowClockSecondComposedAndPresented1080)->Unit(benchmark::kMillisecond);
 
@@ -291,7 +316,7 @@ BENCHMARK(BM_GameTourOfEveryView)->Args({1920, 1080})->Args({800, 480})->Unit(be
 // first frame of a step is the counter. The title's first frame is not a step.
 void BM_GameWalkOfTheHouse(benchmark::State& state) {
   int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  double slowest = 0, total = 0;
+  double slowest = 0, slowestCpu = 0, total = 0;
   int steps = 0;
   size_t views = 0;
   std::string slowestView;
@@ -311,8 +336,10 @@ void BM_GameWalkOfTheHouse(benchmark::State& state) {
     auto step = [&](const std::string& view) {
       g.screen()->showFrame(view);
       auto start = std::chrono::steady_clock::now();
+      double cpuStart = processCpuMs();
       g.draw();
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      slowestCpu = std::max(slowestCpu, processCpuMs() - cpuStart);
       total += ms;
       ++steps;
       if (ms > slowest) slowest = ms, slowestView = view;
@@ -334,6 +361,8 @@ void BM_GameWalkOfTheHouse(benchmark::State& state) {
   state.counters["views"] = static_cast<double>(views);
   state.counters["steps"] = steps;
   state.counters["slowest_step_ms"] = slowest;
+  // The steps' most time on a core, every thread of the process counted.
+  state.counters["slowest_step_cpu_ms"] = slowestCpu;
   state.counters["mean_step_ms"] = steps ? total / steps : 0;
   state.counters["peak_rss_MB"] = peakRssMb();
   state.SetLabel("slowest: " + slowestView);

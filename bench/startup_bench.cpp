@@ -252,4 +252,103 @@ void BM_WindowPlayScreenMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowPlayScreenMemory)->Args({800, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The skip from the intro to the play screen in the game's own window process, composed as `auto`
+// chooses: the time from the tap's release being taken to the first frame shown after it, as the game
+// marks them (LATCHKEY_FRAME_MARKS_FD), every thread's time meanwhile (read from outside at the marks,
+// so within a scheduling delay), and the whole process's peak memory (nothing opens the walkthrough).
+struct EntryRun {
+  double enterMs = -1, enterCpuMs = 0, slowestInputMs = 0, peakMb = 0;
+};
+
+bool runEntry(benchmark::State& state, const std::string& size, EntryRun* out) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return false;
+  }
+  // Two taps of a press and a release each: the fourth input is the release on the skip button.
+  constexpr int kSkipRelease = 4;
+  std::filesystem::path script = std::filesystem::temp_directory_path() / ("latchkey_entry_" + std::to_string(getpid()) + ".script");
+  std::ofstream(script) << "wait 500\ntap playbtn\nexpect screen how\nwait 1500\ntap skipbtn\nexpect screen game\nwait 1000\n";
+  int marks[2];
+  if (pipe(marks) != 0) {
+    state.SkipWithError("no pipe");
+    return false;
+  }
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("LATCHKEY_FRAME_MARKS_FD=", 0) != 0) env.emplace_back(*e);
+  env.push_back("LATCHKEY_FRAME_MARKS_FD=" + std::to_string(marks[1]));
+  std::vector<std::string> args = {LATCHKEY_EXE, "--script", script.string(), "--size", size};
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, marks[0]);
+  pid_t pid;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(marks[1]);
+  if (spawned != 0) {
+    close(marks[0]);
+    state.SkipWithError("cannot start the game");
+    return false;
+  }
+  // The marks as they come, so that the process's time can be read at the skip and at its frame.
+  FILE* in = fdopen(marks[0], "r");
+  int inputs = 0;
+  double inputAt = -1, cpuAtInput = 0;
+  char kind[16];
+  long long at = 0;
+  while (in && std::fscanf(in, "%15s %lld", kind, &at) == 2) {
+    double ms = static_cast<double>(at) / 1e6;
+    if (std::string_view(kind) == "input") {
+      if (++inputs == kSkipRelease) cpuAtInput = cpuSeconds(pid, true);
+      if (inputAt < 0) inputAt = ms;
+    } else if (inputAt >= 0) {
+      out->slowestInputMs = std::max(out->slowestInputMs, ms - inputAt);
+      if (inputs == kSkipRelease && out->enterMs < 0) {
+        out->enterMs = ms - inputAt;
+        out->enterCpuMs = (cpuSeconds(pid, true) - cpuAtInput) * 1e3;
+      }
+      inputAt = -1;
+    }
+  }
+  if (in) std::fclose(in);
+  else close(marks[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  std::filesystem::remove(script);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out->enterMs < 0) {
+    state.SkipWithError("the game did not reach the play screen");
+    return false;
+  }
+  out->peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return true;
+}
+
+void BM_WindowEnterThePlayScreen(benchmark::State& state) {
+  std::string size = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+  double enter = 0, cpu = 0, slowest = 0, peak = 0;
+  for (auto _ : state) {
+    EntryRun run;
+    if (!runEntry(state, size, &run)) return;
+    state.SetIterationTime(run.enterMs / 1000.0);
+    enter = std::max(enter, run.enterMs);
+    cpu = std::max(cpu, run.enterCpuMs);
+    slowest = std::max(slowest, run.slowestInputMs);
+    peak = std::max(peak, run.peakMb);
+  }
+  // Of the runs, the slowest entry, and its every thread's time.
+  state.counters["enter_ms_slowest"] = enter;
+  state.counters["enter_cpu_ms_all_threads"] = cpu;
+  // From any tap taken to the frame after it (the title's and the intro's too).
+  state.counters["slowest_input_to_frame_ms"] = slowest;
+  state.counters["peak_rss_MB"] = peak;
+}
+BENCHMARK(BM_WindowEnterThePlayScreen)->Args({1920, 1080})->Args({800, 480})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 }  // namespace

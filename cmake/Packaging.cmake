@@ -14,10 +14,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The fonts are read through fontconfig, not linked; libcurl and SDL2_mixer are opened, not linked, once
-# the network is first used and by the window's sound; libmpv is opened only for the walkthrough video,
-# which shows its failed state without it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-quicksand, fonts-dejavu-core, libcurl4, libsdl2-mixer-2.0-0")
+# The fonts are read through fontconfig, not linked; SDL2, libcurl and SDL2_mixer are opened, not linked,
+# by a window run, once the network is first used and by the window's sound; libmpv is opened only for
+# the walkthrough video, which shows its failed state without it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-quicksand, fonts-dejavu-core, libsdl2-2.0-0, libcurl4, libsdl2-mixer-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libmpv2")
 if(CMAKE_CROSSCOMPILING AND LATCHKEY_DEBIAN_ARCH)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${LATCHKEY_DEBIAN_ARCH})

@@ -143,3 +143,38 @@ TEST(AheadPicturesTest, AStepAsksForThePicturesAroundItOnlyAfterItsFrame) {
   EXPECT_GT(rooms, 0);
   EXPECT_EQ(std::find(names.begin(), names.end(), "none yet"), names.end());
 }
+
+// Each tap of the title and the intro leads to a screen whose pictures were made while the one before
+// it showed, asked for after that one's frame (parsing them is no part of the frame).
+TEST(AheadPicturesTest, TheTitleAndTheIntroAskForTheNextScreensPicturesAfterTheirFrames) {
+  HeadlessGame g;
+  auto reader = std::make_shared<RecordingReader>();
+  g.assets->setPictureReader(reader);
+  ASSERT_TRUE(g.start());
+  auto* flow = dynamic_cast<AppRoot*>(g.runtime().root())->childAs<ScreenFlow>("gameAll");
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& a : reader->asked) out.push_back(a.first);
+    return out;
+  };
+  auto has = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
+  for (int i = 0; i < 10 && flow->shownLabel() != "start"; ++i) g.host->advance(g.runtime().msToNextTick());
+  ASSERT_EQ(flow->shownLabel(), "start");
+  g.host->drawFrame();  // the title
+  EXPECT_FALSE(has(names(), "how_bg"));
+  g.host->advance(g.runtime().msToNextTick());
+  EXPECT_TRUE(has(names(), "how_bg"));
+  EXPECT_FALSE(has(names(), "title_bg"));  // shown already
+
+  flow->playbtnfn();
+  reader->asked = {{"none yet", 0}};
+  g.host->drawFrame();  // the intro
+  EXPECT_EQ(names(), std::vector<std::string>{"none yet"});
+  g.host->advance(g.runtime().msToNextTick());
+  std::vector<std::string> game = names();
+  EXPECT_FALSE(has(game, "none yet"));
+  EXPECT_FALSE(has(game, "how_bg"));
+  EXPECT_FALSE(game.empty());
+}

@@ -1,8 +1,10 @@
 // Reading and checking the timeline files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <unistd.h>
 
 #include "asset_library.h"
@@ -368,6 +370,54 @@ TEST(AssetLibraryTest, AFolderWithoutClipsSaysWhichFolder) {
     } catch (const AssetError& e) {
       EXPECT_EQ(std::string(e.what()).rfind((dir / "clips").string() + ": no clip", 0), 0u) << e.what();
     }
+  }
+}
+
+// The clip files are parsed side by side; what a folder of many reports is still what reading them in
+// name order gives: the first faulty file's fault, or the first clip defined twice, whichever comes first.
+TEST(AssetLibraryTest, ManyClipFilesReportTheFaultTheirOrderGives) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, text
+    const char* fault;                                       // nullptr: it loads
+  } cases[] = {
+      {"twelve clip files", {}, nullptr},
+      {"two faulty files: the first in order",
+       {{"c07.clip", "clip x7\nframes 0\n"}, {"c03.clip", "clip x3\nbogus\n"}},
+       "c03.clip:2: unknown statement 'bogus'"},
+      {"a clip defined twice before a faulty file",
+       {{"c02.clip", "clip c01\n"}, {"c09.clip", "clip x9\nbogus\n"}},
+       "c02.clip:1: clip 'c01' is already defined at "},
+      {"a faulty file before a clip defined twice",
+       {{"c02.clip", "clip x2\nbogus\n"}, {"c09.clip", "clip c01\n"}},
+       "c02.clip:2: unknown statement 'bogus'"},
+  };
+  ClassRegistry classes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path dir = fs::temp_directory_path() / ("latchkey_many_clips_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "clips");
+    for (int i = 1; i <= 12; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "c%02d", i);
+      std::ofstream(dir / "clips" / (std::string(name) + ".clip")) << "clip " << name << "\nframes 3\n";
+    }
+    for (const auto& [name, text] : c.files) std::ofstream(dir / "clips" / name) << text;
+    try {
+      AssetLibrary lib(dir.string(), classes);
+      EXPECT_EQ(c.fault, nullptr);
+      for (int i = 1; i <= 12; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%02d", i);
+        EXPECT_NE(lib.definition(name), nullptr) << name;
+      }
+    } catch (const AssetError& e) {
+      ASSERT_NE(c.fault, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+    }
+    fs::remove_all(dir);
   }
 }
 

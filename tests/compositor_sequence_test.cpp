@@ -199,6 +199,8 @@ TEST(CompositorSequenceTest, InMemoryAGlowIsBlurredAgainOnlyWhenWhatItSurroundsC
 }
 
 TEST(CompositorSequenceTest, OnTheRendererEveryFrameEqualsTheWholeRedraw) {
+  std::shared_ptr<const SdlLibrary> library = SdlLibrary::open();
+  ASSERT_NE(library, nullptr);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
   ASSERT_NE(surface, nullptr) << SDL_GetError();
   SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
@@ -209,7 +211,7 @@ TEST(CompositorSequenceTest, OnTheRendererEveryFrameEqualsTheWholeRedraw) {
     scene.holder->disown(scene.turned);
     Renderer renderer;
     DrawList list;
-    TextureCompositor compositor(sdl);
+    TextureCompositor compositor(*library, sdl);
     auto frame = [&](const std::string& what) {
       renderer.build(list, scene.root, {}, kW, kH);
       compositor.draw(list);

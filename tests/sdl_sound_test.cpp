@@ -189,6 +189,56 @@ TEST_F(SdlSoundTest, StopAllDropsHeldStartsAndClosingWaitsForTheDecoder) {
   closedEarly.start("bg", music, 0, 1, 1);
 }
 
+// The music is two minutes: decoded whole at the device's rate it would be 23 MB held for the whole run.
+TEST_F(SdlSoundTest, TheGamesMusicPlaysAsAStreamWithoutItsDecodingHeld) {
+  const std::string music = std::string(GAME_ASSETS) + "/sounds/bg.ogg";
+  SdlMixerSound s;
+  ASSERT_TRUE(s.open());
+  s.prepare({music, longWav});
+  int bg = s.start("bg", music, 0, INT_MAX, 1);
+  EXPECT_GT(s.lengthMs(music), 120000);
+  EXPECT_TRUE(s.playing(bg));
+  // The short sound is decoded whole (3 s of 44.1 kHz stereo), the music not at all.
+  EXPECT_NEAR(s.lengthMs(longWav), 3000, 1);
+  EXPECT_LT(s.decodedBytes(), size_t{1} << 20);
+  EXPECT_GE(s.decodedBytes(), 3 * 44100 * 4 - 4);
+  s.setVolume(bg, 0.2);
+  EXPECT_TRUE(s.playing(bg));
+  s.stop(bg);
+  EXPECT_FALSE(s.playing(bg));
+}
+
+// With every sound streamed: one start has the stream, a start while it is taken plays decoded whole,
+// and ids of the stream's earlier starts never reach its later one.
+TEST_F(SdlSoundTest, AStreamedSoundStartedTwicePlaysTwice) {
+  SdlMixerSound s(0);
+  ASSERT_TRUE(s.open());
+  EXPECT_NEAR(s.lengthMs(longWav), 3000, 1);
+  EXPECT_EQ(s.start("a", longWav, 3000, 1, 1), -1);  // past the end
+  EXPECT_EQ(s.start("x", "/nonexistent/x.ogg", 0, 1, 1), -1);
+  int first = s.start("a", longWav, 500, INT_MAX, 1);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(s.decodedBytes(), 0u);
+  int second = s.start("a", longWav, 0, 1, 1);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(first, second);
+  EXPECT_GT(s.decodedBytes(), 0u);
+  EXPECT_TRUE(s.playing(first));
+  EXPECT_TRUE(s.playing(second));
+  s.stop(first);
+  EXPECT_FALSE(s.playing(first));
+  EXPECT_TRUE(s.playing(second));
+  int third = s.start("a", longWav, 0, 2, 1);  // the stream is free again
+  ASSERT_GE(third, 0);
+  s.stop(first);
+  s.setVolume(first, 0);
+  EXPECT_TRUE(s.playing(third));
+  s.stopAll();
+  EXPECT_FALSE(s.playing(second));
+  EXPECT_FALSE(s.playing(third));
+  EXPECT_GE(s.start("a", longWav, 0, 1, 1), 0);
+}
+
 TEST_F(SdlSoundTest, WithoutAnAudioDeviceEverythingIsSilent) {
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
   SdlMixerSound s;

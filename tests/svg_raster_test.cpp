@@ -190,3 +190,101 @@ TEST(SvgRasterTest, AResampleIsTheSameOnOneThreadOrManyAndCloseToOnePainting) {
   }
   cairo_surface_destroy(from);
 }
+
+TEST(SvgRasterTest, OnlyPlainShapesGradientsAndClipsReplayInBands) {
+  auto picture = [](const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"80\" height=\"48\">" + body + "</svg>";
+  };
+  const struct {
+    const char* what;
+    std::string svg;
+    bool replays;
+  } cases[] = {
+      {"shapes, strokes and their own translucency",
+       picture("<rect width=\"80\" height=\"48\" fill=\"#8ecbe6\"/><path d=\"M0,0 L80,48\" stroke=\"#222\" "
+               "stroke-opacity=\"0.5\"/><circle cx=\"9\" cy=\"9\" r=\"5\" fill-opacity=\"0.6\" style=\"stroke-opacity:0.4\"/>"),
+       true},
+      {"clips and gradients",
+       picture("<defs><clipPath id=\"c\"><rect width=\"40\" height=\"48\"/></clipPath><linearGradient id=\"g\">"
+               "<stop offset=\"0\" stop-color=\"#fff\" stop-opacity=\"0.5\"/></linearGradient></defs>"
+               "<g clip-path=\"url(#c)\"><rect width=\"80\" height=\"48\" fill=\"url(#g)\"/></g>"),
+       true},
+      {"a translucent group", picture("<g opacity=\"0.5\"><rect width=\"8\" height=\"8\"/></g>"), false},
+      {"translucency by style", picture("<rect width=\"8\" height=\"8\" style=\"opacity:0.5\"/>"), false},
+      {"a pattern", picture("<defs><pattern id=\"p\" width=\"4\" height=\"4\"/></defs>"), false},
+      {"an image", picture("<image href=\"a.png\" width=\"8\" height=\"8\"/>"), false},
+      {"text", picture("<text x=\"4\" y=\"20\">Hi</text>"), false},
+      {"a filter", picture("<rect width=\"8\" height=\"8\" filter=\"url(#f)\"/>"), false},
+      {"a mask", picture("<rect width=\"8\" height=\"8\" mask=\"url(#m)\"/>"), false},
+      {"a reused element", picture("<use href=\"#r\"/>"), false},
+      {"a style sheet", picture("<style>rect { fill: red }</style>"), false},
+      {"a blend mode", picture("<rect width=\"8\" height=\"8\" style=\"mix-blend-mode:multiply\"/>"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replaysInBands(c.svg), c.replays) << c.what;
+  // The jigsaw's photo, the slowest picture of the house to draw, is one.
+  std::string photo;
+  std::ifstream in(std::string(GAME_ASSETS) + "/pictures/pimg.svg");
+  photo.assign(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(photo.empty());
+  EXPECT_TRUE(replaysInBands(photo));
+}
+
+TEST(SvgRasterTest, APictureReplayedInBandsIsTheSameAsOneDrawing) {
+  auto dir = std::filesystem::temp_directory_path() / ("svg_replay_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "photo.svg").string();
+  // Shapes across every strip, strokes, translucent fills, clips and a gradient; rows that do not split
+  // evenly among the strips.
+  auto photo = [](int width, int height) {
+  std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
+      std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\"><defs>"
+      "<clipPath id=\"roof\"><path d=\"M40,90 L110,20 L190,20 L260,90 Z\"/></clipPath>"
+      "<linearGradient id=\"sky\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#8ecbe6\"/>"
+      "<stop offset=\"1\" stop-color=\"#cde9f1\" stop-opacity=\"0.7\"/></linearGradient></defs>"
+      "<rect width=\"300\" height=\"233\" fill=\"url(#sky)\"/>";
+  for (int i = 0; i < 60; ++i) {
+    int x = (i * 37) % 290, y = (i * 53) % 225, r = 3 + i % 11;
+    text += "<circle cx=\"" + std::to_string(x) + ".3\" cy=\"" + std::to_string(y) + ".6\" r=\"" + std::to_string(r) +
+            "\" fill=\"#" + (i % 2 ? "c33" : "3a6") + "\" fill-opacity=\"0.6\" stroke=\"#2b2320\" stroke-width=\"1.5\"/>";
+  }
+  text += "<g clip-path=\"url(#roof)\"><path d=\"M0,0 L300,233 M300,0 L0,233\" stroke=\"#724\" stroke-width=\"9\"/></g>"
+          "<path d=\"M10,220 C80,10 220,10 290,220\" fill=\"none\" stroke=\"#113\" stroke-width=\"2.5\" "
+          "stroke-linejoin=\"round\"/></svg>";
+  return text;
+  };
+  // Replayed, the band threads never read the file: given another picture's path they draw this one still.
+  std::string other = (dir / "other.svg").string();
+  std::ofstream(other) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>";
+  BandPool pool(3);
+  const double sx = 2.4, sy = 2.25;
+  // Rows and columns on whole pixels (300 x 2.4, 232 x 2.25), a last column partly covered (301), and a
+  // last row a quarter covered (233), which a recording replays otherwise than one drawing: that picture
+  // is read again by each band's thread.
+  for (auto [width, height] : {std::pair{300, 232}, std::pair{301, 232}, std::pair{300, 233}}) {
+    std::string text = photo(width, height);
+    ASSERT_TRUE(replaysInBands(text));
+    std::ofstream(path) << text;
+    std::string why;
+    RsvgHandle* svg = openSvgFile(path, &why);
+    ASSERT_NE(svg, nullptr) << why;
+    const int pw = static_cast<int>(std::ceil(width * sx)), ph = static_cast<int>(std::ceil(height * sy));
+    Drawn alone{drawSvgRaster(svg, path, width, height, sx, sy, pw, ph, PatternGrain{}, 1)};
+    Drawn read{drawSvgRaster(svg, path, width, height, sx, sy, pw, ph, PatternGrain{}, 4, &pool, nullptr, false)};
+    bool wholeRows = height == 232;
+    Drawn replayed{
+        drawSvgRaster(svg, wholeRows ? other : path, width, height, sx, sy, pw, ph, PatternGrain{}, 4, &pool, nullptr, true)};
+    ASSERT_TRUE(alone.s && read.s && replayed.s);
+    const size_t bytes = size_t(cairo_image_surface_get_stride(alone.s)) * ph;
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(alone.s), cairo_image_surface_get_data(replayed.s), bytes), 0)
+        << width << " x " << height;
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(read.s), cairo_image_surface_get_data(replayed.s), bytes), 0)
+        << width << " x " << height;
+    // Something was drawn in the last row too.
+    const unsigned char* last =
+        cairo_image_surface_get_data(replayed.s) + size_t(ph - 1) * cairo_image_surface_get_stride(replayed.s);
+    EXPECT_GT(last[3], 0) << width << " x " << height;
+    g_object_unref(svg);
+  }
+  std::filesystem::remove_all(dir);
+}

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include <vector>
 
@@ -304,4 +307,54 @@ TEST(TextFieldTest, DeletingInAnEmptyFieldSaysSo) {
   EXPECT_EQ(empty, 0);
   field->deleteBackward();
   EXPECT_EQ(empty, 1);
+}
+
+// The fonts made ready on a thread of their own are handed to the thread that started them: its texts
+// measure exactly as they do on a thread that made its fonts itself, for the styles warmed and for
+// others.
+TEST(TextMeasureTest, TextsOnAWarmedFontMapMeasureAsOnTheirOwn) {
+  struct Case {
+    TextStyle style;
+    std::string text;
+  };
+  auto style = [](double size, bool bold, double width = 0, bool multiline = false, std::string font = "Quicksand") {
+    TextStyle s;
+    s.size = size;
+    s.bold = bold;
+    s.width = width;
+    s.multiline = multiline;
+    s.font = std::move(font);
+    s.align = TextAlign::Centre;
+    return s;
+  };
+  std::vector<Case> cases = {
+      {style(76, true, 376), "Latchkey"},
+      {style(18, true), "find the key, get out"},
+      {style(17, false, 250, true), "You wake up in the old family house, and every door is locked."},
+      {style(23.5, false), "a size nothing warmed"},
+      {style(20, true, 0, false, "No Such Family"), "DejaVu stands in"},
+  };
+  auto measureAll = [&] {
+    std::vector<Rect> out;
+    for (const Case& c : cases) out.push_back(measureText(c.style, c.text));
+    return out;
+  };
+  std::vector<Rect> warmed, own;
+  std::thread([&] {
+    startLoadingFonts();
+    std::vector<std::pair<TextStyle, std::string>> texts;
+    for (size_t i = 0; i + 2 < cases.size(); ++i) texts.emplace_back(cases[i].style, cases[i].text);
+    warmFonts(texts);
+    warmed = measureAll();
+  }).join();
+  std::thread([&] { own = measureAll(); }).join();
+  ASSERT_EQ(warmed.size(), own.size());
+  for (size_t i = 0; i < own.size(); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_GT(own[i].width, 0);
+    EXPECT_EQ(warmed[i].x, own[i].x);
+    EXPECT_EQ(warmed[i].y, own[i].y);
+    EXPECT_EQ(warmed[i].width, own[i].width);
+    EXPECT_EQ(warmed[i].height, own[i].height);
+  }
 }

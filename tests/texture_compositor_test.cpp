@@ -15,6 +15,9 @@ namespace {
 constexpr int kW = 100, kH = 80;
 
 struct SoftwareTarget {
+  // The game reaches SDL through the library it opens; this test links SDL too (through SDL2_mixer)
+  // for the surface, and both are the one library.
+  std::shared_ptr<const SdlLibrary> sdl = SdlLibrary::open();
   SoftwareTarget() {
     surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
@@ -62,7 +65,8 @@ TEST(TextureCompositorTest, ShowsWhatCairoShowsAndUploadsEachRasterOnce) {
   SoftwareTarget target;
   ASSERT_NE(target.renderer, nullptr) << SDL_GetError();
   Scene scene;
-  TextureCompositor compositor(target.renderer);
+  ASSERT_NE(target.sdl, nullptr);
+  TextureCompositor compositor(*target.sdl, target.renderer);
   EXPECT_TRUE(compositor.keepsPixels());
   scene.frame(compositor, target.renderer);
   EXPECT_EQ(compositor.stats().uploads, 2);
@@ -111,7 +115,8 @@ TEST(TextureCompositorTest, ShowsWhatCairoShowsAndUploadsEachRasterOnce) {
 TEST(TextureCompositorTest, TurnedScaledAndMirroredQuadsLandWhereCairoPutsThem) {
   SoftwareTarget target;
   ASSERT_NE(target.renderer, nullptr) << SDL_GetError();
-  TextureCompositor compositor(target.renderer);
+  ASSERT_NE(target.sdl, nullptr);
+  TextureCompositor compositor(*target.sdl, target.renderer);
   struct Case {
     const char* name;
     double x, y, sx, sy, rotation;

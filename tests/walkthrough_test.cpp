@@ -1,11 +1,15 @@
 // The walkthrough overlay and its libmpv player, with a two-second fixture video of one colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <utility>
+
+#include <unistd.h>
 
 #include "app/AppRoot.h"
 #include "app/GameClasses.h"
@@ -243,31 +247,72 @@ TEST(WalkthroughTest, WithoutLibmpvTheVideoFailsAndTheOverlayOpensEmpty) {
   EXPECT_FALSE(game.overlay().visible());
 }
 
+// The oversized raw stream rewritten: its header (bytes 12 to 15: width and height) claims 160 x 112
+// while its frame is 8000 x 8000, and with `zeroFrames` each frame's data (after its 12-byte header)
+// is zeroed too, so that nothing in it decodes at any size. Named after this process, since the
+// tests run side by side, and removed with it.
+struct LyingStream {
+  fs::path path;
+  LyingStream(const std::string& name, bool zeroFrames) {
+    std::ifstream in(HUGE_VIDEO_IVF, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() <= 32) return;
+    bytes.replace(12, 4, std::string("\xa0\x00\x70\x00", 4));
+    for (size_t at = 32; zeroFrames && at + 12 <= bytes.size();) {
+      size_t size = 0;
+      for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+      size = std::min(size, bytes.size() - at - 12);
+      bytes.replace(at + 12, size, size, '\0');
+      at += 12 + size;
+    }
+    path = fs::path(testing::TempDir()) / (name + "_" + std::to_string(::getpid()) + ".ivf");
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  ~LyingStream() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove(path, ec);
+  }
+};
+
 // A video's size is input: one 8000 x 8000 frame fits in 100 KB and takes hundreds of MB to decode.
-TEST(WalkthroughTest, AVideoLargerThanTheCapFailsAndTheOverlayOpensEmpty) {
-  Game game(HUGE_VIDEO_WEBM);
-  game.helpMenu();
-  ASSERT_TRUE(game.waitFor([&] { return game.player().state() != lk::VideoPlayer::State::Loading; }));
-  EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
-  EXPECT_EQ(game.player().decodedSize().width, 0);
-  EXPECT_FALSE(game.flow().walkLoaded);
-  game.open();
-  EXPECT_FALSE(game.shown(game.closeButton()));
-  EXPECT_FALSE(game.shown(game.overlay().child("controls")));
-  game.rt().key(lk::EventType::BackKey);
-  EXPECT_FALSE(game.overlay().visible());
+// Whether the file says so, lies about it, or holds nothing that decodes, no picture can be shown:
+// the overlay ends as it does for a video that cannot be opened, not ready over a blank picture.
+TEST(WalkthroughTest, AVideoWithNoPictureToShowFailsAndTheOverlayOpensEmpty) {
+  LyingStream lying("lying_walkthrough", false), undecodable("undecodable_walkthrough", true);
+  const std::pair<const char*, fs::path> cases[] = {
+      {"says it is larger than the cap", HUGE_VIDEO_WEBM},
+      {"frames larger than the file claims", lying.path},
+      {"frames that do not decode", undecodable.path},
+  };
+  for (const auto& [what, video] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_FALSE(video.empty());
+    Game game(video.string());
+    game.helpMenu();
+    ASSERT_TRUE(game.waitFor([&] { return game.player().state() != lk::VideoPlayer::State::Loading; }));
+    game.host->advance(300);
+    EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
+    EXPECT_FALSE(game.overlay().ready());
+    EXPECT_EQ(game.player().decodedSize().width, 0);
+    EXPECT_EQ(game.player().framesDrawn(), 0u);
+    EXPECT_FALSE(game.flow().walkLoaded);
+    EXPECT_FALSE(game.rt().needsTicks());  // nothing left under way: the failed player lets the game sleep
+    game.open();
+    EXPECT_FALSE(game.shown(game.closeButton()));
+    EXPECT_FALSE(game.shown(game.overlay().child("controls")));
+    game.overlay().playPauseFun();  // nothing to play: no crash, still failed
+    game.host->advance(100);
+    EXPECT_EQ(game.player().state(), lk::VideoPlayer::State::Failed);
+    game.rt().key(lk::EventType::BackKey);
+    EXPECT_FALSE(game.overlay().visible());
+  }
 }
 
 TEST(WalkthroughTest, FramesLargerThanTheirFileClaimsAreNotDecoded) {
-  // The stream's header (bytes 12 to 15: width and height) claims 160 x 112; its frame is 8000 x 8000.
-  std::ifstream in(HUGE_VIDEO_IVF, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 32u);
-  bytes.replace(12, 4, std::string("\xa0\x00\x70\x00", 4));
-  fs::path lying = fs::path(testing::TempDir()) / "lying_walkthrough.ivf";
-  std::ofstream(lying, std::ios::binary) << bytes;
+  LyingStream lying("lying_walkthrough", false);
+  ASSERT_FALSE(lying.path.empty());
 
-  Game game(lying.string());
+  Game game(lying.path.string());
   game.helpMenu();
   ASSERT_TRUE(game.waitFor([&] { return game.player().state() != lk::VideoPlayer::State::Loading; }));
   game.host->advance(300);

@@ -1,12 +1,18 @@
 #include "asset_library.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace lk {
 
@@ -19,6 +25,24 @@ namespace {
 }
 
 std::string readFile(const fs::path& p) { return readAssetText(p, AssetLibrary::kMaxTextBytes); }
+
+// Threads that read the asset files at once at start-up: the largest clip file takes a third of the
+// time, so more would wait on it.
+constexpr size_t kMaxReaders = 4;
+
+// work(0) ... work(count - 1), shared among up to kMaxReaders threads, this one among them. `work`
+// may not throw.
+void workAtOnce(size_t count, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  auto take = [&] {
+    for (size_t i; (i = next++) < count;) work(i);
+  };
+  size_t helpers = std::min<size_t>({kMaxReaders, std::thread::hardware_concurrency(), count});
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < helpers; ++i) threads.emplace_back(take);
+  take();
+  for (std::thread& t : threads) t.join();
+}
 
 // A picture or sound file that its library may open: a regular file, not empty, within its cap.
 void checkMediaFile(const fs::path& p, std::uintmax_t maxBytes) {
@@ -154,7 +178,7 @@ void applyWords(const std::vector<std::string>& words, size_t from, ChildSpec* c
 
 namespace {
 struct SourceLine {
-  std::string text;
+  std::vector<std::string> words;  // split once, here
   std::string file;
   int line;
   int first = 0, last = 0;  // the frames an inserted part's children stand on by default (0: none)
@@ -171,7 +195,7 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
     auto words = splitWords(raw, file, lineNo);
     if (words.empty()) continue;  // a file of nothing but comments costs nothing to keep
     if (words[0] != "insert") {
-      out.push_back({raw, file, lineNo});
+      out.push_back({std::move(words), file, lineNo});
       continue;
     }
     if (words.size() < 2 || words.size() > 3) fail(file, lineNo, "expected 'insert PART [frames=A-B]'");
@@ -202,7 +226,7 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
       if (pw.empty()) continue;
       if (pw[0] != "child" && pw[0] != "key")
         fail(shown, partLine, "a part holds only 'child' and 'key' lines, not '" + pw[0] + "'");
-      out.push_back({raw, shown, partLine, first, last});
+      out.push_back({std::move(pw), shown, partLine, first, last});
     }
   }
   return out;
@@ -212,7 +236,6 @@ std::vector<SourceLine> expandInserts(const std::string& text, const std::string
 std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text, const std::string& rootFile,
                                                        const std::string& clipsDir) {
   std::vector<ClipDefinition> defs;
-  std::string raw;
   std::string file = rootFile;
   int lineNo = 0;
   int partFirst = 0, partLast = 0;
@@ -224,14 +247,12 @@ std::vector<ClipDefinition> AssetLibrary::parseClipText(const std::string& text,
     ChildSpec& c = d.children.back();
     std::stable_sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
   };
-  for (const SourceLine& source : expandInserts(text, rootFile, clipsDir)) {
-    raw = source.text;
+  for (SourceLine& source : expandInserts(text, rootFile, clipsDir)) {
     file = source.file;
     lineNo = source.line;
     partFirst = source.first;
     partLast = source.last;
-    auto words = splitWords(raw, file, lineNo);
-    if (words.empty()) continue;
+    const std::vector<std::string>& words = source.words;
     Parser p{file, lineNo};
     const std::string& cmd = words[0];
     if (cmd == "clip") {
@@ -355,12 +376,30 @@ void AssetLibrary::loadClipFiles() {
     if (walk->path().extension() == ".clip") files.push_back(walk->path());
   if (ec) throw AssetError(clips.string() + ": cannot be read (" + ec.message() + ")");
   std::sort(files.begin(), files.end());
-  for (auto& f : files) {
-    std::string shown = f.lexically_relative(fs::path(dir_).parent_path()).string();
-    for (auto& d : parseClipText(readFile(f), shown, clips.string())) {
+  // The files are parsed side by side (they were a sixth of start-up one after another), then taken
+  // in their order: the fault reported is the one the first faulty file, or the first clip defined
+  // twice, gives, as when they were read in turn.
+  struct Parsed {
+    std::string shown;
+    std::vector<ClipDefinition> defs;
+    std::exception_ptr fault;
+  };
+  std::vector<Parsed> parsed(files.size());
+  workAtOnce(files.size(), [&](size_t i) {
+    Parsed& p = parsed[i];
+    try {
+      p.shown = files[i].lexically_relative(fs::path(dir_).parent_path()).string();
+      p.defs = parseClipText(readFile(files[i]), p.shown, clips.string());
+    } catch (...) {
+      p.fault = std::current_exception();
+    }
+  });
+  for (Parsed& p : parsed) {
+    if (p.fault) std::rethrow_exception(p.fault);
+    for (auto& d : p.defs) {
       if (auto it = defs_.find(d.name); it != defs_.end())
-        fail(shown, d.line, "clip '" + d.name + "' is already defined at " + it->second->file + ":" +
-                                std::to_string(it->second->line));
+        fail(p.shown, d.line, "clip '" + d.name + "' is already defined at " + it->second->file + ":" +
+                                  std::to_string(it->second->line));
       std::string name = d.name;  // before the move below
       defs_[name] = std::make_unique<ClipDefinition>(std::move(d));
     }
@@ -399,15 +438,36 @@ void AssetLibrary::loadSoundTable() {
 
 void AssetLibrary::resolve(const ClassRegistry& classes) {
   // A picture is placed many times over; its file is looked at once (the first placement reports it).
+  // The files are looked at side by side first (a file status call each was a tenth of start-up),
+  // their faults reported below in the order the placements come.
+  std::map<std::string_view, std::optional<std::string>> pictureFaults;  // "": no such file
+  for (auto& [name, def] : defs_)
+    for (auto& c : def->children)
+      if (c.kind == ChildKind::Picture) pictureFaults.emplace(c.source, std::nullopt);
+  std::vector<std::pair<const std::string_view, std::optional<std::string>>*> pictures;
+  for (auto& entry : pictureFaults) pictures.push_back(&entry);
+  workAtOnce(pictures.size(), [&](size_t i) {
+    fs::path svg = fs::path(dir_) / "pictures" / (std::string(pictures[i]->first) + ".svg");
+    try {
+      if (!present(svg))
+        pictures[i]->second = "";
+      else
+        checkMediaFile(svg, kMaxPictureBytes);
+    } catch (const std::exception& e) {
+      pictures[i]->second = e.what();
+    }
+  });
   std::set<std::string_view> checkedPictures;
   for (auto& [name, def] : defs_) {
     for (auto& c : def->children) {
       if (c.kind == ChildKind::Clip && !defs_.count(c.source))
         fail(c.file, c.line, "clip '" + c.source + "' is not defined");
       if (c.kind == ChildKind::Picture && checkedPictures.insert(c.source).second) {
-        fs::path svg = fs::path(dir_) / "pictures" / (c.source + ".svg");
-        if (!present(svg)) fail(c.file, c.line, "picture '" + c.source + "' has no file " + svg.string());
-        checkMediaFile(svg, kMaxPictureBytes);
+        const std::optional<std::string>& fault = pictureFaults.at(c.source);
+        if (fault && fault->empty())
+          fail(c.file, c.line, "picture '" + c.source + "' has no file " +
+                                   (fs::path(dir_) / "pictures" / (c.source + ".svg")).string());
+        if (fault) throw AssetError(*fault);
       }
     }
     def->actions.assign(def->frameCount, {});

@@ -21,9 +21,9 @@ RasterAhead::~RasterAhead() {
 
 cairo_surface_t* RasterAhead::draw(RsvgHandle* svg, const std::string& path, double width, double height,
                                    RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands,
-                                   BandPool* pool, const std::shared_ptr<PagePool>& pages) {
+                                   BandPool* pool, const std::shared_ptr<PagePool>& pages, bool replays) {
   return drawSvgRaster(svg, path, width, height, key.first / 1000.0, key.second / 1000.0, pw, ph, grain, bands,
-                       pool, pages);
+                       pool, pages, replays);
 }
 
 BandPool& RasterAhead::bands() {

@@ -58,7 +58,8 @@ class RasterAhead {
   // scale, its rows shared among `bands` threads of `pool`.
   static cairo_surface_t* draw(RsvgHandle* svg, const std::string& path, double width, double height,
                                RasterBudget::Key key, int pw, int ph, PatternGrain grain, int bands = 1,
-                               BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr);
+                               BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr,
+                               bool replays = false);
   static constexpr int kBands = 4;
   // The threads a raster the drawing thread waits for is shared among, made when first asked for.
   // For the drawing thread only.

@@ -88,6 +88,7 @@ std::string RasterPicture::read() {
   }
   setSize(w, h);
   grain_ = patternGrainOf(text);
+  replays_ = replaysInBands(text);
   return "";
 }
 
@@ -131,7 +132,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
     // The frame waits for this one: a large raster is shared among a few threads.
     int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? RasterAhead::kBands : 1;
     s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands, ahead_ ? &ahead_->bands() : nullptr,
-                          (budget_ ? budget_->pages() : nullptr));
+                          (budget_ ? budget_->pages() : nullptr), replays_);
   } else {
     s = newKeptSurface(pw, ph, false, (budget_ ? budget_->pages() : nullptr));
     if (!s) return nullptr;

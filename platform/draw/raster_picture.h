@@ -65,6 +65,7 @@ class RasterPicture : public PictureAsset {
   std::weak_ptr<RasterPicture> self_;
   RsvgHandle* svg_ = nullptr;
   PatternGrain grain_;  // of its pattern tiles, so that they are drawn on whole pixels
+  bool replays_ = false;  // drawn once and replayed when shared among band threads
   cairo_surface_t* image_ = nullptr;  // for non-SVG pictures
   std::map<std::pair<long long, long long>, cairo_surface_t*> rasters_;
   // Hit-test tiles, most recently used first.

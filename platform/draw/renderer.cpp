@@ -748,6 +748,13 @@ void Renderer::paintPending() {
         if (known.picture == fill.picture && known.sx == fill.sx && known.sy == fill.sy) return raster;
       return nullptr;
     };
+    // Written before it is drawn on: cairo reads a pixel before it writes it, and a fresh page first
+    // read is the shared page of zeros, whose copy on the write then stops every other thread of the
+    // process to flush its TLB (the jigsaw's pieces took twice as long that way).
+    cairo_surface_flush(p.surface);
+    std::memset(cairo_image_surface_get_data(p.surface), 0,
+                static_cast<size_t>(cairo_image_surface_get_stride(p.surface)) * cairo_image_surface_get_height(p.surface));
+    cairo_surface_mark_dirty(p.surface);
     cairo_t* cr = cairo_create(p.surface);
     setMatrix(cr, p.at);
     drawSketch(cr, *p.sketch, 1, false, &rasterFor);

@@ -1,9 +1,11 @@
 #include "svg_raster.h"
 
+#include <cairo-tee.h>
 #include <librsvg/rsvg.h>
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <cmath>
 #include <cstdlib>
@@ -296,6 +298,19 @@ PatternGrain patternGrainOf(const std::string& text) {
   return {commonGrain(xs), commonGrain(ys)};
 }
 
+bool replaysInBands(const std::string& text) {
+  for (const char* tag : {"pattern", "image", "text", "textPath", "tspan", "filter", "mask", "marker", "use", "symbol",
+                          "style", "switch", "foreignObject"})
+    if (!openingTags(text, tag, 1).empty()) return false;
+  // By attribute or by style: an element drawn through a group of its own (opacity, unlike fill-opacity,
+  // stroke-opacity and stop-opacity, is one).
+  for (const char* word : {"filter", "mask", "mix-blend-mode", "isolation"})
+    if (text.find(word) != std::string::npos) return false;
+  for (size_t at = text.find("opacity"); at != std::string::npos; at = text.find("opacity", at + 1))
+    if (at == 0 || text[at - 1] != '-') return false;
+  return true;
+}
+
 double snappedScale(double scale, double grain) {
   if (!(grain > 0) || !(scale > 0)) return scale;
   double s = std::ceil(scale * grain - 1e-9) / grain;
@@ -324,15 +339,83 @@ void drawRows(RsvgHandle* svg, cairo_surface_t* target, double width, double hei
   cairo_surface_destroy(band);
 }
 
+// The rows of `target` that band i of `bands` draws.
+std::pair<int, int> bandRows(cairo_surface_t* target, int i, int bands) {
+  int ph = cairo_image_surface_get_height(target);
+  return {ph * i / bands, ph * (i + 1) / bands};
+}
+
+// The picture drawn once by librsvg into a recording of each strip of rows (a tee hands every strip each
+// operation, and each recording keeps only what touches its rows), then the recordings replayed into
+// their rows by `bands` threads of the pool, each taking the next strip not yet taken: the picture is
+// walked once instead of read and walked once a band, no recording is touched by two threads, and a
+// strip's pixels do not depend on the thread that draws it. Twice as many strips as threads, since the
+// rows of a picture are seldom equally busy. False, with nothing drawn, when a recording could not be
+// made.
+bool replayBands(RsvgHandle* svg, cairo_surface_t* target, double width, double height, double sx, double sy,
+                 int bands, BandPool* pool) {
+  int pw = cairo_image_surface_get_width(target), ph = cairo_image_surface_get_height(target);
+  const int strips = std::clamp(bands * 2, 1, std::max(1, ph / 32));
+  std::vector<cairo_surface_t*> recordings;
+  bool ok = true;
+  for (int i = 0; i < strips; ++i) {
+    auto [y0, y1] = bandRows(target, i, strips);
+    cairo_rectangle_t rows{0, double(y0), double(pw), double(y1 - y0)};
+    recordings.push_back(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &rows));
+    ok = ok && cairo_surface_status(recordings.back()) == CAIRO_STATUS_SUCCESS;
+  }
+  if (ok) {
+    cairo_surface_t* tee = cairo_tee_surface_create(recordings[0]);
+    for (int i = 1; i < strips; ++i) cairo_tee_surface_add(tee, recordings[i]);
+    cairo_t* cr = cairo_create(tee);
+    cairo_scale(cr, sx, sy);
+    RsvgRectangle viewport{0, 0, width, height};
+    GError* err = nullptr;
+    // A drawing librsvg gives up part way is replayed as far as it went, as drawn directly it would stay.
+    if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
+    ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(tee) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_destroy(tee);
+    for (cairo_surface_t* r : recordings) ok = ok && cairo_surface_status(r) == CAIRO_STATUS_SUCCESS;
+  }
+  if (ok) {
+    unsigned char* data = cairo_image_surface_get_data(target);
+    int stride = cairo_image_surface_get_stride(target);
+    std::atomic<int> next{0};
+    pool->run(std::min(bands, strips), [&](int) {
+      for (int i = next++; i < strips; i = next++) {
+        auto [y0, y1] = bandRows(target, i, strips);
+        cairo_surface_t* strip = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
+                                                                     CAIRO_FORMAT_ARGB32, pw, y1 - y0, stride);
+        cairo_t* cr = cairo_create(strip);
+        cairo_translate(cr, 0, -y0);
+        cairo_set_source_surface(cr, recordings[i], 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(strip);
+        cairo_surface_destroy(strip);
+      }
+    });
+  }
+  for (cairo_surface_t* r : recordings) cairo_surface_destroy(r);
+  return ok;
+}
+
 // The whole picture at (sx, sy) into `target`, its rows shared among `bands` threads of `pool` (on the
 // calling thread alone without one).
 void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target, double width, double height,
-               double sx, double sy, int bands, BandPool* pool) {
+               double sx, double sy, int bands, BandPool* pool, bool replays) {
   cairo_surface_flush(target);
   int ph = cairo_image_surface_get_height(target);
   bands = pool ? std::clamp(bands, 1, std::max(1, ph / 64)) : 1;
+  // A last row only partly covered comes out otherwise through a recording: such a picture is read again.
+  bool wholeRows = std::abs(height * sy - ph) < 1e-6;
+  if (bands > 1 && replays && wholeRows && replayBands(svg, target, width, height, sx, sy, bands, pool)) {
+    cairo_surface_mark_dirty(target);
+    return;
+  }
   std::vector<char> missed(bands, 0);
-  auto rows = [&](int i) { return std::make_pair(ph * i / bands, ph * (i + 1) / bands); };
+  auto rows = [&](int i) { return bandRows(target, i, bands); };
   auto band = [&](int i) {
     auto [y0, y1] = rows(i);
     if (i == 0) return drawRows(svg, target, width, height, sx, sy, y0, y1);
@@ -415,7 +498,7 @@ size_t snappedDrawingBytes(double width, double height, double sx, double sy, in
 
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
                                double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool,
-                               const std::shared_ptr<PagePool>& pages) {
+                               const std::shared_ptr<PagePool>& pages, bool replays) {
   // Pages touched one by one fault twice (cairo reads each before it writes it), and each fault
   // stops the other drawing threads to flush their TLBs: bands get theirs writable up front. A
   // single thread leaves them lazy, so that what stays transparent costs no memory.
@@ -426,7 +509,7 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
   cairo_surface_t* out = newKeptSurface(pw, ph, prefault, pages, !resampled);
   if (!out) return nullptr;
   if (!resampled) {
-    drawBands(svg, path, out, width, height, sx, sy, bands, pool);
+    drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
     return out;
   }
   // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
@@ -436,10 +519,10 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
     cairo_surface_flush(out);
     std::memset(cairo_image_surface_get_data(out), 0, static_cast<size_t>(cairo_image_surface_get_stride(out)) * ph);
     cairo_surface_mark_dirty(out);
-    drawBands(svg, path, out, width, height, sx, sy, bands, pool);
+    drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
     return out;
   }
-  drawBands(svg, path, snapped, width, height, tx, ty, bands, pool);
+  drawBands(svg, path, snapped, width, height, tx, ty, bands, pool, replays);
   resampleRaster(snapped, out, sx / tx, sy / ty, bands > 1 ? pool : nullptr);
   cairo_surface_destroy(snapped);
   return out;

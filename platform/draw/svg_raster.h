@@ -34,6 +34,11 @@ struct PatternGrain {
 };
 PatternGrain patternGrainOf(const std::string& svgText);
 
+// Whether the picture draws the same through a recording of it replayed on any thread: plain shapes,
+// gradients and clips only. Patterns, images, text, filters, masks, markers, reused elements and
+// translucent groups are drawn through surfaces of their own, which bands replayed at once may not share.
+bool replaysInBands(const std::string& svgText);
+
 // The scale at or a little above `scale` at which lengths that are multiples of `grain` take whole
 // pixels; `scale` itself when there is no grain or the nearest such scale is too far above.
 double snappedScale(double scale, double grain);
@@ -53,11 +58,13 @@ size_t snappedDrawingBytes(double width, double height, double sx, double sy, in
 
 // `svg` (width x height units) drawn at (sx, sy) into a new pw x ph ARGB surface, or nullptr when
 // there is no memory for it. With bands > 1 and a pool the rows are shared among that many of its
-// threads, each with a picture of its own read from `path` (a parsed picture may not be shared between
-// threads).
+// threads. A parsed picture may not be shared between threads: a picture that `replays` (see
+// replaysInBands) is drawn once into a recording of each band's rows, replayed on the threads; any
+// other is read again from `path` by each band's thread.
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height,
                                double sx, double sy, int pw, int ph, PatternGrain grain, int bands = 1,
-                               BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr);
+                               BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr,
+                               bool replays = false);
 
 // `from` scaled by (rx, ry) into every pixel of `to` (smoothed, its edges padded), in a few bands of
 // rows, shared among the threads of `pool` when there is one: every pixel comes out the same either way.

@@ -3,24 +3,113 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace lk {
 
 namespace {
 
-// One context for all measuring: unhinted metrics, so a text has the same size in design units at
-// every device scale.
+// Unhinted metrics, so a text has the same size in design units at every device scale.
+PangoContext* newTextContext(PangoFontMap* map) {
+  PangoContext* c = pango_font_map_create_context(map);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(c, options);
+  cairo_font_options_destroy(options);
+  pango_context_set_round_glyph_positions(c, FALSE);
+  return c;
+}
+
+PangoLayout* newLayout(PangoContext* context, const TextStyle& style, const std::string& text, double* offsetX);
+
+// Fonts made ready before the thread that starts the game lays out its first text. Pango's font map
+// is the thread's own, and every text size new to it costs 1-3 ms of font matching and loading (the
+// title's first frame met six of them): a map is made on a thread of its own, laid out with the
+// coming texts' styles in turn, and handed whole to the starting thread when that first needs it.
+class FontWarmup {
+ public:
+  ~FontWarmup() { finish(); }
+
+  void start() {
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable() || done_) return;
+    owner_ = std::this_thread::get_id();
+    thread_ = std::thread(&FontWarmup::run, this);
+  }
+  void add(std::vector<std::pair<TextStyle, std::string>> texts) {
+    std::lock_guard lock(mutex_);
+    for (auto& t : texts) texts_.push_back(std::move(t));
+    wake_.notify_all();
+  }
+  // On the thread that started it, once: the warmed map (nullptr on any other thread, or when none
+  // was started). The text the warm-up is laying out now is finished first.
+  PangoFontMap* takeOver() {
+    if (std::this_thread::get_id() != owner_) return nullptr;
+    finish();
+    return map_;
+  }
+
+ private:
+  void finish() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+      wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+  void run() {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* context = newTextContext(map);
+    auto layOut = [&](const TextStyle& style, const std::string& text) {
+      PangoLayout* layout = newLayout(context, style, text, nullptr);
+      PangoRectangle logical;
+      pango_layout_get_extents(layout, nullptr, &logical);
+      g_object_unref(layout);
+    };
+    // The default face first: the first text of a map loads the font configuration and its faces.
+    layOut(TextStyle{}, "Latchkey");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return done_ || !texts_.empty(); });
+      if (done_) break;
+      auto [style, text] = std::move(texts_.front());
+      texts_.pop_front();
+      lock.unlock();
+      layOut(style, text);
+      lock.lock();
+    }
+    g_object_unref(context);
+    map_ = map;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<TextStyle, std::string>> texts_;
+  bool done_ = false;
+  std::thread::id owner_;
+  std::thread thread_;
+  PangoFontMap* map_ = nullptr;  // set by the warm-up as it ends; read after it is joined
+};
+
+// The process's one warm-up: the font maps it serves are the process's too.
+FontWarmup& fontWarmup() {
+  static FontWarmup warmup;
+  return warmup;
+}
+
+// One context a thread for all measuring.
 PangoContext* textContext() {
   static thread_local PangoContext* context = [] {
-    PangoContext* c = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(c, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(c, FALSE);
-    return c;
+    if (PangoFontMap* warmed = fontWarmup().takeOver()) pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(warmed));
+    return newTextContext(pango_cairo_font_map_get_default());
   }();
   return context;
 }
@@ -31,10 +120,18 @@ double alignFactor(TextAlign a) {
 
 }  // namespace
 
-void startLoadingFonts() { pango_cairo_font_map_get_default(); }
+void startLoadingFonts() { fontWarmup().start(); }
+
+void warmFonts(std::vector<std::pair<TextStyle, std::string>> texts) { fontWarmup().add(std::move(texts)); }
 
 PangoLayout* createTextLayout(const TextStyle& style, const std::string& text, double* offsetX) {
-  PangoLayout* layout = pango_layout_new(textContext());
+  return newLayout(textContext(), style, text, offsetX);
+}
+
+namespace {
+
+PangoLayout* newLayout(PangoContext* context, const TextStyle& style, const std::string& text, double* offsetX) {
+  PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* font = pango_font_description_new();
   std::string families = style.font.empty() ? "DejaVu Sans" : style.font + ",DejaVu Sans";
   pango_font_description_set_family(font, families.c_str());
@@ -68,6 +165,8 @@ PangoLayout* createTextLayout(const TextStyle& style, const std::string& text, d
   if (offsetX) *offsetX = offset;
   return layout;
 }
+
+}  // namespace
 
 Rect measureText(const TextStyle& style, const std::string& text) {
   double offset = 0;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text_box.h"
 
@@ -10,9 +12,13 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace lk {
 
-// Makes this thread's font map now: pango then reads the font configuration on a thread of its own,
-// which the first text measured would otherwise wait for.
+// Makes a font map on a thread of its own, its first face loaded, for this thread to take over when
+// it first measures or draws a text; until then the texts given to warmFonts are laid out with it
+// in turn, so that the sizes they use are matched and loaded before they are needed.
 void startLoadingFonts();
+// Styles (each with a text of its own) to lay out with the map startLoadingFonts makes, most urgent
+// first. Nothing when none was started or it has been taken over.
+void warmFonts(std::vector<std::pair<TextStyle, std::string>> texts);
 // The ink-independent logical size of a text, as TextMeasurer::measure describes it.
 Rect measureText(const TextStyle& style, const std::string& text);
 // The layout a field draws, in design units; drawn at (*offsetX, 0) in the field's space (the offset

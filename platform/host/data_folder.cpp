@@ -1,17 +1,15 @@
 #include "data_folder.h"
 
-#include <SDL.h>
-
 #include <system_error>
 
 namespace lk {
 
 std::filesystem::path executableFolder() {
-  char* base = SDL_GetBasePath();
-  if (!base) return {};
-  std::filesystem::path folder(base);
-  SDL_free(base);
-  return folder;
+  // Linux names the running executable here (what SDL's base path reads too), without loading SDL
+  // into a headless run.
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path{} : exe.parent_path();
 }
 
 std::string findDataFolder(const std::filesystem::path& exeFolder, const std::string& besideExecutable,

@@ -3,7 +3,10 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <functional>
 #include <random>
+#include <set>
+#include <tuple>
 
 #include "asset_library.h"
 #include "headless_host.h"
@@ -44,6 +47,27 @@ bool parseSize(const std::string& s, int* w, int* h) {
     return ec == std::errc() && p == t.data() + t.size() && *out > 0 && *out <= kMaxStageSide;
   };
   return num(std::string_view(s).substr(0, x), w) && num(std::string_view(s).substr(x + 1), h);
+}
+
+// One text of each style the clips from `root` down show, in the order they are first placed (depth
+// first, as the clips are made): what the fonts should be made ready for first.
+std::vector<std::pair<TextStyle, std::string>> textsUnder(const AssetLibrary& assets, const std::string& root) {
+  std::vector<std::pair<TextStyle, std::string>> texts;
+  std::set<std::tuple<std::string, bool, double>> styles;
+  std::set<std::string_view> visited;
+  // The library has checked that no clip contains itself and how deep clips stand.
+  std::function<void(const ClipDefinition&)> walk = [&](const ClipDefinition& def) {
+    for (const ChildSpec& c : def.children) {
+      if (c.kind == ChildKind::Text || c.kind == ChildKind::Input) {
+        const TextStyle& t = c.textStyle;
+        if (styles.emplace(t.font, t.bold, t.size).second) texts.emplace_back(t, c.text.empty() ? "Latchkey" : c.text);
+      } else if (c.kind == ChildKind::Clip && visited.insert(c.source).second) {
+        if (const ClipDefinition* inner = assets.definition(c.source)) walk(*inner);
+      }
+    }
+  };
+  if (const ClipDefinition* top = assets.definition(root); top && visited.insert(root).second) walk(*top);
+  return texts;
 }
 
 }  // namespace
@@ -169,6 +193,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
     std::cerr << "latchkey: " << e.what() << "\n";
     return 1;
   }
+  warmFonts(textsUnder(*assets, game.rootDefinition));
   if (options->checkAssets) {
     assets->setPictureReader(std::make_shared<SvgPictureReader>());
     auto faults = assets->checkAllPictures();

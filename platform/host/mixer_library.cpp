@@ -30,6 +30,12 @@ std::shared_ptr<const MixerLibrary> MixerLibrary::open(const std::string& file) 
   bind(lib->volume, "Mix_Volume");
   bind(lib->haltChannel, "Mix_HaltChannel");
   bind(lib->haltMusic, "Mix_HaltMusic");
+  bind(lib->loadMusRw, "Mix_LoadMUS_RW");
+  bind(lib->freeMusic, "Mix_FreeMusic");
+  bind(lib->musicDuration, "Mix_MusicDuration");
+  bind(lib->fadeInMusicPos, "Mix_FadeInMusicPos");
+  bind(lib->volumeMusic, "Mix_VolumeMusic");
+  bind(lib->playingMusic, "Mix_PlayingMusic");
   if (!complete) return nullptr;
   return lib;
 }

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,11 +14,13 @@
 
 #include "backends.h"
 #include "first_frame_mark.h"
+#include "frame_marks.h"
 #include "pixel_compositor.h"
 #include "renderer.h"
 #include "runtime.h"
 #include "screen_fit.h"
 #include "script.h"
+#include "sdl_library.h"
 #include "sdl_sound.h"
 #include "texture_compositor.h"
 
@@ -26,33 +29,33 @@ namespace lk {
 namespace {
 
 double realMs() {
-  static const double perMs = SDL_GetPerformanceFrequency() / 1000.0;
-  return SDL_GetPerformanceCounter() / perMs;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // SDL itself, initialised for the life of one run.
 struct SdlSession {
+  const SdlLibrary& sdl;
   bool ok = false;
-  SdlSession() {
+  explicit SdlSession(const SdlLibrary& library) : sdl(library) {
     // Without this the Android back key quits the activity instead of reaching the game.
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    sdl.setHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // A mouse click must not come back as a touch as well.
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+    sdl.setHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    ok = sdl.init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
   }
-  ~SdlSession() { SDL_Quit(); }
+  ~SdlSession() { sdl.quit(); }
 };
 
 // Whether the renderer draws on the CPU: SDL's own software renderer, or OpenGL as Mesa's llvmpipe or
 // another software rasteriser draws it (as under Xvfb).
-bool drawsOnTheCpu(SDL_Renderer* renderer) {
+bool drawsOnTheCpu(const SdlLibrary& sdl, SDL_Renderer* renderer) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (sdl.getRendererInfo(renderer, &info) != 0) return false;
   if ((info.flags & SDL_RENDERER_SOFTWARE) || (info.name && std::strcmp(info.name, "software") == 0)) return true;
   if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
   // The renderer's context is current once it is made.
   using GetString = const unsigned char* (*)(unsigned);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  auto getString = reinterpret_cast<GetString>(sdl.glGetProcAddress("glGetString"));
   constexpr unsigned kGlRenderer = 0x1F01;
   const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
   if (!name) return false;
@@ -81,8 +84,10 @@ bool gpuDeviceFound() {
 // the window.
 class Window {
  public:
-  Window(const std::string& title, int width, int height, const std::string& compositor, bool fullscreen) {
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  Window(const SdlLibrary& sdl, const std::string& title, int width, int height, const std::string& compositor,
+         bool fullscreen)
+      : sdl_(sdl) {
+    window_ = sdl_.createWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                    (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) return;
@@ -92,19 +97,19 @@ class Window {
     if (!memory || !attachSurface()) {
       makeRenderer();
       if (!renderer_) return;
-      if (compositor == "auto" && drawsOnTheCpu(renderer_)) {
+      if (compositor == "auto" && drawsOnTheCpu(sdl_, renderer_)) {
         compositor_.reset();  // before its renderer
-        SDL_DestroyRenderer(renderer_);
+        sdl_.destroyRenderer(renderer_);
         renderer_ = nullptr;
         if (!attachSurface()) makeRenderer();  // the window gives no surface: the renderer it is
       }
     }
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) == 0 &&
+    if (sdl_.getCurrentDisplayMode(std::max(0, sdl_.getWindowDisplayIndex(window_)), &mode) == 0 &&
         mode.refresh_rate > 0)
       frameMs_ = 1000.0 / mode.refresh_rate;
-    hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    hand_ = sdl_.createSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    arrow_ = sdl_.createSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     updateSize();
   }
   ~Window() {
@@ -113,10 +118,10 @@ class Window {
     pixels_.forget();
     if (image_) cairo_surface_destroy(image_);
     compositor_.reset();  // before its renderer
-    if (hand_) SDL_FreeCursor(hand_);
-    if (arrow_) SDL_FreeCursor(arrow_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (hand_) sdl_.freeCursor(hand_);
+    if (arrow_) sdl_.freeCursor(arrow_);
+    if (renderer_) sdl_.destroyRenderer(renderer_);
+    if (window_) sdl_.destroyWindow(window_);
   }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -131,11 +136,11 @@ class Window {
   double density() const {
 #ifdef __ANDROID__
     float dpi = 0;
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &dpi, nullptr, nullptr) == 0 && dpi > 0)
+    if (sdl_.getDisplayDpi(sdl_.getWindowDisplayIndex(window_), &dpi, nullptr, nullptr) == 0 && dpi > 0)
       return dpi / 160.0;
 #endif
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
+    sdl_.getWindowSize(window_, &ww, &wh);
     return ww > 0 && width_ > 0 ? static_cast<double>(width_) / ww : 1.0;
   }
   double lastPresent() const { return lastPresent_; }
@@ -143,7 +148,7 @@ class Window {
   // Reads the drawable size; true when it changed (the frame is then made anew).
   bool updateSize() {
     int w = 0, h = 0;
-    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+    if (!renderer_ || sdl_.getRendererOutputSize(renderer_, &w, &h) != 0) sdl_.getWindowSize(window_, &w, &h);
     if (w == measuredWidth_ && h == measuredHeight_) return false;
     measuredWidth_ = width_ = w;
     measuredHeight_ = height_ = h;
@@ -172,13 +177,13 @@ class Window {
   // Drawable pixels to window coordinates (what a mouse reports).
   Point toWindow(double x, double y) const {
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
+    sdl_.getWindowSize(window_, &ww, &wh);
     return {width_ > 0 ? x * ww / width_ : x, height_ > 0 ? y * wh / height_ : y};
   }
   // Window coordinates (mouse) to drawable pixels.
   Point fromWindow(double x, double y) const {
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
+    sdl_.getWindowSize(window_, &ww, &wh);
     return {ww > 0 ? x * width_ / ww : x, wh > 0 ? y * height_ / wh : y};
   }
 
@@ -190,14 +195,15 @@ class Window {
       pixels_.draw(list_, image_);
       std::vector<SDL_Rect> rects;
       for (const PixelRect& r : pixels_.lastAreas()) rects.push_back({r.x, r.y, r.width, r.height});
-      if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+      if (!rects.empty()) sdl_.updateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     } else {
       compositor_->draw(list_);
-      SDL_RenderPresent(renderer_);
+      sdl_.renderPresent(renderer_);
       dropFrame();
     }
     lastPresent_ = realMs();
     firstFrame_.shown();
+    marks_.shown();
     renderer.endFrame();
   }
   // The last frame as the window shows it (composed again and read back), or nullptr before the first.
@@ -208,29 +214,32 @@ class Window {
     frame_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
     compositor_->draw(list_);
     cairo_surface_flush(frame_);
-    bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(frame_),
+    bool read = sdl_.renderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(frame_),
                                      cairo_image_surface_get_stride(frame_)) == 0;
     cairo_surface_mark_dirty(frame_);
-    SDL_RenderPresent(renderer_);
+    sdl_.renderPresent(renderer_);
     lastPresent_ = realMs();
     if (!read) dropFrame();
     return frame_;
   }
 
+  // An input was taken (for the benchmarks' marks).
+  void inputTaken() { marks_.input(); }
+
   void setHandCursor(bool hand) {
     if (hand == handShown_) return;
     handShown_ = hand;
-    if (SDL_Cursor* c = hand ? hand_ : arrow_) SDL_SetCursor(c);
+    if (SDL_Cursor* c = hand ? hand_ : arrow_) sdl_.setCursor(c);
   }
 
  private:
   void makeRenderer() {
     for (Uint32 flags : {Uint32(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC),
                          Uint32(SDL_RENDERER_PRESENTVSYNC), Uint32(0)}) {
-      renderer_ = SDL_CreateRenderer(window_, -1, flags);
+      renderer_ = sdl_.createRenderer(window_, -1, flags);
       if (renderer_) break;
     }
-    if (renderer_) compositor_ = std::make_unique<TextureCompositor>(renderer_);
+    if (renderer_) compositor_ = std::make_unique<TextureCompositor>(sdl_, renderer_);
   }
   // The window's own pixels as the frame, for composing in memory; false when the window has none
   // that cairo can draw on.
@@ -239,8 +248,8 @@ class Window {
     image_ = nullptr;
     pixels_.forget();
     // The system's own window memory, not a GPU texture standing in for it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    sdl_.setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = sdl_.getWindowSurface(window_);
     // 32 bits with red, green and blue where cairo keeps them, and pixels that stay where they are.
     if (!surface || SDL_MUSTLOCK(surface) || surface->format->BytesPerPixel != 4 ||
         surface->format->Rmask != 0xFF0000 || surface->format->Gmask != 0xFF00 || surface->format->Bmask != 0xFF)
@@ -258,6 +267,7 @@ class Window {
     if (frame_) cairo_surface_destroy(frame_);
     frame_ = nullptr;
   }
+  const SdlLibrary& sdl_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<TextureCompositor> compositor_;
@@ -273,19 +283,22 @@ class Window {
   double frameMs_ = 1000.0 / 60;
   double lastPresent_ = 0;
   FirstFrameMark firstFrame_;
+  FrameMarks marks_;
 };
 
 // Runs the runtime in the window: events in, real time on, frames out.
 class WindowHost : public ScriptTarget {
  public:
-  WindowHost(Window& window, AssetLibrary& assets, SoundBackend& sound, bool scripted, bool touch)
-      : window_(window),
+  WindowHost(const SdlLibrary& sdl, Window& window, AssetLibrary& assets, SoundBackend& sound, bool scripted,
+             bool touch)
+      : sdl_(sdl),
+        window_(window),
         scripted_(scripted),
         touch_(touch),
         runtime_(assets, sound,
                  Application::Host{
-                     [](bool on) { on ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver(); },
-                     [](const std::string& url) { SDL_OpenURL(url.c_str()); },
+                     [&sdl](bool on) { on ? sdl.disableScreenSaver() : sdl.enableScreenSaver(); },
+                     [&sdl](const std::string& url) { sdl.openUrl(url.c_str()); },
                      // As on a phone, the system's back action closes the app.
                      [this] { runtime_.app().exit(0); },
                  }) {
@@ -337,11 +350,11 @@ class WindowHost : public ScriptTarget {
 
   void resize(int width, int height) override {
     // The window follows; the stage takes whatever drawable size the window ends up with.
-    SDL_SetWindowSize(window_.sdl(), width, height);
+    sdl_.setWindowSize(window_.sdl(), width, height);
     double until = realMs() + 1000;
     while (realMs() < until) {
       SDL_Event ev;
-      if (SDL_WaitEventTimeout(&ev, 20)) handle(ev);
+      if (sdl_.waitEventTimeout(&ev, 20)) handle(ev);
       window_.updateSize();
       if (window_.width() == width && window_.height() == height) break;
     }
@@ -438,16 +451,16 @@ class WindowHost : public ScriptTarget {
     SDL_Event ev;
     bool got;
     if (!wait) {
-      got = SDL_WaitEvent(&ev);
+      got = sdl_.waitEvent(&ev);
     } else {
       int ms = static_cast<int>(std::ceil(std::clamp(*wait, 0.0, 1e6)));
-      got = ms > 0 ? SDL_WaitEventTimeout(&ev, ms) : SDL_PollEvent(&ev);
+      got = ms > 0 ? sdl_.waitEventTimeout(&ev, ms) : sdl_.pollEvent(&ev);
     }
     if (!got) return;
     // Timers and ticks that fell due while waiting run before the input that follows them.
     if (!scripted_) advanceToNow();
     handle(ev);
-    while (SDL_PollEvent(&ev)) handle(ev);
+    while (sdl_.pollEvent(&ev)) handle(ev);
   }
 
   // Moves the runtime clock on by the real time since the last advance, at most maxMs.
@@ -519,9 +532,9 @@ class WindowHost : public ScriptTarget {
 
   // Queues an event and handles everything queued up to it, then shows the result.
   void send(SDL_Event& ev) {
-    SDL_PushEvent(&ev);
+    sdl_.pushEvent(&ev);
     SDL_Event next;
-    while (SDL_PollEvent(&next)) handle(next);
+    while (sdl_.pollEvent(&next)) handle(next);
     drawIfDirty();
   }
 
@@ -590,6 +603,9 @@ class WindowHost : public ScriptTarget {
     }
     // A script plays alone: the person watching cannot tap into it.
     if (scripted_ && windowIdOf(ev) != kScriptWindowId) return;
+    if (ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP || ev.type == SDL_FINGERDOWN ||
+        ev.type == SDL_FINGERUP || ev.type == SDL_KEYDOWN || ev.type == SDL_TEXTINPUT)
+      window_.inputTaken();
     switch (ev.type) {
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return;
@@ -679,6 +695,7 @@ class WindowHost : public ScriptTarget {
   }
 
   enum class Source { None, Mouse, Finger };
+  const SdlLibrary& sdl_;
   Window& window_;
   bool scripted_;
   bool touch_;
@@ -696,19 +713,27 @@ class WindowHost : public ScriptTarget {
 }  // namespace
 
 int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& assets, const ClassRegistry&) {
-  SdlSession sdl;
-  if (!sdl.ok) {
-    std::cerr << "latchkey: cannot start SDL: " << SDL_GetError() << "\n";
+  std::string error;
+  std::shared_ptr<const SdlLibrary> library = SdlLibrary::open(&error);
+  if (!library) {
+    std::cerr << "latchkey: the window needs SDL2, which cannot be loaded: " << error
+              << "\nlatchkey: install it (Debian: libsdl2-2.0-0), or run with --headless --script FILE\n";
+    return 1;
+  }
+  const SdlLibrary& sdl = *library;
+  SdlSession session(sdl);
+  if (!session.ok) {
+    std::cerr << "latchkey: cannot start SDL: " << sdl.getError() << "\n";
     return 1;
   }
   // The screen saver stays allowed unless the game asks to keep the screen awake.
-  SDL_EnableScreenSaver();
+  sdl.enableScreenSaver();
   SDL_Rect usable{0, 0, 0, 0};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+  if (sdl.getDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
   ScreenFit fit = fitToScreen(options.width, options.height, usable.w, usable.h, options.fullscreen, options.touch);
-  Window window(game.title, options.width, options.height, options.compositor, fit.fullscreen);
+  Window window(sdl, game.title, options.width, options.height, options.compositor, fit.fullscreen);
   if (!window.ok()) {
-    std::cerr << "latchkey: cannot open a window: " << SDL_GetError() << "\n";
+    std::cerr << "latchkey: cannot open a window: " << sdl.getError() << "\n";
     return 1;
   }
   SdlMixerSound mixer;
@@ -722,7 +747,7 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   if (scripted) recorder.emplace(mixer);
   SoundBackend& sound = recorder ? static_cast<SoundBackend&>(*recorder) : mixer;
 
-  WindowHost host(window, assets, sound, scripted, fit.touch);
+  WindowHost host(sdl, window, assets, sound, scripted, fit.touch);
   Runtime& rt = host.runtime();
   HostOptions withPrefs = options;
   // A run given its own settings (a test's, say) keeps its memory only where --data says: never in the
@@ -730,9 +755,9 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   if (!options.dataDir.empty()) {
     withPrefs.prefDir = options.dataDir;
   } else if (!game.prefsName.empty() && options.settings.empty()) {
-    if (char* pref = SDL_GetPrefPath(game.prefsName.c_str(), game.prefsName.c_str())) {
+    if (char* pref = sdl.getPrefPath(game.prefsName.c_str(), game.prefsName.c_str())) {
       withPrefs.prefDir = pref;
-      SDL_free(pref);
+      sdl.free(pref);
     }
   }
   if (!prepareGame(game, rt, withPrefs)) return 1;
@@ -743,10 +768,10 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   }
   // A desktop keyboard types into the fields at any time; a phone's soft keyboard comes up only while a
   // field has the focus, and goes once none has.
-  if (SDL_HasScreenKeyboardSupport())
-    rt.setKeyboardWanted([](bool wanted) { wanted ? SDL_StartTextInput() : SDL_StopTextInput(); });
+  if (sdl.hasScreenKeyboardSupport())
+    rt.setKeyboardWanted([&sdl](bool wanted) { wanted ? sdl.startTextInput() : sdl.stopTextInput(); });
   else
-    SDL_StartTextInput();
+    sdl.startTextInput();
   int code;
   if (scripted) {
     code = runScriptFile(options.script, host, game, std::cerr);
@@ -757,7 +782,7 @@ int runWindow(const HostOptions& options, const GameSetup& game, AssetLibrary& a
   } else {
     code = host.loop();
   }
-  SDL_StopTextInput();
+  sdl.stopTextInput();
   return code;
 }
 

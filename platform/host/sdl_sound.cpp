@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "mixer_library.h"
+#include "sdl_library.h"
 
 namespace lk {
 
@@ -19,13 +20,24 @@ void SdlMixerSound::ChunkFree::operator()(Mix_Chunk* c) const {
   if (c && mixer) mixer->freeChunk(c);
 }
 
-SdlMixerSound::SdlMixerSound() : thread_(&SdlMixerSound::run, this) {}
+void SdlMixerSound::MusicFree::operator()(Mix_Music* m) const {
+  if (m && mixer) mixer->freeMusic(m);
+}
+
+namespace {
+// Mixer repeat counts for `loops` plays in all; forever past kMaxRepeats.
+int repeatsOf(int loops) { return std::clamp(loops, 1, kMaxRepeats + 1) - 1; }
+}  // namespace
+
+SdlMixerSound::SdlMixerSound(size_t streamAboveBytes)
+    : streamAboveBytes_(streamAboveBytes), thread_(&SdlMixerSound::run, this) {}
 
 bool SdlMixerSound::openDevice() {
-  mixer_ = MixerLibrary::open();
+  sdl_ = SdlLibrary::open();
+  mixer_ = sdl_ ? MixerLibrary::open() : nullptr;
   if (!mixer_) return false;
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (!sdl_->wasInit(SDL_INIT_AUDIO)) {
+    if (sdl_->initSubSystem(SDL_INIT_AUDIO) != 0) return false;
     ownsAudioSubsystem_ = true;
   }
   if (mixer_->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return false;
@@ -57,9 +69,9 @@ void SdlMixerSound::run() {
     std::string path = std::move(toDecode_.front());
     toDecode_.pop_front();
     lock.unlock();
-    ChunkPtr decoded = load(path);
+    Decoded loaded = load(path);
     lock.lock();
-    Mix_Chunk* whole = chunks_.emplace(path, std::move(decoded)).first->second.get();
+    Decoded& sound = sounds_.insert_or_assign(path, std::move(loaded)).first->second;
     preparing_.erase(path);
     // The starts that waited for it, in the order they came.
     std::vector<Held> waiting;
@@ -71,8 +83,7 @@ void SdlMixerSound::run() {
         ++it;
       }
     }
-    for (const Held& h : waiting)
-      if (whole) play(whole, h.startMs, h.loops, h.volume, h.id);
+    for (const Held& h : waiting) play(path, sound, h.startMs, h.loops, h.volume, h.id);
     changed_.notify_all();
   }
 }
@@ -88,10 +99,10 @@ SdlMixerSound::~SdlMixerSound() {
     mixer_->haltChannel(-1);
     mixer_->haltMusic();
     voices_.clear();
-    chunks_.clear();
+    sounds_.clear();
     mixer_->closeAudio();
   }
-  if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (ownsAudioSubsystem_) sdl_->quitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlMixerSound::open() const {
@@ -104,28 +115,52 @@ void SdlMixerSound::prepare(const std::vector<std::string>& paths) {
   std::lock_guard lock(mutex_);
   if (!opening_ && !open_) return;
   for (const std::string& path : paths)
-    if (!chunks_.count(path) && preparing_.insert(path).second) toDecode_.push_back(path);
+    if (!sounds_.count(path) && preparing_.insert(path).second) toDecode_.push_back(path);
   changed_.notify_all();
 }
 
-SdlMixerSound::ChunkPtr SdlMixerSound::load(const std::string& path) {
+SdlMixerSound::ChunkPtr SdlMixerSound::loadWhole(const std::string& path) {
   std::lock_guard one(decoding_);
-  return ChunkPtr(mixer_->loadWavRw(SDL_RWFromFile(path.c_str(), "rb"), 1), ChunkFree{mixer_.get()});
+  return ChunkPtr(mixer_->loadWavRw(sdl_->rwFromFile(path.c_str(), "rb"), 1), ChunkFree{mixer_.get()});
 }
 
-Mix_Chunk* SdlMixerSound::chunk(const std::string& path) {
-  auto it = chunks_.find(path);
-  if (it == chunks_.end()) it = chunks_.emplace(path, load(path)).first;
-  return it->second.get();
+SdlMixerSound::Decoded SdlMixerSound::load(const std::string& path) {
+  Decoded sound;
+  {
+    // Opening the stream reads the file's headers only: its length says whether to keep it.
+    std::lock_guard one(decoding_);
+    MusicPtr stream(mixer_->loadMusRw(sdl_->rwFromFile(path.c_str(), "rb"), 1), MusicFree{mixer_.get()});
+    double seconds = stream ? mixer_->musicDuration(stream.get()) : -1;
+    if (seconds > 0 && seconds * frequency_ * frameBytes_ > static_cast<double>(streamAboveBytes_)) {
+      sound.stream = std::move(stream);
+      sound.lengthMs = seconds * 1000;
+      return sound;
+    }
+  }
+  sound.whole = loadWhole(path);
+  if (sound.whole) sound.lengthMs = 1000.0 * (sound.whole->alen / frameBytes_) / frequency_;
+  return sound;
+}
+
+SdlMixerSound::Decoded& SdlMixerSound::decoded(const std::string& path) {
+  auto it = sounds_.find(path);
+  if (it == sounds_.end()) it = sounds_.emplace(path, load(path)).first;
+  return it->second;
+}
+
+size_t SdlMixerSound::decodedBytes() {
+  std::lock_guard lock(mutex_);
+  size_t bytes = 0;
+  for (const auto& [path, sound] : sounds_)
+    if (sound.whole) bytes += sound.whole->alen;
+  return bytes;
 }
 
 double SdlMixerSound::lengthMs(const std::string& path) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !opening_ && !preparing_.count(path); });
   if (!open_) return -1;
-  Mix_Chunk* c = chunk(path);
-  if (!c) return -1;
-  return 1000.0 * (c->alen / frameBytes_) / frequency_;
+  return decoded(path).lengthMs;
 }
 
 int SdlMixerSound::mixerChannelOf(int id) const {
@@ -146,14 +181,26 @@ int SdlMixerSound::start(const std::string&, const std::string& path, double sta
   }
   changed_.wait(lock, [&] { return !opening_; });
   if (!open_) return -1;
-  Mix_Chunk* whole = chunk(path);
-  if (!whole) return -1;
-  int id = play(whole, startMs, loops, volume, nextId_);
+  int id = play(path, decoded(path), startMs, loops, volume, nextId_);
   if (id >= 0 && ++nextId_ < 0) nextId_ = 0;
   return id;
 }
 
-int SdlMixerSound::play(Mix_Chunk* whole, double startMs, int loops, double volume, int id) {
+int SdlMixerSound::play(const std::string& path, Decoded& sound, double startMs, int loops, double volume,
+                        int id) {
+  if (sound.lengthMs < 0 || startMs >= sound.lengthMs) return -1;  // unreadable, or past the end
+  int level = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
+  if (sound.stream && !(streamId_ >= 0 && mixer_->playingMusic())) {
+    int repeats = repeatsOf(loops);
+    int plays = repeats >= kMaxRepeats ? -1 : repeats + 1;
+    mixer_->volumeMusic(level);
+    if (mixer_->fadeInMusicPos(sound.stream.get(), plays, 0, std::max(0.0, startMs) / 1000.0) < 0) return -1;
+    streamId_ = id;
+    return id;
+  }
+  if (!sound.whole) sound.whole = loadWhole(path);  // the stream is taken: this start plays it whole
+  Mix_Chunk* whole = sound.whole.get();
+  if (!whole) return -1;
   Uint32 offset = 0;
   if (startMs > 0) {
     double frames = std::floor(startMs * frequency_ / 1000.0);
@@ -179,9 +226,8 @@ int SdlMixerSound::play(Mix_Chunk* whole, double startMs, int loops, double volu
     if (!v.sub) return -1;
     chunk = v.sub.get();
   }
-  mixer_->volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
-  int repeats = std::clamp(loops, 1, kMaxRepeats + 1) - 1;
-  if (mixer_->playChannelTimed(ch, chunk, repeats, -1) < 0) return -1;
+  mixer_->volume(ch, level);
+  if (mixer_->playChannelTimed(ch, chunk, repeatsOf(loops), -1) < 0) return -1;
   v.id = id;
   return id;
 }
@@ -190,6 +236,11 @@ void SdlMixerSound::stop(int channel) {
   std::lock_guard lock(mutex_);
   std::erase_if(held_, [channel](const Held& h) { return h.id == channel; });
   if (!open_) return;
+  if (channel >= 0 && channel == streamId_) {
+    mixer_->haltMusic();
+    streamId_ = -1;
+    return;
+  }
   int ch = mixerChannelOf(channel);
   if (ch >= 0) mixer_->haltChannel(ch);
 }
@@ -199,14 +250,20 @@ void SdlMixerSound::setVolume(int channel, double volume) {
   for (Held& h : held_)
     if (h.id == channel) h.volume = volume;
   if (!open_) return;
+  int level = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
+  if (channel >= 0 && channel == streamId_) {
+    mixer_->volumeMusic(level);
+    return;
+  }
   int ch = mixerChannelOf(channel);
-  if (ch >= 0) mixer_->volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME)));
+  if (ch >= 0) mixer_->volume(ch, level);
 }
 
 bool SdlMixerSound::playing(int channel) const {
   std::lock_guard lock(mutex_);
   if (std::any_of(held_.begin(), held_.end(), [channel](const Held& h) { return h.id == channel; })) return true;
   if (!open_) return false;
+  if (channel >= 0 && channel == streamId_) return mixer_->playingMusic() != 0;
   int ch = mixerChannelOf(channel);
   return ch >= 0 && mixer_->playing(ch);
 }
@@ -215,9 +272,10 @@ void SdlMixerSound::stopAll() {
   std::lock_guard lock(mutex_);
   held_.clear();
   if (!open_) return;
-  // Halting the channels leaves music alone; stop both.
+  // Halting the channels leaves the music stream alone; stop both.
   mixer_->haltChannel(-1);
   mixer_->haltMusic();
+  streamId_ = -1;
 }
 
 }  // namespace lk

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,21 +15,26 @@
 #include "sound.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace lk {
 
 struct MixerLibrary;
+struct SdlLibrary;
 
 // Without an audio device every start plays nothing and returns -1, so the game carries on silent.
 // Channel ids handed out are unique per start: a stale SoundChannel never reaches a sound that later
-// took over the same mixer channel. SDL2_mixer and the audio device are opened on a thread of its own,
+// took over the same mixer channel. SDL2, SDL2_mixer and the audio device are opened on a thread of its own,
 // so that the window's first frame does not wait for them; sounds are decoded whole before they play,
-// those named to `prepare` on that thread too.
+// those named to `prepare` on that thread too. A sound whose decoded samples would be more than
+// `streamAboveBytes` (the music: 23 MB at the device's rate) is played as SDL2_mixer's one music stream
+// instead, decoded as it plays; a second start of it while the stream is taken is decoded whole.
 class SdlMixerSound : public SoundBackend {
  public:
   static constexpr int kMixerChannels = 32;
+  static constexpr size_t kStreamAboveBytes = 1 << 20;  // about six seconds at 44.1 kHz stereo
 
-  SdlMixerSound();
+  explicit SdlMixerSound(size_t streamAboveBytes = kStreamAboveBytes);
   ~SdlMixerSound() override;
   SdlMixerSound(const SdlMixerSound&) = delete;
   SdlMixerSound& operator=(const SdlMixerSound&) = delete;
@@ -51,6 +57,8 @@ class SdlMixerSound : public SoundBackend {
   // Length in ms of the sound at `path` (loading it, or waiting for its decoding), or -1 when it
   // cannot be loaded.
   double lengthMs(const std::string& path);
+  // Bytes of decoded samples held now (every file decoded whole, waiting for its decoding).
+  size_t decodedBytes();
 
  private:
   struct ChunkFree {
@@ -60,6 +68,20 @@ class SdlMixerSound : public SoundBackend {
     const MixerLibrary* mixer;
   };
   using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
+  struct MusicFree {
+    MusicFree() : mixer(nullptr) {}
+    explicit MusicFree(const MixerLibrary* m) : mixer(m) {}
+    void operator()(Mix_Music* m) const;
+    const MixerLibrary* mixer;
+  };
+  using MusicPtr = std::unique_ptr<Mix_Music, MusicFree>;
+  // A file as it plays: decoded whole, or (a long one) a stream, with its whole decoding made only
+  // for a start while the stream is taken. Neither remembers a file that failed to load.
+  struct Decoded {
+    ChunkPtr whole;
+    MusicPtr stream;
+    double lengthMs = -1;
+  };
   struct Voice {
     int id = -1;        // the start that owns the mixer channel now
     ChunkPtr sub;       // a chunk over part of a cached chunk's buffer, when started from an offset
@@ -76,12 +98,15 @@ class SdlMixerSound : public SoundBackend {
   void run();
   bool openDevice();
   // With mutex_ held: the decoded file (loading it now unless it is being prepared).
-  Mix_Chunk* chunk(const std::string& path);
-  ChunkPtr load(const std::string& path);
-  // With mutex_ held: plays `whole` on a free mixer channel under `id`; -1 when nothing plays.
-  int play(Mix_Chunk* whole, double startMs, int loops, double volume, int id);
+  Decoded& decoded(const std::string& path);
+  Decoded load(const std::string& path);
+  ChunkPtr loadWhole(const std::string& path);
+  // With mutex_ held: plays the file on the stream, or on a free mixer channel, under `id`; -1 when
+  // nothing plays.
+  int play(const std::string& path, Decoded& sound, double startMs, int loops, double volume, int id);
   int mixerChannelOf(int id) const;
 
+  std::shared_ptr<const SdlLibrary> sdl_;
   std::shared_ptr<const MixerLibrary> mixer_;
   bool opening_ = true;  // the library and the device are being opened
   bool open_ = false;
@@ -89,8 +114,10 @@ class SdlMixerSound : public SoundBackend {
   int frequency_ = 44100;
   int frameBytes_ = 4;
   int nextId_ = 0;
-  std::map<std::string, ChunkPtr> chunks_;  // null entries remember files that failed to load
+  size_t streamAboveBytes_;
+  std::map<std::string, Decoded> sounds_;
   std::vector<Voice> voices_;
+  int streamId_ = -1;  // the start that has the music stream
   // What the mixer's thread and the callers share: all of the above once opening_ is false, and these.
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;  // opened, or a file decoded, or a file to decode

@@ -58,13 +58,13 @@ void tagGone(void* data) {
   delete tag;
 }
 
-void buryTheDead(TextureCompositor::Graveyard& grave) {
+void buryTheDead(const SdlLibrary& sdl, TextureCompositor::Graveyard& grave) {
   std::vector<SDL_Texture*> dead;
   {
     std::lock_guard lock(grave.mutex);
     dead.swap(grave.dead);
   }
-  for (SDL_Texture* t : dead) SDL_DestroyTexture(t);
+  for (SDL_Texture* t : dead) sdl.destroyTexture(t);
 }
 
 // Premultiplied rows to straight colour, for renderers that blend straight colour: 255 / alpha as a
@@ -93,36 +93,36 @@ void straighten(const unsigned char* from, int fromStride, unsigned char* to, in
 
 }  // namespace
 
-TextureCompositor::TextureCompositor(SDL_Renderer* renderer)
-    : renderer_(renderer), grave_(std::make_shared<Graveyard>()) {
-  blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+TextureCompositor::TextureCompositor(const SdlLibrary& sdl, SDL_Renderer* renderer)
+    : sdl_(sdl), renderer_(renderer), grave_(std::make_shared<Graveyard>()) {
+  blend_ = sdl_.composeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
                                       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
                                       SDL_BLENDOPERATION_ADD);
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+  if (sdl_.getRendererInfo(renderer_, &info) == 0) {
     if (info.max_texture_width > 0 && info.max_texture_height > 0)
       maxSide_ = std::min(info.max_texture_width, info.max_texture_height);
     // SDL's software renderer draws into memory that stays as it was left; a GPU's back buffer does not.
     keepsPixels_ = info.name && std::strcmp(info.name, "software") == 0;
   }
   // Renderers without custom blending (SDL's software one) take straight colour.
-  SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
-  premultiplied_ = probe && SDL_SetTextureBlendMode(probe, blend_) == 0;
-  if (probe) SDL_DestroyTexture(probe);
+  SDL_Texture* probe = sdl_.createTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+  premultiplied_ = probe && sdl_.setTextureBlendMode(probe, blend_) == 0;
+  if (probe) sdl_.destroyTexture(probe);
   if (!premultiplied_) blend_ = SDL_BLENDMODE_BLEND;
 }
 
 TextureCompositor::~TextureCompositor() {
   damage_.forget();
-  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-  buryTheDead(*grave_);
+  if (frameTexture_) sdl_.destroyTexture(frameTexture_);
+  buryTheDead(sdl_, *grave_);
   std::lock_guard lock(grave_->mutex);
   grave_->closed = true;
 }
 
 void TextureCompositor::forgetTextures() {
   damage_.forget();
-  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+  if (frameTexture_) sdl_.destroyTexture(frameTexture_);
   frameTexture_ = nullptr;
   {
     std::lock_guard lock(grave_->mutex);
@@ -183,20 +183,20 @@ TextureCompositor::Tag* TextureCompositor::tagFor(cairo_surface_t* raster) {
   for (int y = 0; y < h; y += maxSide_) {
     for (int x = 0; x < w; x += maxSide_) {
       int tw = std::min(maxSide_, w - x), th = std::min(maxSide_, h - y);
-      SDL_Texture* t = SDL_CreateTexture(renderer_, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+      SDL_Texture* t = sdl_.createTexture(renderer_, opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
                                          straight ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, tw, th);
       if (!t) continue;
       const unsigned char* from = data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
       void* pixels = nullptr;
       int pitch = 0;
       if (!straight) {
-        SDL_UpdateTexture(t, nullptr, from, stride);
-      } else if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+        sdl_.updateTexture(t, nullptr, from, stride);
+      } else if (sdl_.lockTexture(t, nullptr, &pixels, &pitch) == 0) {
         straighten(from, stride, static_cast<unsigned char*>(pixels), pitch, tw, th);
-        SDL_UnlockTexture(t);
+        sdl_.unlockTexture(t);
       }
-      SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_BLEND : blend_);
-      SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+      sdl_.setTextureBlendMode(t, opaque ? SDL_BLENDMODE_BLEND : blend_);
+      sdl_.setTextureScaleMode(t, SDL_ScaleModeLinear);
       tiles.push_back({t, x, y, tw, th, true});
       bytes += size_t(tw) * th * 4;
     }
@@ -220,9 +220,9 @@ bool whole(double v) { return near(v, std::round(v)); }
 void TextureCompositor::setClip(const std::optional<PixelRect>& clip) {
   if (clip) {
     SDL_Rect r{clip->x, clip->y, clip->width, clip->height};
-    SDL_RenderSetClipRect(renderer_, &r);
+    sdl_.renderSetClipRect(renderer_, &r);
   } else {
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    sdl_.renderSetClipRect(renderer_, nullptr);
   }
 }
 
@@ -244,9 +244,9 @@ bool TextureCompositor::fillQuad(const DrawQuad& q) {
   double y0 = std::min(m.ty, m.ty + m.d), y1 = std::max(m.ty, m.ty + m.d);
   SDL_FRect r{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
               static_cast<float>(y1 - y0)};
-  SDL_SetRenderDrawBlendMode(renderer_, level == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, straight(16), straight(8), straight(0), level);
-  SDL_RenderFillRectF(renderer_, &r);
+  sdl_.setRenderDrawBlendMode(renderer_, level == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  sdl_.setRenderDrawColor(renderer_, straight(16), straight(8), straight(0), level);
+  sdl_.renderFillRectF(renderer_, &r);
   ++stats_.quads;
   return true;
 }
@@ -261,14 +261,14 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
   bool turned = !upright && sx > 0 && sy > 0 && std::abs(m.a * m.c + m.b * m.d) < 1e-9 * sx * sy;
   for (auto& tile : tag.tiles) {
     if (tile.smooth != q.smooth) {
-      SDL_SetTextureScaleMode(tile.texture, q.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      sdl_.setTextureScaleMode(tile.texture, q.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
       tile.smooth = q.smooth;
     }
-    SDL_SetTextureColorMod(tile.texture, tint, tint, tint);
-    SDL_SetTextureAlphaMod(tile.texture, level);
+    sdl_.setTextureColorMod(tile.texture, tint, tint, tint);
+    sdl_.setTextureAlphaMod(tile.texture, level);
     ++stats_.quads;
     if (upright) {
-      SDL_SetTextureBlendMode(tile.texture, level == 255 && rasterIsOpaque(q.raster) ? SDL_BLENDMODE_NONE : blend_);
+      sdl_.setTextureBlendMode(tile.texture, level == 255 && rasterIsOpaque(q.raster) ? SDL_BLENDMODE_NONE : blend_);
       double x0 = m.a * tile.x + m.tx, x1 = m.a * (tile.x + tile.width) + m.tx;
       double y0 = m.d * tile.y + m.ty, y1 = m.d * (tile.y + tile.height) + m.ty;
       int flip = (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0) | (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
@@ -278,15 +278,15 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
         // Whole pixels: a plain copy, exact on every renderer.
         SDL_Rect at{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
                     static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
-        SDL_RenderCopy(renderer_, tile.texture, nullptr, &at);
+        sdl_.renderCopy(renderer_, tile.texture, nullptr, &at);
       } else if (flip == 0) {
-        SDL_RenderCopyF(renderer_, tile.texture, nullptr, &to);
+        sdl_.renderCopyF(renderer_, tile.texture, nullptr, &to);
       } else {
-        SDL_RenderCopyExF(renderer_, tile.texture, nullptr, &to, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        sdl_.renderCopyExF(renderer_, tile.texture, nullptr, &to, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
       }
       continue;
     }
-    SDL_SetTextureBlendMode(tile.texture, blend_);
+    sdl_.setTextureBlendMode(tile.texture, blend_);
     if (turned) {
       // Turned about the tile's first corner; a mirror image starts from its last row, flipped.
       bool mirrored = m.determinant() < 0;
@@ -295,7 +295,7 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
                    static_cast<float>(tile.height * sy)};
       SDL_FPoint centre{0, 0};
       double degrees = std::atan2(m.b, m.a) * 180 / M_PI;
-      SDL_RenderCopyExF(renderer_, tile.texture, nullptr, &to, degrees, &centre,
+      sdl_.renderCopyExF(renderer_, tile.texture, nullptr, &to, degrees, &centre,
                         mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
       continue;
     }
@@ -310,26 +310,26 @@ void TextureCompositor::drawQuad(const DrawQuad& q, Tag& tag) {
       v[i].tex_coord = {static_cast<float>(i & 1), static_cast<float>(i >> 1)};
     }
     static const int kIndices[6] = {0, 1, 2, 1, 3, 2};
-    SDL_RenderGeometry(renderer_, tile.texture, v, 4, kIndices, 6);
+    sdl_.renderGeometry(renderer_, tile.texture, v, 4, kIndices, 6);
   }
 }
 
 void TextureCompositor::draw(const DrawList& list) {
   stats_ = {};
   ++frame_;
-  buryTheDead(*grave_);
+  buryTheDead(sdl_, *grave_);
   int w = list.width(), h = list.height();
   // A GPU's back buffer holds nothing worth keeping after a present: the frame is kept in a texture of
   // its own, drawn again where it changed and copied whole to the back buffer.
   bool intoFrame = false;
-  if (!keepsPixels_ && SDL_RenderTargetSupported(renderer_) && w > 0 && h > 0) {
+  if (!keepsPixels_ && sdl_.renderTargetSupported(renderer_) && w > 0 && h > 0) {
     if (!frameTexture_ || frameWidth_ != w || frameHeight_ != h) {
-      if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-      frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (frameTexture_) sdl_.destroyTexture(frameTexture_);
+      frameTexture_ = sdl_.createTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       frameWidth_ = w, frameHeight_ = h;
       damage_.forget();
     }
-    intoFrame = frameTexture_ && SDL_SetRenderTarget(renderer_, frameTexture_) == 0;
+    intoFrame = frameTexture_ && sdl_.setRenderTarget(renderer_, frameTexture_) == 0;
   }
   std::vector<PixelRect> areas = damage_.update(list);
   if (!keepsPixels_ && !intoFrame) areas = {PixelRect{0, 0, w, h}};
@@ -340,10 +340,10 @@ void TextureCompositor::draw(const DrawList& list) {
     bool hidden = false;
     size_t first = damage_.firstSeen(area, &hidden);
     if (!hidden) {
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      sdl_.setRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      sdl_.setRenderDrawColor(renderer_, 0, 0, 0, 255);
       SDL_Rect r{area.x, area.y, area.width, area.height};
-      SDL_RenderFillRect(renderer_, &r);
+      sdl_.renderFillRect(renderer_, &r);
     }
     stats_.redrawn += static_cast<long long>(area.width) * area.height;
     for (size_t i = first; i < shown.size(); ++i) {
@@ -355,12 +355,12 @@ void TextureCompositor::draw(const DrawList& list) {
       if (Tag* tag = tagFor(q.raster)) drawQuad(q, *tag);
     }
   }
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  sdl_.renderSetClipRect(renderer_, nullptr);
   if (intoFrame) {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+    sdl_.setRenderTarget(renderer_, nullptr);
+    sdl_.renderSetClipRect(renderer_, nullptr);
+    sdl_.setTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    sdl_.renderCopy(renderer_, frameTexture_, nullptr, nullptr);
   }
   // The quads shown but not drawn again are still on the target: their textures are in use.
   for (const auto& s : shown)
@@ -371,7 +371,7 @@ void TextureCompositor::draw(const DrawList& list) {
   // its raster in memory, so it keeps about a screen's worth; a GPU keeps them while their rasters live.
   size_t screen = static_cast<size_t>(std::max(0, w)) * std::max(0, h) * 4;
   keepIdleWithin(keepsPixels_ ? screen : SIZE_MAX);
-  buryTheDead(*grave_);
+  buryTheDead(sdl_, *grave_);
 }
 
 }  // namespace lk

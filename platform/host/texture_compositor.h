@@ -16,12 +16,14 @@
 
 #include "draw_list.h"
 #include "frame_damage.h"
+#include "sdl_library.h"
 
 namespace lk {
 
 class TextureCompositor {
  public:
-  explicit TextureCompositor(SDL_Renderer* renderer);
+  // `sdl` outlives the compositor.
+  TextureCompositor(const SdlLibrary& sdl, SDL_Renderer* renderer);
   ~TextureCompositor();
   TextureCompositor(const TextureCompositor&) = delete;
   TextureCompositor& operator=(const TextureCompositor&) = delete;
@@ -55,6 +57,7 @@ class TextureCompositor {
   // Draws a quad of one stretched pixel as a filled rectangle; false for any other quad.
   bool fillQuad(const DrawQuad& q);
   void setClip(const std::optional<PixelRect>& clip);
+  const SdlLibrary& sdl_;
   SDL_Renderer* renderer_;
   std::shared_ptr<Graveyard> grave_;
   bool premultiplied_ = true;  // the renderer blends premultiplied colour (else colour is straightened)

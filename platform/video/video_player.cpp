@@ -254,6 +254,14 @@ void VideoPlayer::handleEvents(int waitMs) {
     if (e->event_id == MPV_EVENT_NONE) break;
     switch (e->event_id) {
       case MPV_EVENT_PLAYBACK_RESTART:
+        // The cue has landed with no frame in the video output: nothing in the file could be decoded
+        // (frames larger than it claimed, or broken). No picture will come, so the video has failed,
+        // and a landing mpv reports after that (it tries on past the frames) has nothing to draw.
+        if (state_ == State::Failed) break;
+        if (state_ == State::Loading && !pictureArrived()) {
+          fail();
+          break;
+        }
         // The cue or a seek has landed: a frame for that moment follows.
         firstFrameDue_ = true;
         if (seeking_) {
@@ -299,6 +307,19 @@ void VideoPlayer::handleEvents(int waitMs) {
         break;
     }
   }
+}
+
+bool VideoPlayer::pictureArrived() const {
+  int configured = 0;
+  return lib_->getProperty(mpv_, "vo-configured", MPV_FORMAT_FLAG, &configured) >= 0 && configured;
+}
+
+void VideoPlayer::fail() {
+  // What was loaded is let go: its decoder and demuxer hold memory for a video no one can watch.
+  const char* cmd[] = {"stop", nullptr};
+  lib_->command(mpv_, cmd);
+  setState(State::Failed);
+  notify(EventType::IoError);
 }
 
 void VideoPlayer::readChapters(const mpv_node& list) {

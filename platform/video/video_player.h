@@ -9,11 +9,12 @@
 //
 // Notifications, sent on the runtime's thread between frames: Complete once a video is cued and its
 // first frame can be shown (ready), Change whenever playing, pausing, seeking or the end changes the
-// state, IoError when a video cannot be opened.
+// state, IoError when a video cannot be opened or none of its frames can be shown.
 //
 // The decoder makes no frame over kMaxPixels, whatever the file claims: a video that says it is larger
 // fails to open (IoError), and frames larger than their file said are dropped, so that no video's
-// size can take the machine's memory.
+// size can take the machine's memory. A video cued with no frame to show (all dropped, or none that
+// decodes) fails too, rather than being ready over a blank picture.
 #pragma once
 
 #include <atomic>
@@ -102,6 +103,10 @@ class VideoPlayer : public Group {
   void handleEvents(int waitMs);
   void drawFrame();
   void readChapters(const mpv_node& list);
+  // Whether a decoded frame has reached mpv's video output since the file was loaded.
+  bool pictureArrived() const;
+  // A cued video that cannot be shown: unloaded, Failed, IoError.
+  void fail();
   void setState(State s);
   void notify(EventType type);
   bool shown() const;
