@@ -3,6 +3,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -104,7 +105,7 @@ void RasterPicture::paint(cairo_t* cr) {
   }
 }
 
-cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
+cairo_surface_t* RasterPicture::rasterAt(double sx, double sy, RasterBatch* later) {
   if (!readable() || !(sx > 0 && sy > 0)) return nullptr;
   if (ahead_) ahead_->deliver();
   auto k = std::make_pair(key(sx), key(sy));
@@ -131,8 +132,15 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.
     int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? RasterAhead::kBands : 1;
-    s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands, ahead_ ? &ahead_->bands() : nullptr,
-                          (budget_ ? budget_->pages() : nullptr), replays_);
+    if (later && bands == 1) {
+      s = newSvgRaster(pw, ph, ksx, ksy, grain_, 1, nullptr, budget_ ? budget_->pages() : nullptr);
+      if (s)
+        later->add({g_object_ref(svg_), path(), width(), height(), ksx, ksy, grain_, cairo_surface_reference(s),
+                    budget_ ? budget_->pages() : nullptr, ahead_ ? &ahead_->bands() : nullptr});
+    } else {
+      s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands,
+                            ahead_ ? &ahead_->bands() : nullptr, (budget_ ? budget_->pages() : nullptr), replays_);
+    }
   } else {
     s = newKeptSurface(pw, ph, false, (budget_ ? budget_->pages() : nullptr));
     if (!s) return nullptr;
@@ -219,6 +227,44 @@ bool RasterPicture::aheadJob(double sx, double sy, RasterAhead::Job* job, size_t
   }
   *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph, grain_, (budget_ ? budget_->pages() : nullptr)};
   return true;
+}
+
+RasterBatch::~RasterBatch() { release(); }
+
+void RasterBatch::add(Job job) { jobs_.push_back(std::move(job)); }
+
+void RasterBatch::release() {
+  for (Job& j : jobs_) {
+    g_object_unref(j.svg);
+    cairo_surface_destroy(j.out);
+  }
+  jobs_.clear();
+}
+
+void RasterBatch::draw() {
+  if (jobs_.empty()) return;
+  BandPool* pool = nullptr;
+  for (const Job& j : jobs_) pool = pool ? pool : j.bands;
+  // A picture's rasters in turn on one thread; the pictures taken by the threads as they come free.
+  std::vector<std::vector<const Job*>> pictures;
+  std::map<RsvgHandle*, size_t> index;
+  for (const Job& j : jobs_) {
+    auto [at, added] = index.try_emplace(j.svg, pictures.size());
+    if (added) pictures.emplace_back();
+    pictures[at->second].push_back(&j);
+  }
+  std::atomic<size_t> next{0};
+  auto work = [&](int) {
+    for (size_t i = next++; i < pictures.size(); i = next++)
+      for (const Job* j : pictures[i])
+        drawSvgRasterInto(j->out, j->svg, j->path, j->width, j->height, j->sx, j->sy, j->grain, 1, nullptr, j->pages);
+  };
+  if (pool && pictures.size() > 1)
+    pool->run(std::min(static_cast<int>(pictures.size()), pool->threads() + 1), work);
+  else
+    work(0);
+  for (const Job& j : jobs_) cairo_surface_flush(j.out);
+  release();
 }
 
 void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {

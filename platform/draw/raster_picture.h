@@ -17,6 +17,36 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace lk {
 
+// The rasters a frame asks for while it is listed, drawn together once it is: each small one is drawn
+// by one of a few threads (all of one picture's by the same one, since a parsed picture may not be
+// drawn on two threads at once), where the frame's thread drew them one after another. Until then
+// their surfaces hold nothing: nothing may read them before draw() returns. For the drawing thread
+// only, as the band threads it shares them among are.
+class RasterBatch {
+ public:
+  RasterBatch() = default;
+  RasterBatch(const RasterBatch&) = delete;
+  RasterBatch& operator=(const RasterBatch&) = delete;
+  ~RasterBatch();
+  struct Job {
+    RsvgHandle* svg;  // referenced while the job waits
+    std::string path;
+    double width, height, sx, sy;
+    PatternGrain grain;
+    cairo_surface_t* out;  // referenced while the job waits
+    std::shared_ptr<PagePool> pages;
+    BandPool* bands;  // the threads the picture's large rasters are drawn on, if any
+  };
+  void add(Job job);
+  // Draws every raster added, on the band threads of their pictures and the calling one.
+  void draw();
+  size_t size() const { return jobs_.size(); }
+
+ private:
+  void release();
+  std::vector<Job> jobs_;
+};
+
 class RasterPicture : public PictureAsset {
  public:
   // An SVG file, parsed on first use; its rasters count against `budget` (one of its own if none).
@@ -29,8 +59,9 @@ class RasterPicture : public PictureAsset {
   ~RasterPicture() override;
 
   // A raster of the picture at scale (sx, sy): ceil(w*sx) x ceil(h*sy) pixels, premultiplied ARGB.
-  // Cached per scale; the caller does not own it.
-  cairo_surface_t* rasterAt(double sx, double sy);
+  // Cached per scale; the caller does not own it. With `later`, a small raster not yet made is drawn
+  // by it instead, when it next draws.
+  cairo_surface_t* rasterAt(double sx, double sy, RasterBatch* later = nullptr);
   // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
   cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy);
   // The smallest cached raster no smaller than (sx, sy) shrunk by `slack` (1/8: an eighth of an octave)

@@ -496,37 +496,43 @@ size_t snappedDrawingBytes(double width, double height, double sx, double sy, in
   return PagePool::roundUp(static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, tw)) * th);
 }
 
-cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
-                               double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool,
-                               const std::shared_ptr<PagePool>& pages, bool replays) {
+cairo_surface_t* newSvgRaster(int pw, int ph, double sx, double sy, PatternGrain grain, int bands, BandPool* pool,
+                              const std::shared_ptr<PagePool>& pages) {
   // Pages touched one by one fault twice (cairo reads each before it writes it), and each fault
   // stops the other drawing threads to flush their TLBs: bands get theirs writable up front. A
   // single thread leaves them lazy, so that what stays transparent costs no memory.
   bool prefault = bands > 1 && pool;
-  double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
-  bool resampled = tx != sx || ty != sy;
+  bool resampled = snappedScale(sx, grain.x) != sx || snappedScale(sy, grain.y) != sy;
   // Resampled, every pixel of the raster is painted over: kept pages need no clearing first.
-  cairo_surface_t* out = newKeptSurface(pw, ph, prefault, pages, !resampled);
-  if (!out) return nullptr;
-  if (!resampled) {
-    drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
-    return out;
-  }
+  return newKeptSurface(pw, ph, prefault, pages, !resampled);
+}
+
+void drawSvgRasterInto(cairo_surface_t* out, RsvgHandle* svg, const std::string& path, double width, double height,
+                       double sx, double sy, PatternGrain grain, int bands, BandPool* pool,
+                       const std::shared_ptr<PagePool>& pages, bool replays) {
+  double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
+  if (tx == sx && ty == sy) return drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
   // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
+  int pw = cairo_image_surface_get_width(out), ph = cairo_image_surface_get_height(out);
   auto [tw, th] = snappedSize(width, height, tx, ty, pw, ph);
-  cairo_surface_t* snapped = newKeptSurface(tw, th, prefault, pages);
+  cairo_surface_t* snapped = newKeptSurface(tw, th, bands > 1 && pool, pages);
   if (!snapped) {
     cairo_surface_flush(out);
     std::memset(cairo_image_surface_get_data(out), 0, static_cast<size_t>(cairo_image_surface_get_stride(out)) * ph);
     cairo_surface_mark_dirty(out);
-    drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
-    return out;
+    return drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
   }
   drawBands(svg, path, snapped, width, height, tx, ty, bands, pool, replays);
   resampleRaster(snapped, out, sx / tx, sy / ty, bands > 1 ? pool : nullptr);
   cairo_surface_destroy(snapped);
-  return out;
 }
 
+cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,
+                               double sy, int pw, int ph, PatternGrain grain, int bands, BandPool* pool,
+                               const std::shared_ptr<PagePool>& pages, bool replays) {
+  cairo_surface_t* out = newSvgRaster(pw, ph, sx, sy, grain, bands, pool, pages);
+  if (out) drawSvgRasterInto(out, svg, path, width, height, sx, sy, grain, bands, pool, pages, replays);
+  return out;
+}
 
 }  // namespace lk

@@ -65,6 +65,13 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
                                double sx, double sy, int pw, int ph, PatternGrain grain, int bands = 1,
                                BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr,
                                bool replays = false);
+// The same in two steps: the surface, not yet drawn (nullptr when there is no memory for it), then the
+// picture drawn into it, on any thread, given the same arguments.
+cairo_surface_t* newSvgRaster(int pw, int ph, double sx, double sy, PatternGrain grain, int bands = 1,
+                              BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr);
+void drawSvgRasterInto(cairo_surface_t* out, RsvgHandle* svg, const std::string& path, double width, double height,
+                       double sx, double sy, PatternGrain grain, int bands = 1, BandPool* pool = nullptr,
+                       const std::shared_ptr<PagePool>& pages = nullptr, bool replays = false);
 
 // `from` scaled by (rx, ry) into every pixel of `to` (smoothed, its edges padded), in a few bands of
 // rows, shared among the threads of `pool` when there is one: every pixel comes out the same either way.
