@@ -3,11 +3,16 @@
 // seam, only an area that would take one core long.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "draw_list.h"
+#include "frame_damage.h"
 #include "pixel_compositor.h"
 #include "renderer.h"
 #include "sketch.h"
 #include "test_shapes.h"
+#include "turned_quad.h"
 
 using namespace lk;
 
@@ -158,6 +163,129 @@ TEST(PixelCompositorTest, AnAreaOneCoreDrawsQuicklyIsNotShared) {
   EXPECT_GT(compositor.stats().redrawn, 960 * 464);
   EXPECT_EQ(compositor.stats().bands, 1);
   EXPECT_EQ(pixelsOff(target, list), 0);
+}
+
+// A sign as vector art is: a board of two flat colours with a border, a translucent shadow, lettering
+// with smoothed edges, and a ramp where no two pixels are alike.
+cairo_surface_t* signRaster(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+  cairo_rectangle(cr, 6, 8, w - 6, h - 8);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.12, 0.44, 0.42);
+  cairo_rectangle(cr, 0, 0, w - 8, h - 10);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.17, 0.14, 0.13);
+  cairo_set_line_width(cr, 2.5);
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0.6, 0.2, 0.2);
+  cairo_rectangle(cr, w / 2, 2, w / 2 - 10, h - 14);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.95, 0.79, 0.35);
+  for (int i = 0; i < 5; ++i) {
+    cairo_arc(cr, 16 + i * 18, h * 0.45, 6.5, 0, 6.3);
+    cairo_fill(cr);
+  }
+  cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, w, 0);
+  cairo_pattern_add_color_stop_rgba(ramp, 0, 1, 1, 1, 0.5);
+  cairo_pattern_add_color_stop_rgba(ramp, 1, 1, 1, 1, 0.1);
+  cairo_set_source(cr, ramp);
+  cairo_rectangle(cr, 6, 4, w - 20, 5);
+  cairo_fill(cr);
+  cairo_pattern_destroy(ramp);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
+}
+
+// A room behind: opaque, with a pattern, so that a pixel restored from the wrong place shows.
+cairo_surface_t* roomRaster(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0.9, 0.85, 0.7);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.5, 0.3, 0.2);
+  for (int x = 0; x < w; x += 7) cairo_rectangle(cr, x, 0, 3, h);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
+}
+
+// Every quad of the list painted in turn over the whole of a black target, as nothing were kept.
+void paintEveryQuad(const DrawList& list, cairo_surface_t* target) {
+  cairo_t* cr = cairo_create(target);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  for (const DrawQuad& q : list.quads()) {
+    if (!isTurned(q)) {
+      paintQuad(cr, q);
+      continue;
+    }
+    cairo_surface_flush(target);
+    paintTurned(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target),
+                reachOf(q, list.width(), list.height()), q);
+    cairo_surface_mark_dirty(target);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
+uint32_t rgbAt(cairo_surface_t* s, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] &
+         0xFFFFFF;
+}
+
+// A sign swinging over a room, frame after frame, with now and then something else in its way: each
+// frame must be exactly what painting every quad in turn shows, and every pixel that changed must lie
+// within the areas the frame says it painted (the window sends only those).
+TEST(PixelCompositorTest, ASwingingSignOverARoomEqualsEveryQuadPaintedInTurn) {
+  constexpr int w = 300, h = 200;
+  cairo_surface_t* room = roomRaster(w + 20, h + 20);
+  cairo_surface_t* sign = signRaster(220, 120);
+  cairo_surface_t* other = signRaster(30, 20);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> nudge(-0.35, 0.35), anywhere(-40, 40);
+  PixelCompositor compositor;
+  Frame target(w, h), before(w, h);
+  double degrees = 2, x = 40, y = 20, alpha = 1;
+  for (int frame = 0; frame < 160; ++frame) {
+    const int kind = static_cast<int>(random() % 20);
+    if (kind != 3) degrees += nudge(random);  // a swing, but for frames that stand still
+    if (kind == 0) degrees = anywhere(random);  // a jump
+    if (kind == 1) x += x < 45 ? 9.5 : -9, y -= 0.25;  // moved as well as turned
+    if (kind == 2) alpha = alpha == 1 ? 0.6 : 1;  // faded: not the same quad moved
+    DrawList list;
+    list.setSize(w, h);
+    // The room is placed on whole pixels off the target's corner, now and then elsewhere.
+    list.add({room, Matrix::translation(kind == 4 ? -3 : -10, -10), 1, false, std::nullopt});
+    std::optional<PixelRect> clip;
+    if (kind == 8) clip = PixelRect{60, 20, 100, 80};
+    if (kind != 5) list.add({sign, Matrix::compose(x, y, 1, 1, degrees), alpha, true, clip});
+    if (kind == 6) list.add({other, Matrix::compose(120, 70, 1, 1, 5), 1, true, std::nullopt});  // another in the way
+    if (kind == 7) list.insert(1, {other, Matrix::translation(140, 60), 1, false, std::nullopt});  // one under the sign
+    std::copy_n(cairo_image_surface_get_data(target.surface), cairo_image_surface_get_stride(target.surface) * h,
+                cairo_image_surface_get_data(before.surface));
+    compositor.draw(list, target.surface);
+    cairo_surface_flush(target.surface);
+    Frame whole(w, h);
+    paintEveryQuad(list, whole.surface);
+    int off = 0, outside = 0;
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px) {
+        off += rgbAt(target.surface, px, py) != rgbAt(whole.surface, px, py);
+        bool within = std::any_of(compositor.lastAreas().begin(), compositor.lastAreas().end(), [&](const PixelRect& r) {
+          return px >= r.x && py >= r.y && px < r.x + r.width && py < r.y + r.height;
+        });
+        outside += !within && rgbAt(target.surface, px, py) != rgbAt(before.surface, px, py);
+      }
+    ASSERT_EQ(off, 0) << "frame " << frame << " of kind " << kind;
+    ASSERT_EQ(outside, 0) << "frame " << frame << " of kind " << kind;
+  }
+  cairo_surface_destroy(room);
+  cairo_surface_destroy(sign);
+  cairo_surface_destroy(other);
 }
 
 }  // namespace

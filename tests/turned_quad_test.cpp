@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "draw_list.h"
 #include "frame_damage.h"
@@ -200,6 +201,19 @@ TEST(TurnedQuadTest, TheVectorAndThePortableBlendsAgree) {
     uint32_t x = random() & 255, y = random() & 127;
     if (i < 4) top[0] = top[1] = bottom[0] = bottom[1] = i == 0 ? 0 : 0xFFFFFFFF;  // the extremes
     ASSERT_EQ(blendFour(top, bottom, x, y), blendFourPortable(top, bottom, x, y)) << i;
+  }
+}
+
+TEST(TurnedQuadTest, AStretchUnderOneColourGetsThePortableLevels) {
+  std::mt19937 random(5);
+  for (int i = 0; i < 2000; ++i) {
+    uint32_t a = i < 2 ? (i == 0 ? 0 : 254) : random() % 255, colour = a << 24;
+    for (int shift : {16, 8, 0}) colour |= (a ? static_cast<uint32_t>(random() % (a + 1)) : 0) << shift;
+    std::vector<uint32_t> got(static_cast<size_t>(random() % 13)), want;
+    for (uint32_t& p : got) p = static_cast<uint32_t>(random());
+    for (uint32_t p : got) want.push_back(overPortable(colour, p));
+    overStretch(got.data(), static_cast<int>(got.size()), colour);
+    ASSERT_EQ(got, want) << i;
   }
 }
 

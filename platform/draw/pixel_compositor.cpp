@@ -1,6 +1,7 @@
 #include "pixel_compositor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "turned_quad.h"
 
@@ -90,6 +91,30 @@ void PixelCompositor::drawArea(const PixelRect& area, size_t first, bool hidden,
   for (int n : painted) stats_.quads += n;
 }
 
+bool PixelCompositor::drawTurnedOver(const PixelRect& area, size_t first, cairo_surface_t* target) {
+  const auto& shown = damage_.shown();
+  // What lies under is one picture on whole pixels at its own size, so that a pixel of it is copied.
+  const DrawQuad& under = shown[first].quad;
+  const Matrix& m = under.matrix;
+  if (m.a != 1 || m.d != 1 || m.b != 0 || m.c != 0 || m.tx != std::round(m.tx) || m.ty != std::round(m.ty) ||
+      std::abs(m.tx) > 1e6 || std::abs(m.ty) > 1e6)
+    return false;
+  size_t turned = shown.size();
+  for (size_t i = first + 1; i < shown.size(); ++i)
+    if (!intersection(shown[i].reach, area).isEmpty()) {
+      if (turned != shown.size()) return false;
+      turned = i;
+    }
+  if (turned == shown.size() || !isTurned(shown[turned].quad)) return false;
+  cairo_surface_flush(under.raster);
+  Underlay below{cairo_image_surface_get_data(under.raster), cairo_image_surface_get_stride(under.raster),
+                 static_cast<int>(m.tx), static_cast<int>(m.ty)};
+  paintTurnedOver(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), area,
+                  shown[turned].quad, below);
+  stats_.quads += 2;
+  return true;
+}
+
 void PixelCompositor::draw(const DrawList& list, cairo_surface_t* target) {
   stats_ = {};
   areas_ = damage_.update(list);
@@ -98,7 +123,7 @@ void PixelCompositor::draw(const DrawList& list, cairo_surface_t* target) {
   for (const PixelRect& area : areas_) {
     bool hidden = false;
     size_t first = damage_.firstSeen(area, &hidden);
-    drawArea(area, first, hidden, target);
+    if (!hidden || !drawTurnedOver(area, first, target)) drawArea(area, first, hidden, target);
     stats_.redrawn += static_cast<long long>(area.width) * area.height;
   }
   cairo_surface_mark_dirty(target);

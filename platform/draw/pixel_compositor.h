@@ -36,6 +36,10 @@ class PixelCompositor {
  private:
   static constexpr int kBands = 4;
   void drawArea(const PixelRect& area, size_t first, bool hidden, cairo_surface_t* target);
+  // An area where a turned quad lies over one opaque picture and nothing else (a swinging sign on a
+  // room) is composed in one pass, the picture read only where the quad is not opaque. False when the
+  // area is not such a one.
+  bool drawTurnedOver(const PixelRect& area, size_t first, cairo_surface_t* target);
   FrameDamage damage_;
   Stats stats_;
   std::vector<PixelRect> areas_;

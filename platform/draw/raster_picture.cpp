@@ -3,6 +3,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -104,7 +105,7 @@ void RasterPicture::paint(cairo_t* cr) {
   }
 }
 
-cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
+cairo_surface_t* RasterPicture::rasterAt(double sx, double sy, RasterBatch* later) {
   if (!readable() || !(sx > 0 && sy > 0)) return nullptr;
   if (ahead_) ahead_->deliver();
   auto k = std::make_pair(key(sx), key(sy));
@@ -131,8 +132,19 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy) {
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.
     int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? RasterAhead::kBands : 1;
-    s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands, ahead_ ? &ahead_->bands() : nullptr,
-                          (budget_ ? budget_->pages() : nullptr), replays_);
+    if (later) {
+      BandPool* pool = ahead_ ? &ahead_->bands() : nullptr;
+      const auto& pages = budget_ ? budget_->pages() : nullptr;
+      // Its pages neither cleared nor made writable here: each of the threads that draw it clears the
+      // rows it draws first, all at once.
+      s = newKeptSurface(pw, ph, false, pages, false);
+      if (s)
+        later->add({g_object_ref(svg_), path(), width(), height(), ksx, ksy, grain_, pool ? bands : 1, replays_,
+                    cairo_surface_reference(s), pages, pool});
+    } else {
+      s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands,
+                            ahead_ ? &ahead_->bands() : nullptr, (budget_ ? budget_->pages() : nullptr), replays_);
+    }
   } else {
     s = newKeptSurface(pw, ph, false, (budget_ ? budget_->pages() : nullptr));
     if (!s) return nullptr;
@@ -219,6 +231,61 @@ bool RasterPicture::aheadJob(double sx, double sy, RasterAhead::Job* job, size_t
   }
   *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph, grain_, (budget_ ? budget_->pages() : nullptr)};
   return true;
+}
+
+RasterBatch::~RasterBatch() { release(); }
+
+void RasterBatch::add(Job job) { jobs_.push_back(std::move(job)); }
+
+void RasterBatch::release() {
+  for (Job& j : jobs_) {
+    g_object_unref(j.svg);
+    cairo_surface_destroy(j.out);
+  }
+  jobs_.clear();
+}
+
+void RasterBatch::draw() {
+  if (jobs_.empty()) return;
+  BandPool* pool = nullptr;
+  std::map<RsvgHandle*, int> uses;
+  for (const Job& j : jobs_) {
+    pool = pool ? pool : j.pool;
+    ++uses[j.svg];
+  }
+  // The large rasters in steps (their parsed picture drawn by one of them only if no other raster of
+  // the batch draws it), the small ones a picture at a time.
+  std::vector<std::unique_ptr<SvgRasterSteps>> large;
+  std::vector<std::vector<const Job*>> small;
+  std::map<RsvgHandle*, size_t> smallIndex;
+  for (const Job& j : jobs_) {
+    if (j.bands > 1) {
+      large.push_back(std::make_unique<SvgRasterSteps>(j.out, j.svg, uses[j.svg] == 1, j.path, j.width, j.height, j.sx,
+                                                       j.sy, j.grain, j.bands, j.pages, j.replays, false));
+      continue;
+    }
+    auto [at, added] = smallIndex.try_emplace(j.svg, small.size());
+    if (added) small.emplace_back();
+    small[at->second].push_back(&j);
+  }
+  // The large ones' steps first, since they take longest.
+  std::vector<std::function<void()>> steps;
+  for (auto& l : large)
+    for (auto& step : l->first()) steps.push_back(std::move(step));
+  for (const auto& picture : small)
+    steps.push_back([&picture] {
+      for (const Job* j : picture)
+        drawSvgRasterInto(j->out, j->svg, j->path, j->width, j->height, j->sx, j->sy, j->grain, 1, nullptr, j->pages,
+                          false, false);
+    });
+  runSteps(steps, pool);
+  steps.clear();
+  for (auto& l : large)
+    for (auto& step : l->second()) steps.push_back(std::move(step));
+  runSteps(steps, pool);
+  large.clear();
+  for (const Job& j : jobs_) cairo_surface_flush(j.out);
+  release();
 }
 
 void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {

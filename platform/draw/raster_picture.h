@@ -17,6 +17,39 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace lk {
 
+// The rasters a frame asks for while it is listed, drawn together once it is, where the frame's thread
+// drew them one after another: the bands of the large ones and the small ones whole share the band
+// threads, each thread taking the next step as it comes free (a small picture's rasters all on one
+// thread, since a parsed picture may not be drawn on two threads at once). Until then their surfaces
+// hold nothing: nothing may read them before draw() returns. For the drawing thread only, as the band
+// threads it shares them among are.
+class RasterBatch {
+ public:
+  RasterBatch() = default;
+  RasterBatch(const RasterBatch&) = delete;
+  RasterBatch& operator=(const RasterBatch&) = delete;
+  ~RasterBatch();
+  struct Job {
+    RsvgHandle* svg;  // referenced while the job waits
+    std::string path;
+    double width, height, sx, sy;
+    PatternGrain grain;
+    int bands;     // 1 for a small raster
+    bool replays;  // see replaysInBands
+    cairo_surface_t* out;  // its pages not cleared (newKeptSurface), referenced while the job waits
+    std::shared_ptr<PagePool> pages;
+    BandPool* pool;  // the picture's band threads, if any
+  };
+  void add(Job job);
+  // Draws every raster added, on the band threads of their pictures and the calling one.
+  void draw();
+  size_t size() const { return jobs_.size(); }
+
+ private:
+  void release();
+  std::vector<Job> jobs_;
+};
+
 class RasterPicture : public PictureAsset {
  public:
   // An SVG file, parsed on first use; its rasters count against `budget` (one of its own if none).
@@ -29,8 +62,9 @@ class RasterPicture : public PictureAsset {
   ~RasterPicture() override;
 
   // A raster of the picture at scale (sx, sy): ceil(w*sx) x ceil(h*sy) pixels, premultiplied ARGB.
-  // Cached per scale; the caller does not own it.
-  cairo_surface_t* rasterAt(double sx, double sy);
+  // Cached per scale; the caller does not own it. With `later`, a raster not yet made is drawn by it
+  // instead, when it next draws.
+  cairo_surface_t* rasterAt(double sx, double sy, RasterBatch* later = nullptr);
   // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
   cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy);
   // The smallest cached raster no smaller than (sx, sy) shrunk by `slack` (1/8: an eighth of an octave)

@@ -225,7 +225,7 @@ cairo_surface_t* Renderer::pictureRaster(const Picture& pic, const Matrix& m, co
   if (!raster) {
     *rsx = sx, *rsy = sy;
     bool cached = asset->hasRasterAt(sx, sy);
-    raster = asset->rasterAt(sx, sy);
+    raster = asset->rasterAt(sx, sy, deferring_ ? &rastersLater_ : nullptr);
     if (raster && !cached) ++stats_.rasterised;
   }
   if (!raster) return nullptr;
@@ -409,6 +409,7 @@ void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& bas
   deferring_ = true;
   listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
   deferring_ = false;
+  rastersLater_.draw();
   paintPending();
   composePending();
 }
@@ -724,7 +725,7 @@ cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sk
     PendingPaint paint{cairo_surface_reference(surface), sketch, at, {}};
     for (const PictureFill& fill : pictureFillsOf(*sketch, at))
       if (fill.sx > 0 && fill.sy > 0)
-        if (cairo_surface_t* raster = fill.picture->rasterAt(fill.sx, fill.sy))
+        if (cairo_surface_t* raster = fill.picture->rasterAt(fill.sx, fill.sy, &rastersLater_))
           paint.rasters.push_back({fill, cairo_surface_reference(raster)});
     pending_.push_back(std::move(paint));
     return surface;

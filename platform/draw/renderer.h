@@ -17,6 +17,7 @@
 #include "band_pool.h"
 #include "draw_list.h"
 #include "geom.h"
+#include "raster_picture.h"
 #include "sketch.h"
 #include "sketch_painter.h"
 
@@ -116,6 +117,8 @@ class Renderer {
   bool deferring_ = false;
   std::vector<PendingPaint> pending_;
   std::unique_ptr<BandPool> painters_;  // made when a frame first has several shapes to paint
+  // The small rasters a frame listed, drawn together before its shapes are painted.
+  RasterBatch rastersLater_;
   Stats stats_;
   // The raster budgets of the pictures drawn this frame: told at its end that the frame is over.
   std::vector<std::shared_ptr<RasterBudget>> budgets_;

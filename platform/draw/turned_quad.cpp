@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "frame_damage.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -50,14 +52,13 @@ uint32_t times(uint32_t p, uint32_t a) {
 uint32_t over(uint32_t s, uint32_t d) { return s + times(d, 255 - (s >> 24)); }
 
 // How many steps k >= 0 keep v + k * step within [lo, hi), v being within (perStep = 1 / step): worked
-// out in floating point and put right by the exact sums.
-int64_t stepsWithin(int64_t v, int64_t step, int64_t lo, int64_t hi, double perStep) {
+// out in floating point and put right by the exact products.
+[[gnu::always_inline]] inline int64_t stepsWithin(int64_t v, int64_t step, int64_t lo, int64_t hi, double perStep) {
   if (step == 0) return std::numeric_limits<int64_t>::max();
-  int64_t bound = step > 0 ? hi - 1 : lo;
-  auto k = static_cast<int64_t>(static_cast<double>(bound - v) * perStep);
-  auto inside = [&](int64_t n) { return n >= 0 && v + n * step >= lo && v + n * step < hi; };
-  while (k > 0 && !inside(k)) --k;
-  while (inside(k + 1)) ++k;
+  const int64_t room = step > 0 ? hi - 1 - v : v - lo, size = step > 0 ? step : -step;
+  auto k = static_cast<int64_t>(static_cast<double>(room) * std::abs(perStep));
+  while (k > 0 && k * size > room) --k;
+  while ((k + 1) * size <= room) ++k;
   return k + 1;
 }
 
@@ -79,6 +80,28 @@ void fill(uint32_t* to, int n, uint32_t colour) {
 }
 
 }  // namespace
+
+uint32_t overPortable(uint32_t s, uint32_t d) { return over(s, d); }
+
+void overStretch(uint32_t* to, int n, uint32_t c) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - (c >> 24)));
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i colour = _mm_set1_epi32(static_cast<int>(c));
+  // times(): t = d * k + 128, then (t + (t >> 8)) >> 8, which stays within 16 bits.
+  auto scaled = [&](__m128i d) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, keep), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; n >= 4; n -= 4, to += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    __m128i lo = scaled(_mm_unpacklo_epi8(d, zero)), hi = scaled(_mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_add_epi8(colour, _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; n > 0; --n, ++to) *to = over(c, *to);
+}
 
 uint32_t blendFourPortable(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128) {
   // Two channels a word, 24 bits apart: a channel times both weights stays below 2^23.
@@ -155,50 +178,43 @@ void prepareTurned(cairo_surface_t* raster) {
   if (cairo_surface_set_user_data(raster, &kFlatRunsKey, runs, dropFlatRuns) != CAIRO_STATUS_SUCCESS) delete runs;
 }
 
-void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const DrawQuad& q) {
-  if (area.isEmpty() || !isTurned(q)) return;
-  auto alpha = static_cast<uint32_t>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
-  if (alpha == 0) return;
-  prepareTurned(q.raster);
-  const FlatRuns* runs = flatRunsOf(q.raster);
-  if (!runs) return;
-  const int w = runs->width, h = runs->height;
-  if (w <= 0 || h <= 0) return;
-  const unsigned char* source = cairo_image_surface_get_data(q.raster);
-  const int sourceStride = cairo_image_surface_get_stride(q.raster);
-  // Device pixel centres to raster coordinates, less half a pixel: the sample's top-left pixel.
-  const Matrix inverse = q.matrix.inverted();
-  const int64_t stepX = std::llround(inverse.a * kOne), stepY = std::llround(inverse.b * kOne);
-  const double perStepX = stepX ? 1.0 / static_cast<double>(stepX) : 0, perStepY = stepY ? 1.0 / static_cast<double>(stepY) : 0;
-  auto place = [&](uint32_t* row, int x, uint32_t s) {
-    if (alpha < 255) s = times(s, alpha);
-    if (s) row[x] = over(s, row[x]);
-  };
-  // A raster row is wanted first at the far end of a target row's samples and then, a target row
-  // later, a little nearer, so all of it soon after: each row is fetched ahead as a whole, rows
-  // before the samples reach it. A frame's raster is not in the caches after the sleep between
-  // frames, and a blend waiting for its pixels from memory was most of the time.
-  std::vector<char> fetched(static_cast<size_t>(h), 0);
-  constexpr int kRowsAhead = 2;
-  auto fetchAhead = [&](int y) {
-    double fromX = inverse.a * (area.x + 0.5) + inverse.c * (y + 0.5) + inverse.tx;
-    double fromY = inverse.b * (area.x + 0.5) + inverse.d * (y + 0.5) + inverse.ty;
-    double toX = fromX + inverse.a * area.width, toY = fromY + inverse.b * area.width;
-    auto clampTo = [](double v, int n) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(n - 1))); };
-    int r0 = clampTo(std::floor(std::min(fromY, toY)) - 1, h), r1 = clampTo(std::ceil(std::max(fromY, toY)) + 1, h);
-    int c0 = clampTo(std::floor(std::min(fromX, toX)) - 1, w), c1 = clampTo(std::ceil(std::max(fromX, toX)) + 1, w);
-    for (int r = r0; r <= r1; ++r) {
-      if (fetched[static_cast<size_t>(r)]) continue;
-      fetched[static_cast<size_t>(r)] = 1;
-      const unsigned char* line = source + static_cast<size_t>(r) * sourceStride;
-      for (int c = c0; c <= c1; c += 16) __builtin_prefetch(line + static_cast<size_t>(c) * 4);
-    }
-  };
-  for (int y = area.y; y < area.y + kRowsAhead && y < area.y + area.height; ++y) fetchAhead(y);
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    if (y + kRowsAhead < area.y + area.height) fetchAhead(y + kRowsAhead);
-    double rowX = inverse.c * (y + 0.5) + inverse.tx + 0.5 * inverse.a - 0.5;
-    double rowY = inverse.d * (y + 0.5) + inverse.ty + 0.5 * inverse.b - 0.5;
+namespace {
+
+// Walks a turned quad over an area row by row, handing each stretch of one colour and each blended
+// pixel to an emitter (colours premultiplied, the quad's alpha applied). The steps along a row start
+// from the quad alone, so that each pixel comes out the same whatever area it is walked in.
+class TurnedWalk {
+ public:
+  TurnedWalk(const DrawQuad& q, const PixelRect& area) : area_(area) {
+    if (area.isEmpty() || !isTurned(q)) return;
+    alpha_ = static_cast<uint32_t>(std::lround(std::clamp(q.alpha, 0.0, 1.0) * 255));
+    if (alpha_ == 0) return;
+    prepareTurned(q.raster);
+    runs_ = flatRunsOf(q.raster);
+    if (!runs_ || runs_->width <= 0 || runs_->height <= 0) return;
+    w_ = runs_->width;
+    h_ = runs_->height;
+    source_ = cairo_image_surface_get_data(q.raster);
+    sourceStride_ = cairo_image_surface_get_stride(q.raster);
+    // Device pixel centres to raster coordinates, less half a pixel: the sample's top-left pixel.
+    inverse_ = q.matrix.inverted();
+    stepX_ = std::llround(inverse_.a * kOne);
+    stepY_ = std::llround(inverse_.b * kOne);
+    perStepX_ = stepX_ ? 1.0 / static_cast<double>(stepX_) : 0;
+    perStepY_ = stepY_ ? 1.0 / static_cast<double>(stepY_) : 0;
+    fetched_.assign(static_cast<size_t>(h_), 0);
+    for (int y = area.y; y < area.y + kRowsAhead && y < area.y + area.height; ++y) fetchAhead(y);
+    ok_ = true;
+  }
+  bool ok() const { return ok_; }
+
+  // Row y of the area (rows in order): emit.flat(x, count, colour) and emit.blended(x, colour), in order.
+  template <class Emit>
+  void row(int y, Emit& emit) {
+    if (y + kRowsAhead < area_.y + area_.height) fetchAhead(y + kRowsAhead);
+    const int w = w_, h = h_;
+    const double rowX = inverse_.c * (y + 0.5) + inverse_.tx + 0.5 * inverse_.a - 0.5;
+    const double rowY = inverse_.d * (y + 0.5) + inverse_.ty + 0.5 * inverse_.b - 0.5;
     // The pixels of this row whose samples may touch the raster (a pixel wider each side); found from
     // the quad alone, so that the steps below start from the same place whatever the area.
     double lo = -1e9, hi = 1e9;
@@ -212,21 +228,23 @@ void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const
       lo = std::max(lo, std::floor(p) - 1);
       hi = std::min(hi, std::ceil(r) + 1);
     };
-    within(rowX, inverse.a, -1, w);
-    within(rowY, inverse.b, -1, h);
-    if (!(lo < hi)) continue;
+    within(rowX, inverse_.a, -1, w);
+    within(rowY, inverse_.b, -1, h);
+    if (!(lo < hi)) return;
     const auto start = static_cast<int64_t>(lo);
-    const int64_t startX = std::llround((rowX + static_cast<double>(start) * inverse.a) * kOne);
-    const int64_t startY = std::llround((rowY + static_cast<double>(start) * inverse.b) * kOne);
-    int x = static_cast<int>(std::max<double>(lo, area.x));
-    const int end = static_cast<int>(std::min<double>(hi, area.x + area.width));
-    auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+    const int64_t startX = std::llround((rowX + static_cast<double>(start) * inverse_.a) * kOne);
+    const int64_t startY = std::llround((rowY + static_cast<double>(start) * inverse_.b) * kOne);
+    int x = static_cast<int>(std::max<double>(lo, area_.x));
+    const int end = static_cast<int>(std::min<double>(hi, area_.x + area_.width));
+    const int64_t stepX = stepX_, stepY = stepY_;
     int64_t fx = startX + (x - start) * stepX, fy = startY + (x - start) * stepY;
     auto next = [&] {
       ++x;
       fx += stepX;
       fy += stepY;
     };
+    const uint32_t alpha = alpha_;
+    auto faded = [alpha](uint32_t c) { return alpha < 255 ? times(c, alpha) : c; };
     // The runs of the row pair last sampled, and the first of them that ends after the sample.
     int64_t rowPair = -2;
     const FlatRuns::Run *first = nullptr, *last = nullptr, *run = nullptr;
@@ -238,13 +256,13 @@ void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const
       }
       const auto x256 = static_cast<uint32_t>(fx >> (kFraction - 8)) & 255;
       const auto y128 = static_cast<uint32_t>(fy >> (kFraction - 7)) & 127;
-      const auto* top = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(std::max<int64_t>(iy, 0)) * sourceStride);
-      const auto* bottom = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(std::min<int64_t>(iy + 1, h - 1)) * sourceStride);
+      const auto* top = reinterpret_cast<const uint32_t*>(source_ + static_cast<size_t>(std::max<int64_t>(iy, 0)) * sourceStride_);
+      const auto* bottom = reinterpret_cast<const uint32_t*>(source_ + static_cast<size_t>(std::min<int64_t>(iy + 1, h - 1)) * sourceStride_);
       if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
         if (iy != rowPair) {
           rowPair = iy;
-          first = runs->runs.data() + runs->rowStart[static_cast<size_t>(iy)];
-          last = runs->runs.data() + runs->rowStart[static_cast<size_t>(iy) + 1];
+          first = runs_->runs.data() + runs_->rowStart[static_cast<size_t>(iy)];
+          last = runs_->runs.data() + runs_->rowStart[static_cast<size_t>(iy) + 1];
           run = std::partition_point(first, last, [&](const FlatRuns::Run& r) { return r.end <= ix; });
         } else {
           while (run < last && run->end <= ix) ++run;
@@ -254,20 +272,30 @@ void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const
           // A stretch of one colour: as far as the samples stay on this run and this row pair.
           const int64_t xFrom = int64_t{run->start} << kFraction, xTo = int64_t{run->end} << kFraction;
           const int64_t yFrom = iy << kFraction, yTo = (iy + 1) << kFraction;
-          const int64_t k = std::min({int64_t{end - x}, stepsWithin(fx, stepX, xFrom, xTo, perStepX),
-                                      stepsWithin(fy, stepY, yFrom, yTo, perStepY)});
+          const int64_t k = std::min({int64_t{end - x}, stepsWithin(fx, stepX, xFrom, xTo, perStepX_),
+                                      stepsWithin(fy, stepY, yFrom, yTo, perStepY_)});
           const int count = static_cast<int>(std::max<int64_t>(k, 1));
-          const uint32_t c = alpha < 255 ? times(run->colour, alpha) : run->colour;
-          if (c >> 24 == 255)
-            fill(row + x, count, c);
-          else if (c)
-            for (uint32_t* p = row + x; p < row + x + count; ++p) *p = over(c, *p);
+          emit.flat(x, count, faded(run->colour));
           x += count;
           fx += count * stepX;
           fy += count * stepY;
           continue;
         }
-        place(row, x, blendFour(top + ix, bottom + ix, x256, y128));
+        // Between runs: blended samples, as far as they stay between these runs and on this row pair,
+        // with nothing looked up from one to the next.
+        const int64_t gapFrom = int64_t{run > first ? (run - 1)->end : 0} << kFraction;
+        const int64_t gapTo = int64_t{run < last ? run->start : w - 1} << kFraction;
+        const int64_t yFrom = iy << kFraction, yTo = (iy + 1) << kFraction;
+        const int64_t k = std::min({int64_t{end - x}, stepsWithin(fx, stepX, gapFrom, gapTo, perStepX_),
+                                    stepsWithin(fy, stepY, yFrom, yTo, perStepY_)});
+        for (int64_t i = std::max<int64_t>(k, 1); i > 0; --i) {
+          const int64_t at = fx >> kFraction;
+          const auto across = static_cast<uint32_t>(fx >> (kFraction - 8)) & 255;
+          const auto down = static_cast<uint32_t>(fy >> (kFraction - 7)) & 127;
+          emit.blended(x, faded(blendFour(top + at, bottom + at, across, down)));
+          next();
+        }
+        continue;
       } else {
         // At the raster's edge: pixels beyond it are clear.
         uint32_t t[2] = {0, 0}, b[2] = {0, 0};
@@ -277,10 +305,119 @@ void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const
           if (iy >= 0) t[i] = top[at];
           if (iy + 1 < h) b[i] = bottom[at];
         }
-        place(row, x, blendFourPortable(t, b, x256, y128));
+        emit.blended(x, faded(blendFourPortable(t, b, x256, y128)));
       }
       next();
     }
+  }
+
+ private:
+  // A raster row is wanted first at the far end of a target row's samples and then, a target row
+  // later, a little nearer, so all of it soon after: each row is fetched ahead as a whole, rows
+  // before the samples reach it. A frame's raster is not in the caches after the sleep between
+  // frames, and a blend waiting for its pixels from memory was most of the time.
+  static constexpr int kRowsAhead = 2;
+  void fetchAhead(int y) {
+    const Matrix& inverse = inverse_;
+    double fromX = inverse.a * (area_.x + 0.5) + inverse.c * (y + 0.5) + inverse.tx;
+    double fromY = inverse.b * (area_.x + 0.5) + inverse.d * (y + 0.5) + inverse.ty;
+    double toX = fromX + inverse.a * area_.width, toY = fromY + inverse.b * area_.width;
+    auto clampTo = [](double v, int n) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(n - 1))); };
+    int r0 = clampTo(std::floor(std::min(fromY, toY)) - 1, h_), r1 = clampTo(std::ceil(std::max(fromY, toY)) + 1, h_);
+    int c0 = clampTo(std::floor(std::min(fromX, toX)) - 1, w_), c1 = clampTo(std::ceil(std::max(fromX, toX)) + 1, w_);
+    for (int r = r0; r <= r1; ++r) {
+      if (fetched_[static_cast<size_t>(r)]) continue;
+      fetched_[static_cast<size_t>(r)] = 1;
+      const unsigned char* line = source_ + static_cast<size_t>(r) * sourceStride_;
+      for (int c = c0; c <= c1; c += 16) __builtin_prefetch(line + static_cast<size_t>(c) * 4);
+    }
+  }
+
+  PixelRect area_;
+  bool ok_ = false;
+  uint32_t alpha_ = 0;
+  const FlatRuns* runs_ = nullptr;
+  int w_ = 0, h_ = 0;
+  const unsigned char* source_ = nullptr;
+  int sourceStride_ = 0;
+  Matrix inverse_;
+  int64_t stepX_ = 0, stepY_ = 0;
+  double perStepX_ = 0, perStepY_ = 0;
+  std::vector<char> fetched_;
+};
+
+// n pixels of colour c over what they hold: opaque ones filled, clear ones left.
+void paintStretch(uint32_t* to, int n, uint32_t c) {
+  if (c >> 24 == 255)
+    fill(to, n, c);
+  else if (c)
+    overStretch(to, n, c);
+}
+
+// Emits straight onto the target's row.
+struct PaintEmit {
+  uint32_t* row = nullptr;
+  void flat(int x, int count, uint32_t c) { paintStretch(row + x, count, c); }
+  void blended(int x, uint32_t s) {
+    if (s) row[x] = over(s, row[x]);
+  }
+};
+
+}  // namespace
+
+void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const DrawQuad& q) {
+  TurnedWalk walk(q, area);
+  if (!walk.ok()) return;
+  PaintEmit emit;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    emit.row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+    walk.row(y, emit);
+  }
+}
+
+namespace {
+
+// Emits onto the target's row what lies under with the quad over it, from `done` on: where the quad
+// is opaque what lies under is never read.
+struct OverUnderEmit {
+  uint32_t* row = nullptr;
+  const uint32_t* below = nullptr;  // below[x - ux] lies under device pixel x
+  int ux = 0;
+  int done = 0;
+  void under(int to) {
+    if (done < to) std::copy(below + (done - ux), below + (to - ux), row + done);
+    done = to;
+  }
+  void flat(int x, int count, uint32_t c) {
+    under(x);
+    if (c >> 24 == 255) {
+      fill(row + x, count, c);
+    } else {
+      std::copy(below + (x - ux), below + (x + count - ux), row + x);
+      if (c) overStretch(row + x, count, c);
+    }
+    done = x + count;
+  }
+  void blended(int x, uint32_t s) {
+    under(x);
+    row[x] = s >> 24 == 255 ? s : s ? over(s, below[x - ux]) : below[x - ux];
+    done = x + 1;
+  }
+};
+
+}  // namespace
+
+void paintTurnedOver(unsigned char* pixels, int stride, const PixelRect& area, const DrawQuad& q, const Underlay& under) {
+  const PixelRect within = q.clip ? intersection(area, *q.clip) : area;
+  TurnedWalk walk(q, within);
+  OverUnderEmit emit;
+  emit.ux = under.x;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    emit.row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
+    emit.below = reinterpret_cast<const uint32_t*>(under.pixels + static_cast<ptrdiff_t>(y - under.y) * under.stride);
+    emit.done = area.x;
+    if (walk.ok() && y >= within.y && y < within.y + within.height) walk.row(y, emit);
+    emit.under(area.x + area.width);
   }
 }
 

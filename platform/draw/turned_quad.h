@@ -27,9 +27,25 @@ void prepareTurned(cairo_surface_t* raster);
 // same whatever area it is painted in, so a frame drawn again in parts equals the frame drawn whole.
 void paintTurned(unsigned char* pixels, int stride, const PixelRect& area, const DrawQuad& q);
 
+// Opaque pixels lying under a turned quad, as a raster placed upright on whole device pixels: device
+// pixel (X, Y) is at pixels + (Y - y) * stride + (X - x) * 4.
+struct Underlay {
+  const unsigned char* pixels;
+  int stride;
+  int x, y;
+};
+
+// Paints `area` (within the target) as `under` with q painted over it, in one pass: what lies under is
+// read only where q is not opaque. The same pixels as `under` copied, then paintTurned.
+void paintTurnedOver(unsigned char* pixels, int stride, const PixelRect& area, const DrawQuad& q, const Underlay& under);
+
 // One sample: the four premultiplied pixels around it blended by its place between them, x in 1/256
 // and y in 1/128 of a pixel (exposed so that the vector and the portable forms can be held equal).
 uint32_t blendFour(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128);
 uint32_t blendFourPortable(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128);
+// Premultiplied s over d; and n pixels under one colour at once (four at a time where the vector
+// instructions are), to the same levels.
+uint32_t overPortable(uint32_t s, uint32_t d);
+void overStretch(uint32_t* to, int n, uint32_t colour);
 
 }  // namespace lk
