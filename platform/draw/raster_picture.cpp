@@ -268,6 +268,11 @@ void RasterBatch::draw() {
     if (added) small.emplace_back();
     small[at->second].push_back(&j);
   }
+  // A few small rasters are drawn sooner than the band threads wake.
+  long long pixels = 0;
+  for (const Job& j : jobs_)
+    pixels += static_cast<long long>(cairo_image_surface_get_width(j.out)) * cairo_image_surface_get_height(j.out);
+  if (large.empty() && pixels < kBandedPixels) pool = nullptr;
   // The large ones' steps first, since they take longest.
   std::vector<std::function<void()>> steps;
   for (auto& l : large)
