@@ -37,8 +37,8 @@ std::shared_ptr<const OwnRateSamples> decodeLongAtOwnRate(const SdlLibrary& sdl,
 
 // 16-bit frames to a rate a whole number of times theirs, mono to any channels or each channel to
 // its own: an interpolating windowed sinc (Lanczos, kHalfTaps zero crossings a side) in whole numbers.
-// A tenth of the time of SDL's own resampler, which does any ratio in floating point; the source's
-// own samples come out unchanged. Each pushed frame gives `ratio` out, kHalfTaps frames late.
+// Under half the time of SDL's own resampler, which does any ratio in floating point (and drifts
+// between the blocks it is fed); the source's own samples come out unchanged. Each pushed frame gives `ratio` out, kHalfTaps frames late.
 class WholeRatioUpsampler {
  public:
   static constexpr int kHalfTaps = 8;
