@@ -273,8 +273,10 @@ void RasterBatch::draw() {
   for (const Job& j : jobs_)
     pixels += static_cast<long long>(cairo_image_surface_get_width(j.out)) * cairo_image_surface_get_height(j.out);
   if (large.empty() && pixels < kBandedPixels) pool = nullptr;
-  // The large ones' steps first, since they take longest.
+  // The large ones' steps first, since they take longest, and of those the recordings, one step each
+  // that the most steps of the second round wait for.
   std::vector<std::function<void()>> steps;
+  std::stable_partition(large.begin(), large.end(), [](const auto& l) { return l->recordsFirst(); });
   for (auto& l : large)
     for (auto& step : l->first()) steps.push_back(std::move(step));
   for (const auto& picture : small)

@@ -95,6 +95,8 @@ class SvgRasterSteps {
   SvgRasterSteps& operator=(const SvgRasterSteps&) = delete;
   std::vector<std::function<void()>> first();
   std::vector<std::function<void()>> second();
+  // Whether the first round is one recording, which the second round's replays all wait for.
+  bool recordsFirst() const { return replays_; }
 
  private:
   std::pair<int, int> rows(int i, int of) const;
