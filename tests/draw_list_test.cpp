@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -325,9 +326,11 @@ TEST_F(DrawListTest, ATurningPictureKeepsItsRasterWhileItsScaleBarelyChanges) {
   EXPECT_EQ(made, 1);
 }
 
-TEST_F(DrawListTest, TheSmallRastersOfAFrameAreDrawnTogetherAsEachIsAlone) {
-  // Pictures of several kinds (strokes, a pattern, translucent fills), one seen at two scales, one
-  // filling a shape; two copies of each, one drawn by a listed frame, one alone.
+TEST_F(DrawListTest, TheRastersOfAFrameAreDrawnTogetherAsEachIsAlone) {
+  // Pictures of several kinds (strokes, a pattern, translucent fills), small and large (drawn in
+  // bands: a plain one replayed, one with a pattern read again for each band and resampled), one seen
+  // at two scales, one both small and large, one filling a shape; two copies of each, one drawn by a
+  // listed frame, one alone.
   const std::string pictures[] = {
       R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><path d="M2,28 C10,-5 30,-5 38,28"
          fill="none" stroke="#123" stroke-width="2.5"/><circle cx="20" cy="18" r="7" fill="#c33" fill-opacity="0.5"/></svg>)svg",
@@ -336,25 +339,39 @@ TEST_F(DrawListTest, TheSmallRastersOfAFrameAreDrawnTogetherAsEachIsAlone) {
          <rect width="48" height="24" fill="url(#p)"/></svg>)svg",
       R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="30"><g opacity="0.6"><rect x="3" y="3"
          width="24" height="24" rx="5" fill="#36c"/></g></svg>)svg",
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="250" height="250"><rect width="250" height="250" fill="#8ecbe6"/>
+         <circle cx="80" cy="90" r="60" fill="#f4b544" stroke="#2b2320" stroke-width="3"/><path d="M10,240 C80,20
+         170,20 240,240" fill="none" stroke="#724" stroke-width="6" stroke-opacity="0.7"/></svg>)svg",
+      R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="260" height="240"><defs><pattern id="w" width="20" height="20"
+         patternUnits="userSpaceOnUse"><rect width="9" height="20" fill="#c5d4b9"/><circle cx="14" cy="8" r="4"
+         fill="#6b4226"/></pattern></defs><rect width="260" height="240" fill="url(#w)"/><rect x="30" y="40"
+         width="120" height="90" fill="#1f6f6b"/></svg>)svg",
   };
   std::vector<std::shared_ptr<RasterPicture>> listed, alone;
-  auto ahead = std::make_shared<RasterAhead>();  // whose band threads the listed frame draws them on
+  // Band threads for each copy: those of the listed frame's pictures draw the whole batch.
+  auto ahead = std::make_shared<RasterAhead>(), aheadAlone = std::make_shared<RasterAhead>();
   for (size_t i = 0; i < std::size(pictures); ++i) {
     auto path = dir / ("small" + std::to_string(i) + ".svg");
     std::ofstream(path) << pictures[i];
     listed.push_back(RasterPicture::fromSvgFile("small", path.string(), nullptr, ahead));
-    alone.push_back(RasterPicture::fromSvgFile("small", path.string()));
+    alone.push_back(RasterPicture::fromSvgFile("small", path.string(), nullptr, aheadAlone));
   }
   struct Seen {
     size_t picture;
     double scale;
   };
-  const Seen seen[] = {{0, 1.5}, {0, 2.25}, {1, 1.7}, {2, 2.4}};
+  const Seen seen[] = {{0, 1.5}, {0, 2.25}, {1, 1.7}, {2, 2.4}, {3, 2.4}, {4, 2.33}, {4, 0.5}};  // 2.33: drawn at 2.35, on whole tiles
   Group root;
   for (const Seen& s : seen) {
     auto* p = root.adopt(std::make_shared<Picture>(listed[s.picture]));
     p->setScale(s.scale);
     p->setPosition(3.5 * s.scale, 2);
+    SCOPED_TRACE(s.picture);
+    if (s.picture >= 3 && s.scale > 1) {
+      int w = static_cast<int>(std::ceil(listed[s.picture]->width() * s.scale));
+      int h = static_cast<int>(std::ceil(listed[s.picture]->height() * s.scale));
+      EXPECT_GE(w * h, 512 * 512);  // drawn in bands
+    }
   }
   auto piece = std::make_shared<Drawing>();
   piece->sketch().fillWithPicture(listed[1]);

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-mixer-dev libcairo2-dev librsvg2-dev libgdk-pixbuf-2.0-dev libpango1.0-dev libfontconfig-dev
+  libsdl2-dev libsdl2-mixer-dev libvorbis-dev libcairo2-dev librsvg2-dev libgdk-pixbuf-2.0-dev libpango1.0-dev libfontconfig-dev
   libcurl4-openssl-dev libpugixml-dev libmpv-dev ffmpeg
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-quicksand fonts-dejavu-core

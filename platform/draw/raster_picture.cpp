@@ -130,11 +130,15 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy, RasterBatch* late
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.
     int bands = static_cast<long long>(pw) * ph >= RasterAhead::kBandedPixels ? RasterAhead::kBands : 1;
-    if (later && bands == 1) {
-      s = newSvgRaster(pw, ph, ksx, ksy, grain_, 1, nullptr, budget_ ? budget_->pages() : nullptr);
+    if (later) {
+      BandPool* pool = ahead_ ? &ahead_->bands() : nullptr;
+      const auto& pages = budget_ ? budget_->pages() : nullptr;
+      // Its pages neither cleared nor made writable here: each of the threads that draw it clears the
+      // rows it draws first, all at once.
+      s = newKeptSurface(pw, ph, false, pages, false);
       if (s)
-        later->add({g_object_ref(svg_), path(), width(), height(), ksx, ksy, grain_, cairo_surface_reference(s),
-                    budget_ ? budget_->pages() : nullptr, ahead_ ? &ahead_->bands() : nullptr});
+        later->add({g_object_ref(svg_), path(), width(), height(), ksx, ksy, grain_, pool ? bands : 1, replays_,
+                    cairo_surface_reference(s), pages, pool});
     } else {
       s = RasterAhead::draw(svg_, path(), width(), height(), k, pw, ph, grain_, bands,
                             ahead_ ? &ahead_->bands() : nullptr, (budget_ ? budget_->pages() : nullptr), replays_);
@@ -243,25 +247,49 @@ void RasterBatch::release() {
 void RasterBatch::draw() {
   if (jobs_.empty()) return;
   BandPool* pool = nullptr;
-  for (const Job& j : jobs_) pool = pool ? pool : j.bands;
-  // A picture's rasters in turn on one thread; the pictures taken by the threads as they come free.
-  std::vector<std::vector<const Job*>> pictures;
-  std::map<RsvgHandle*, size_t> index;
+  std::map<RsvgHandle*, int> uses;
   for (const Job& j : jobs_) {
-    auto [at, added] = index.try_emplace(j.svg, pictures.size());
-    if (added) pictures.emplace_back();
-    pictures[at->second].push_back(&j);
+    pool = pool ? pool : j.pool;
+    ++uses[j.svg];
   }
-  std::atomic<size_t> next{0};
-  auto work = [&](int) {
-    for (size_t i = next++; i < pictures.size(); i = next++)
-      for (const Job* j : pictures[i])
-        drawSvgRasterInto(j->out, j->svg, j->path, j->width, j->height, j->sx, j->sy, j->grain, 1, nullptr, j->pages);
-  };
-  if (pool && pictures.size() > 1)
-    pool->run(std::min(static_cast<int>(pictures.size()), pool->threads() + 1), work);
-  else
-    work(0);
+  // The large rasters in steps (their parsed picture drawn by one of them only if no other raster of
+  // the batch draws it), the small ones a picture at a time.
+  std::vector<std::unique_ptr<SvgRasterSteps>> large;
+  std::vector<std::vector<const Job*>> small;
+  std::map<RsvgHandle*, size_t> smallIndex;
+  for (const Job& j : jobs_) {
+    if (j.bands > 1) {
+      large.push_back(std::make_unique<SvgRasterSteps>(j.out, j.svg, uses[j.svg] == 1, j.path, j.width, j.height, j.sx,
+                                                       j.sy, j.grain, j.bands, j.pages, j.replays, false));
+      continue;
+    }
+    auto [at, added] = smallIndex.try_emplace(j.svg, small.size());
+    if (added) small.emplace_back();
+    small[at->second].push_back(&j);
+  }
+  // A few small rasters are drawn sooner than the band threads wake.
+  long long pixels = 0;
+  for (const Job& j : jobs_)
+    pixels += static_cast<long long>(cairo_image_surface_get_width(j.out)) * cairo_image_surface_get_height(j.out);
+  if (large.empty() && pixels < RasterAhead::kBandedPixels) pool = nullptr;
+  // The large ones' steps first, since they take longest, and of those the recordings, one step each
+  // that the most steps of the second round wait for.
+  std::vector<std::function<void()>> steps;
+  std::stable_partition(large.begin(), large.end(), [](const auto& l) { return l->recordsFirst(); });
+  for (auto& l : large)
+    for (auto& step : l->first()) steps.push_back(std::move(step));
+  for (const auto& picture : small)
+    steps.push_back([&picture] {
+      for (const Job* j : picture)
+        drawSvgRasterInto(j->out, j->svg, j->path, j->width, j->height, j->sx, j->sy, j->grain, 1, nullptr, j->pages,
+                          false, false);
+    });
+  runSteps(steps, pool);
+  steps.clear();
+  for (auto& l : large)
+    for (auto& step : l->second()) steps.push_back(std::move(step));
+  runSteps(steps, pool);
+  large.clear();
   for (const Job& j : jobs_) cairo_surface_flush(j.out);
   release();
 }

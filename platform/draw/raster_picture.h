@@ -17,11 +17,12 @@ typedef struct _RsvgHandle RsvgHandle;
 
 namespace lk {
 
-// The rasters a frame asks for while it is listed, drawn together once it is: each small one is drawn
-// by one of a few threads (all of one picture's by the same one, since a parsed picture may not be
-// drawn on two threads at once), where the frame's thread drew them one after another. Until then
-// their surfaces hold nothing: nothing may read them before draw() returns. For the drawing thread
-// only, as the band threads it shares them among are.
+// The rasters a frame asks for while it is listed, drawn together once it is, where the frame's thread
+// drew them one after another: the bands of the large ones and the small ones whole share the band
+// threads, each thread taking the next step as it comes free (a small picture's rasters all on one
+// thread, since a parsed picture may not be drawn on two threads at once). Until then their surfaces
+// hold nothing: nothing may read them before draw() returns. For the drawing thread only, as the band
+// threads it shares them among are.
 class RasterBatch {
  public:
   RasterBatch() = default;
@@ -33,9 +34,11 @@ class RasterBatch {
     std::string path;
     double width, height, sx, sy;
     PatternGrain grain;
-    cairo_surface_t* out;  // referenced while the job waits
+    int bands;     // 1 for a small raster
+    bool replays;  // see replaysInBands
+    cairo_surface_t* out;  // its pages not cleared (newKeptSurface), referenced while the job waits
     std::shared_ptr<PagePool> pages;
-    BandPool* bands;  // the threads the picture's large rasters are drawn on, if any
+    BandPool* pool;  // the picture's band threads, if any
   };
   void add(Job job);
   // Draws every raster added, on the band threads of their pictures and the calling one.
@@ -59,8 +62,8 @@ class RasterPicture : public PictureAsset {
   ~RasterPicture() override;
 
   // A raster of the picture at scale (sx, sy): ceil(w*sx) x ceil(h*sy) pixels, premultiplied ARGB.
-  // Cached per scale; the caller does not own it. With `later`, a small raster not yet made is drawn
-  // by it instead, when it next draws.
+  // Cached per scale; the caller does not own it. With `later`, a raster not yet made is drawn by it
+  // instead, when it next draws.
   cairo_surface_t* rasterAt(double sx, double sy, RasterBatch* later = nullptr);
   // The cached raster nearest to (sx, sy) or nullptr; sets the raster's own scale.
   cairo_surface_t* nearestRaster(double sx, double sy, double* rsx, double* rsy);

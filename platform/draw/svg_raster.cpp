@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <regex>
@@ -320,166 +321,33 @@ double snappedScale(double scale, double grain) {
 
 namespace {
 
-// Rows [y0, y1) of a raster at (sx, sy) drawn into `target`.
-void drawRows(RsvgHandle* svg, cairo_surface_t* target, double width, double height, double sx, double sy, int y0,
-              int y1) {
-  unsigned char* data = cairo_image_surface_get_data(target);
-  int stride = cairo_image_surface_get_stride(target);
-  cairo_surface_t* band = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
-                                                              CAIRO_FORMAT_ARGB32,
-                                                              cairo_image_surface_get_width(target), y1 - y0, stride);
-  cairo_t* cr = cairo_create(band);
-  cairo_translate(cr, 0, -y0);
-  cairo_scale(cr, sx, sy);
-  RsvgRectangle viewport{0, 0, width, height};
-  GError* err = nullptr;
-  if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
-  cairo_destroy(cr);
-  cairo_surface_finish(band);
-  cairo_surface_destroy(band);
-}
-
-// The rows of `target` that band i of `bands` draws.
-std::pair<int, int> bandRows(cairo_surface_t* target, int i, int bands) {
-  int ph = cairo_image_surface_get_height(target);
-  return {ph * i / bands, ph * (i + 1) / bands};
-}
-
-// The picture drawn once by librsvg into a recording of each strip of rows (a tee hands every strip each
-// operation, and each recording keeps only what touches its rows), then the recordings replayed into
-// their rows by `bands` threads of the pool, each taking the next strip not yet taken: the picture is
-// walked once instead of read and walked once a band, no recording is touched by two threads, and a
-// strip's pixels do not depend on the thread that draws it. Twice as many strips as threads, since the
-// rows of a picture are seldom equally busy. False, with nothing drawn, when a recording could not be
-// made.
-bool replayBands(RsvgHandle* svg, cairo_surface_t* target, double width, double height, double sx, double sy,
-                 int bands, BandPool* pool) {
-  int pw = cairo_image_surface_get_width(target), ph = cairo_image_surface_get_height(target);
-  const int strips = std::clamp(bands * 2, 1, std::max(1, ph / 32));
-  std::vector<cairo_surface_t*> recordings;
-  bool ok = true;
-  for (int i = 0; i < strips; ++i) {
-    auto [y0, y1] = bandRows(target, i, strips);
-    cairo_rectangle_t rows{0, double(y0), double(pw), double(y1 - y0)};
-    recordings.push_back(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &rows));
-    ok = ok && cairo_surface_status(recordings.back()) == CAIRO_STATUS_SUCCESS;
-  }
-  if (ok) {
-    cairo_surface_t* tee = cairo_tee_surface_create(recordings[0]);
-    for (int i = 1; i < strips; ++i) cairo_tee_surface_add(tee, recordings[i]);
-    cairo_t* cr = cairo_create(tee);
-    cairo_scale(cr, sx, sy);
-    RsvgRectangle viewport{0, 0, width, height};
-    GError* err = nullptr;
-    // A drawing librsvg gives up part way is replayed as far as it went, as drawn directly it would stay.
-    if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
-    ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(tee) == CAIRO_STATUS_SUCCESS;
-    cairo_destroy(cr);
-    cairo_surface_destroy(tee);
-    for (cairo_surface_t* r : recordings) ok = ok && cairo_surface_status(r) == CAIRO_STATUS_SUCCESS;
-  }
-  if (ok) {
-    unsigned char* data = cairo_image_surface_get_data(target);
-    int stride = cairo_image_surface_get_stride(target);
-    std::atomic<int> next{0};
-    pool->run(std::min(bands, strips), [&](int) {
-      for (int i = next++; i < strips; i = next++) {
-        auto [y0, y1] = bandRows(target, i, strips);
-        cairo_surface_t* strip = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
-                                                                     CAIRO_FORMAT_ARGB32, pw, y1 - y0, stride);
-        cairo_t* cr = cairo_create(strip);
-        cairo_translate(cr, 0, -y0);
-        cairo_set_source_surface(cr, recordings[i], 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_finish(strip);
-        cairo_surface_destroy(strip);
-      }
-    });
-  }
-  for (cairo_surface_t* r : recordings) cairo_surface_destroy(r);
-  return ok;
-}
-
-// The whole picture at (sx, sy) into `target`, its rows shared among `bands` threads of `pool` (on the
-// calling thread alone without one).
-void drawBands(RsvgHandle* svg, const std::string& path, cairo_surface_t* target, double width, double height,
-               double sx, double sy, int bands, BandPool* pool, bool replays) {
-  cairo_surface_flush(target);
-  int ph = cairo_image_surface_get_height(target);
-  bands = pool ? std::clamp(bands, 1, std::max(1, ph / 64)) : 1;
-  // A last row only partly covered comes out otherwise through a recording: such a picture is read again.
-  bool wholeRows = std::abs(height * sy - ph) < 1e-6;
-  if (bands > 1 && replays && wholeRows && replayBands(svg, target, width, height, sx, sy, bands, pool)) {
-    cairo_surface_mark_dirty(target);
-    return;
-  }
-  std::vector<char> missed(bands, 0);
-  auto rows = [&](int i) { return bandRows(target, i, bands); };
-  auto band = [&](int i) {
-    auto [y0, y1] = rows(i);
-    if (i == 0) return drawRows(svg, target, width, height, sx, sy, y0, y1);
-    // A parsed picture may not be shared between threads: each band reads its own.
-    std::string why;
-    RsvgHandle* own = openSvgFile(path, &why);
-    if (!own) {
-      missed[i] = 1;
-      return;
-    }
-    drawRows(own, target, width, height, sx, sy, y0, y1);
-    g_object_unref(own);
-  };
-  if (bands > 1)
-    pool->run(bands, band);
-  else
-    band(0);
-  // A band whose thread could not read the file is drawn here.
-  for (int i = 1; i < bands; ++i)
-    if (missed[i]) drawRows(svg, target, width, height, sx, sy, rows(i).first, rows(i).second);
-  cairo_surface_mark_dirty(target);
-}
-
-}  // namespace
-
-void resampleRaster(cairo_surface_t* from, cairo_surface_t* to, double rx, double ry, BandPool* pool) {
-  cairo_surface_flush(from);
-  cairo_surface_flush(to);
+// Rows [y0, y1) of `to` resampled from `from` scaled by (rx, ry). cairo rounds the transform about the
+// middle of the area painted, so the rows depend on where the bands lie, never on which thread paints
+// them or whether several do.
+void resampleRows(cairo_surface_t* from, cairo_surface_t* to, double rx, double ry, int y0, int y1) {
   int w = cairo_image_surface_get_width(to), h = cairo_image_surface_get_height(to);
-  // cairo rounds the transform about the middle of the area painted, so the rows a band makes depend
-  // on where the bands lie, never on which thread paints them or whether several do.
-  int bands = std::clamp(h / 64, 1, kResampleBands);
-  auto band = [&](int i) {
-    int y0 = h * i / bands, y1 = h * (i + 1) / bands;
-    // Surfaces of its own over the same pixels: a cairo surface may not be drawn on from two threads.
-    cairo_surface_t* source = cairo_image_surface_create_for_data(
-        cairo_image_surface_get_data(from), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(from),
-        cairo_image_surface_get_height(from), cairo_image_surface_get_stride(from));
-    cairo_surface_t* target = cairo_image_surface_create_for_data(cairo_image_surface_get_data(to),
-                                                                  CAIRO_FORMAT_ARGB32, w, h,
-                                                                  cairo_image_surface_get_stride(to));
-    cairo_t* cr = cairo_create(target);
-    cairo_rectangle(cr, 0, y0, w, y1 - y0);
-    cairo_clip(cr);
-    cairo_scale(cr, rx, ry);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(target);
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(source);
-  };
-  if (pool && bands > 1) {
-    pool->run(bands, band);
-  } else {
-    for (int i = 0; i < bands; ++i) band(i);
-  }
-  cairo_surface_mark_dirty(to);
+  // Surfaces of its own over the same pixels: a cairo surface may not be drawn on from two threads.
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(from), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(from),
+      cairo_image_surface_get_height(from), cairo_image_surface_get_stride(from));
+  cairo_surface_t* target = cairo_image_surface_create_for_data(cairo_image_surface_get_data(to), CAIRO_FORMAT_ARGB32,
+                                                                w, h, cairo_image_surface_get_stride(to));
+  cairo_t* cr = cairo_create(target);
+  cairo_rectangle(cr, 0, y0, w, y1 - y0);
+  cairo_clip(cr);
+  cairo_scale(cr, rx, ry);
+  cairo_set_source_surface(cr, source, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(target);
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(source);
 }
 
-namespace {
+int resampleBandsFor(cairo_surface_t* to) { return std::clamp(cairo_image_surface_get_height(to) / 64, 1, kResampleBands); }
 
 // The pixels of a picture drawn at a snapped scale (tx, ty), never fewer than the raster's own.
 std::pair<int, int> snappedSize(double width, double height, double tx, double ty, int pw, int ph) {
@@ -488,6 +356,19 @@ std::pair<int, int> snappedSize(double width, double height, double tx, double t
 }
 
 }  // namespace
+
+void resampleRaster(cairo_surface_t* from, cairo_surface_t* to, double rx, double ry, BandPool* pool) {
+  cairo_surface_flush(from);
+  cairo_surface_flush(to);
+  int h = cairo_image_surface_get_height(to), bands = resampleBandsFor(to);
+  auto band = [&](int i) { resampleRows(from, to, rx, ry, h * i / bands, h * (i + 1) / bands); };
+  if (pool && bands > 1) {
+    pool->run(bands, band);
+  } else {
+    for (int i = 0; i < bands; ++i) band(i);
+  }
+  cairo_surface_mark_dirty(to);
+}
 
 size_t snappedDrawingBytes(double width, double height, double sx, double sy, int pw, int ph, PatternGrain grain) {
   double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
@@ -507,24 +388,187 @@ cairo_surface_t* newSvgRaster(int pw, int ph, double sx, double sy, PatternGrain
   return newKeptSurface(pw, ph, prefault, pages, !resampled);
 }
 
+void runSteps(const std::vector<std::function<void()>>& steps, BandPool* pool) {
+  std::atomic<size_t> next{0};
+  auto work = [&](int) {
+    for (size_t i = next++; i < steps.size(); i = next++) steps[i]();
+  };
+  if (pool && steps.size() > 1)
+    pool->run(static_cast<int>(std::min<size_t>(steps.size(), pool->threads() + 1)), work);
+  else
+    work(0);
+}
+
+SvgRasterSteps::SvgRasterSteps(cairo_surface_t* out, RsvgHandle* svg, bool handleFree, std::string path, double width,
+                               double height, double sx, double sy, PatternGrain grain, int bands,
+                               const std::shared_ptr<PagePool>& pages, bool replays, bool cleared)
+    : out_(out), svg_(svg), handleFree_(handleFree), path_(std::move(path)), width_(width), height_(height),
+      cleared_(cleared) {
+  cairo_surface_flush(out);
+  tx_ = snappedScale(sx, grain.x), ty_ = snappedScale(sy, grain.y);
+  rx_ = sx / tx_, ry_ = sy / ty_;
+  target_ = out;
+  if (tx_ != sx || ty_ != sy) {
+    // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
+    int pw = cairo_image_surface_get_width(out), ph = cairo_image_surface_get_height(out);
+    auto [tw, th] = snappedSize(width, height, tx_, ty_, pw, ph);
+    // Left for the steps to clear, each its own rows, unless the pages are to be made writable here.
+    snapped_ = newKeptSurface(tw, th, bands > 1 && cleared, pages, cleared);
+    if (snapped_) {
+      target_ = snapped_;
+    } else {
+      // No room for it: drawn at the asked scale instead, on pages that were not cleared.
+      std::memset(cairo_image_surface_get_data(out), 0, static_cast<size_t>(cairo_image_surface_get_stride(out)) * ph);
+      tx_ = sx, ty_ = sy;
+    }
+  }
+  int th = cairo_image_surface_get_height(target_);
+  bands_ = std::clamp(bands, 1, std::max(1, th / 64));
+  // A last row only partly covered comes out otherwise through a recording: such a picture is read again.
+  replays_ = replays && bands_ > 1 && !snapped_ && std::abs(height * ty_ - th) < 1e-6;
+  missed_.assign(bands_, 0);
+}
+
+SvgRasterSteps::~SvgRasterSteps() {
+  for (cairo_surface_t* r : recordings_) cairo_surface_destroy(r);
+  if (snapped_) cairo_surface_destroy(snapped_);
+  cairo_surface_mark_dirty(out_);
+}
+
+std::pair<int, int> SvgRasterSteps::rows(int i, int of) const {
+  int ph = cairo_image_surface_get_height(target_);
+  return {ph * i / of, ph * (i + 1) / of};
+}
+
+void SvgRasterSteps::clearRows(int y0, int y1) const {
+  if (cleared_) return;
+  int stride = cairo_image_surface_get_stride(target_);
+  std::memset(cairo_image_surface_get_data(target_) + static_cast<size_t>(y0) * stride, 0,
+              static_cast<size_t>(y1 - y0) * stride);
+}
+
+void SvgRasterSteps::drawRows(RsvgHandle* svg, int y0, int y1) const {
+  unsigned char* data = cairo_image_surface_get_data(target_);
+  int stride = cairo_image_surface_get_stride(target_);
+  cairo_surface_t* band = cairo_image_surface_create_for_data(data + static_cast<size_t>(y0) * stride,
+                                                              CAIRO_FORMAT_ARGB32,
+                                                              cairo_image_surface_get_width(target_), y1 - y0, stride);
+  cairo_t* cr = cairo_create(band);
+  cairo_translate(cr, 0, -y0);
+  cairo_scale(cr, tx_, ty_);
+  RsvgRectangle viewport{0, 0, width_, height_};
+  GError* err = nullptr;
+  if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
+  cairo_destroy(cr);
+  cairo_surface_finish(band);
+  cairo_surface_destroy(band);
+}
+
+void SvgRasterSteps::record() {
+  // The picture drawn once by librsvg into a recording of each strip of rows: a tee hands every strip
+  // each operation, and each recording keeps only what touches its rows. Twice as many strips as bands,
+  // since the rows of a picture are seldom equally busy.
+  int pw = cairo_image_surface_get_width(target_), ph = cairo_image_surface_get_height(target_);
+  int strips = std::clamp(bands_ * 2, 1, std::max(1, ph / 32));
+  recorded_ = true;
+  for (int i = 0; i < strips; ++i) {
+    auto [y0, y1] = rows(i, strips);
+    cairo_rectangle_t area{0, double(y0), double(pw), double(y1 - y0)};
+    recordings_.push_back(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &area));
+    recorded_ = recorded_ && cairo_surface_status(recordings_.back()) == CAIRO_STATUS_SUCCESS;
+  }
+  if (!recorded_) return;
+  std::string why;
+  RsvgHandle* svg = handleFree_ ? svg_ : openSvgFile(path_, &why);
+  if (!svg) {
+    recorded_ = false;
+    return;
+  }
+  cairo_surface_t* tee = cairo_tee_surface_create(recordings_[0]);
+  for (size_t i = 1; i < recordings_.size(); ++i) cairo_tee_surface_add(tee, recordings_[i]);
+  cairo_t* cr = cairo_create(tee);
+  cairo_scale(cr, tx_, ty_);
+  RsvgRectangle viewport{0, 0, width_, height_};
+  GError* err = nullptr;
+  // A drawing librsvg gives up part way is replayed as far as it went, as drawn directly it would stay.
+  if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
+  recorded_ = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(tee) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(tee);
+  for (cairo_surface_t* r : recordings_) recorded_ = recorded_ && cairo_surface_status(r) == CAIRO_STATUS_SUCCESS;
+  if (svg != svg_) g_object_unref(svg);
+}
+
+std::vector<std::function<void()>> SvgRasterSteps::first() {
+  if (replays_) return {[this] { record(); }};
+  std::vector<std::function<void()>> steps;
+  for (int i = 0; i < bands_; ++i)
+    steps.push_back([this, i] {
+      auto [y0, y1] = rows(i, bands_);
+      clearRows(y0, y1);
+      if (i == 0 && handleFree_) return drawRows(svg_, y0, y1);
+      // A parsed picture may not be drawn on two threads at once: this band reads its own.
+      std::string why;
+      RsvgHandle* own = openSvgFile(path_, &why);
+      if (!own) {
+        missed_[i] = 1;
+        return;
+      }
+      drawRows(own, y0, y1);
+      g_object_unref(own);
+    });
+  return steps;
+}
+
+std::vector<std::function<void()>> SvgRasterSteps::second() {
+  std::vector<std::function<void()>> steps;
+  if (replays_ && !recorded_) {
+    // No recording: drawn here, band by band.
+    for (int i = 0; i < bands_; ++i) {
+      clearRows(rows(i, bands_).first, rows(i, bands_).second);
+      drawRows(svg_, rows(i, bands_).first, rows(i, bands_).second);
+    }
+    return steps;
+  }
+  if (replays_) {
+    // Each strip's recording replayed into its rows: no recording is touched by two threads, and a
+    // strip's pixels do not depend on the thread that draws it.
+    for (size_t i = 0; i < recordings_.size(); ++i)
+      steps.push_back([this, i] {
+        auto [y0, y1] = rows(static_cast<int>(i), static_cast<int>(recordings_.size()));
+        clearRows(y0, y1);
+        unsigned char* data = cairo_image_surface_get_data(target_);
+        int stride = cairo_image_surface_get_stride(target_);
+        cairo_surface_t* strip = cairo_image_surface_create_for_data(
+            data + static_cast<size_t>(y0) * stride, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(target_),
+            y1 - y0, stride);
+        cairo_t* cr = cairo_create(strip);
+        cairo_translate(cr, 0, -y0);
+        cairo_set_source_surface(cr, recordings_[i], 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(strip);
+        cairo_surface_destroy(strip);
+      });
+    return steps;
+  }
+  // A band whose thread could not read the file is drawn here.
+  for (int i = 0; i < bands_; ++i)
+    if (missed_[i]) drawRows(svg_, rows(i, bands_).first, rows(i, bands_).second);
+  if (snapped_) {
+    int h = cairo_image_surface_get_height(out_), n = resampleBandsFor(out_);
+    for (int i = 0; i < n; ++i)
+      steps.push_back([this, h, n, i] { resampleRows(snapped_, out_, rx_, ry_, h * i / n, h * (i + 1) / n); });
+  }
+  return steps;
+}
+
 void drawSvgRasterInto(cairo_surface_t* out, RsvgHandle* svg, const std::string& path, double width, double height,
                        double sx, double sy, PatternGrain grain, int bands, BandPool* pool,
-                       const std::shared_ptr<PagePool>& pages, bool replays) {
-  double tx = snappedScale(sx, grain.x), ty = snappedScale(sy, grain.y);
-  if (tx == sx && ty == sy) return drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
-  // Drawn where the tiles land on whole pixels, then resampled once to the asked scale.
-  int pw = cairo_image_surface_get_width(out), ph = cairo_image_surface_get_height(out);
-  auto [tw, th] = snappedSize(width, height, tx, ty, pw, ph);
-  cairo_surface_t* snapped = newKeptSurface(tw, th, bands > 1 && pool, pages);
-  if (!snapped) {
-    cairo_surface_flush(out);
-    std::memset(cairo_image_surface_get_data(out), 0, static_cast<size_t>(cairo_image_surface_get_stride(out)) * ph);
-    cairo_surface_mark_dirty(out);
-    return drawBands(svg, path, out, width, height, sx, sy, bands, pool, replays);
-  }
-  drawBands(svg, path, snapped, width, height, tx, ty, bands, pool, replays);
-  resampleRaster(snapped, out, sx / tx, sy / ty, bands > 1 ? pool : nullptr);
-  cairo_surface_destroy(snapped);
+                       const std::shared_ptr<PagePool>& pages, bool replays, bool cleared) {
+  SvgRasterSteps steps(out, svg, true, path, width, height, sx, sy, grain, pool ? bands : 1, pages, replays, cleared);
+  runSteps(steps.first(), pool);
+  runSteps(steps.second(), pool);
 }
 
 cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double width, double height, double sx,

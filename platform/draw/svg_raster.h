@@ -10,8 +10,10 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "band_pool.h"
 #include "page_pool.h"
@@ -66,12 +68,56 @@ cairo_surface_t* drawSvgRaster(RsvgHandle* svg, const std::string& path, double 
                                BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr,
                                bool replays = false);
 // The same in two steps: the surface, not yet drawn (nullptr when there is no memory for it), then the
-// picture drawn into it, on any thread, given the same arguments.
+// picture drawn into it, on any thread, given the same arguments (`cleared` false: into a surface of
+// kept pages not cleared, such as newKeptSurface makes without clearing; see SvgRasterSteps).
 cairo_surface_t* newSvgRaster(int pw, int ph, double sx, double sy, PatternGrain grain, int bands = 1,
                               BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr);
 void drawSvgRasterInto(cairo_surface_t* out, RsvgHandle* svg, const std::string& path, double width, double height,
                        double sx, double sy, PatternGrain grain, int bands = 1, BandPool* pool = nullptr,
-                       const std::shared_ptr<PagePool>& pages = nullptr, bool replays = false);
+                       const std::shared_ptr<PagePool>& pages = nullptr, bool replays = false, bool cleared = true);
+
+// A raster drawn in two rounds of steps, each step on any thread, several at once: every step of
+// first() done before second() is asked for (on the thread that made the steps), and every step of
+// that before the steps are destroyed there. The pixels do not depend on which thread runs which
+// step. `out` is from newSvgRaster; `svg` is drawn by one step at a time, and only when `handleFree`
+// (no other drawing uses it meanwhile); the other steps read their own from `path`. Bands > 1 share
+// the rows out: a picture that `replays` (see replaysInBands) is drawn once into a recording of each
+// strip of rows and the strips replayed, any other is read again for each band. `cleared`: out's pages
+// are clear already (newSvgRaster); else each step clears the rows it draws before drawing them, so
+// that the pages are written first, and by the steps' threads at once.
+class SvgRasterSteps {
+ public:
+  SvgRasterSteps(cairo_surface_t* out, RsvgHandle* svg, bool handleFree, std::string path, double width,
+                 double height, double sx, double sy, PatternGrain grain, int bands,
+                 const std::shared_ptr<PagePool>& pages, bool replays, bool cleared);
+  ~SvgRasterSteps();
+  SvgRasterSteps(const SvgRasterSteps&) = delete;
+  SvgRasterSteps& operator=(const SvgRasterSteps&) = delete;
+  std::vector<std::function<void()>> first();
+  std::vector<std::function<void()>> second();
+  // Whether the first round is one recording, which the second round's replays all wait for.
+  bool recordsFirst() const { return replays_; }
+
+ private:
+  std::pair<int, int> rows(int i, int of) const;
+  void clearRows(int y0, int y1) const;
+  void drawRows(RsvgHandle* svg, int y0, int y1) const;
+  void record();
+  cairo_surface_t* out_;
+  cairo_surface_t* target_;  // out_, or the picture drawn on whole tiles
+  cairo_surface_t* snapped_ = nullptr;
+  RsvgHandle* svg_;
+  bool handleFree_;
+  std::string path_;
+  double width_, height_, tx_ = 1, ty_ = 1, rx_ = 1, ry_ = 1;
+  bool cleared_;
+  int bands_ = 1;
+  bool replays_ = false, recorded_ = false;
+  std::vector<char> missed_;  // bands whose thread could not read the picture
+  std::vector<cairo_surface_t*> recordings_;
+};
+// Each step run once, on the threads of `pool` and the calling one, taken as threads come free.
+void runSteps(const std::vector<std::function<void()>>& steps, BandPool* pool);
 
 // `from` scaled by (rx, ry) into every pixel of `to` (smoothed, its edges padded), in a few bands of
 // rows, shared among the threads of `pool` when there is one: every pixel comes out the same either way.

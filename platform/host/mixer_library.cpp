@@ -29,13 +29,7 @@ std::shared_ptr<const MixerLibrary> MixerLibrary::open(const std::string& file) 
   bind(lib->playing, "Mix_Playing");
   bind(lib->volume, "Mix_Volume");
   bind(lib->haltChannel, "Mix_HaltChannel");
-  bind(lib->haltMusic, "Mix_HaltMusic");
-  bind(lib->loadMusRw, "Mix_LoadMUS_RW");
-  bind(lib->freeMusic, "Mix_FreeMusic");
-  bind(lib->musicDuration, "Mix_MusicDuration");
-  bind(lib->fadeInMusicPos, "Mix_FadeInMusicPos");
-  bind(lib->volumeMusic, "Mix_VolumeMusic");
-  bind(lib->playingMusic, "Mix_PlayingMusic");
+  bind(lib->hookMusic, "Mix_HookMusic");
   if (!complete) return nullptr;
   return lib;
 }

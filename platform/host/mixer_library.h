@@ -22,13 +22,7 @@ struct MixerLibrary {
   decltype(&::Mix_Playing) playing;
   decltype(&::Mix_Volume) volume;
   decltype(&::Mix_HaltChannel) haltChannel;
-  decltype(&::Mix_HaltMusic) haltMusic;
-  decltype(&::Mix_LoadMUS_RW) loadMusRw;
-  decltype(&::Mix_FreeMusic) freeMusic;
-  decltype(&::Mix_MusicDuration) musicDuration;
-  decltype(&::Mix_FadeInMusicPos) fadeInMusicPos;
-  decltype(&::Mix_VolumeMusic) volumeMusic;
-  decltype(&::Mix_PlayingMusic) playingMusic;
+  decltype(&::Mix_HookMusic) hookMusic;
 
   // The library of the version these headers describe; `file` names another (for tests). nullptr
   // when it cannot be opened or lacks a call.

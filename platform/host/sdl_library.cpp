@@ -91,6 +91,15 @@ std::shared_ptr<const SdlLibrary> SdlLibrary::open(std::string* error, const std
   bind(lib->openUrl, "SDL_OpenURL");
   bind(lib->getPrefPath, "SDL_GetPrefPath");
   bind(lib->rwFromFile, "SDL_RWFromFile");
+  bind(lib->loadWavRw, "SDL_LoadWAV_RW");
+  bind(lib->freeWav, "SDL_FreeWAV");
+  bind(lib->newAudioStream, "SDL_NewAudioStream");
+  bind(lib->audioStreamPut, "SDL_AudioStreamPut");
+  bind(lib->audioStreamGet, "SDL_AudioStreamGet");
+  bind(lib->audioStreamAvailable, "SDL_AudioStreamAvailable");
+  bind(lib->audioStreamFlush, "SDL_AudioStreamFlush");
+  bind(lib->freeAudioStream, "SDL_FreeAudioStream");
+  bind(lib->mixAudioFormat, "SDL_MixAudioFormat");
   if (!missing.empty()) {
     if (error) *error = file + " has no " + missing + " (SDL 2.0.18 or later is needed)";
     return nullptr;

@@ -72,6 +72,15 @@ struct SdlLibrary {
   decltype(&::SDL_OpenURL) openUrl;
   decltype(&::SDL_GetPrefPath) getPrefPath;
   decltype(&::SDL_RWFromFile) rwFromFile;
+  decltype(&::SDL_LoadWAV_RW) loadWavRw;
+  decltype(&::SDL_FreeWAV) freeWav;
+  decltype(&::SDL_NewAudioStream) newAudioStream;
+  decltype(&::SDL_AudioStreamPut) audioStreamPut;
+  decltype(&::SDL_AudioStreamGet) audioStreamGet;
+  decltype(&::SDL_AudioStreamAvailable) audioStreamAvailable;
+  decltype(&::SDL_AudioStreamFlush) audioStreamFlush;
+  decltype(&::SDL_FreeAudioStream) freeAudioStream;
+  decltype(&::SDL_MixAudioFormat) mixAudioFormat;
 
   // The library of the version these headers describe; `file` names another (for tests). nullptr when
   // it cannot be opened or lacks a call, with *error (when given) saying which.

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "mixer_library.h"
+#include "own_rate_voices.h"
 #include "sdl_library.h"
+#include "vorbis_library.h"
 
 namespace lk {
 
@@ -20,17 +22,13 @@ void SdlMixerSound::ChunkFree::operator()(Mix_Chunk* c) const {
   if (c && mixer) mixer->freeChunk(c);
 }
 
-void SdlMixerSound::MusicFree::operator()(Mix_Music* m) const {
-  if (m && mixer) mixer->freeMusic(m);
-}
-
 namespace {
 // Mixer repeat counts for `loops` plays in all; forever past kMaxRepeats.
 int repeatsOf(int loops) { return std::clamp(loops, 1, kMaxRepeats + 1) - 1; }
 }  // namespace
 
-SdlMixerSound::SdlMixerSound(size_t streamAboveBytes)
-    : streamAboveBytes_(streamAboveBytes), thread_(&SdlMixerSound::run, this) {}
+SdlMixerSound::SdlMixerSound(size_t ownRateAboveBytes)
+    : ownRateAboveBytes_(ownRateAboveBytes), thread_(&SdlMixerSound::run, this) {}
 
 bool SdlMixerSound::openDevice() {
   sdl_ = SdlLibrary::open();
@@ -43,11 +41,17 @@ bool SdlMixerSound::openDevice() {
   if (mixer_->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return false;
   Uint16 format = AUDIO_S16SYS;
   int channels = 2;
-  if (mixer_->querySpec(&frequency_, &format, &channels) != 0) {
-    frameBytes_ = std::max(1, static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels);
+  if (mixer_->querySpec(&frequency_, &format, &channels) == 0) {
+    frequency_ = 44100;
+    format = AUDIO_S16SYS;
+    channels = 2;
   }
+  frameBytes_ = std::max(1, static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels);
   mixer_->allocateChannels(kMixerChannels);
   voices_.resize(kMixerChannels);
+  vorbis_ = VorbisLibrary::open();
+  ownRate_ = std::make_unique<OwnRateVoices>(sdl_, format, channels, frequency_, kMixerChannels);
+  mixer_->hookMusic(&OwnRateVoices::mix, ownRate_.get());
   return true;
 }
 
@@ -83,7 +87,7 @@ void SdlMixerSound::run() {
         ++it;
       }
     }
-    for (const Held& h : waiting) play(path, sound, h.startMs, h.loops, h.volume, h.id);
+    for (const Held& h : waiting) play(sound, h.startMs, h.loops, h.volume, h.id);
     changed_.notify_all();
   }
 }
@@ -96,8 +100,9 @@ SdlMixerSound::~SdlMixerSound() {
   }
   thread_.join();  // after the file it is decoding now
   if (open_) {
+    mixer_->hookMusic(nullptr, nullptr);  // once it returns the audio thread no longer mixes the voices
     mixer_->haltChannel(-1);
-    mixer_->haltMusic();
+    ownRate_.reset();
     voices_.clear();
     sounds_.clear();
     mixer_->closeAudio();
@@ -126,16 +131,11 @@ SdlMixerSound::ChunkPtr SdlMixerSound::loadWhole(const std::string& path) {
 
 SdlMixerSound::Decoded SdlMixerSound::load(const std::string& path) {
   Decoded sound;
-  {
-    // Opening the stream reads the file's headers only: its length says whether to keep it.
-    std::lock_guard one(decoding_);
-    MusicPtr stream(mixer_->loadMusRw(sdl_->rwFromFile(path.c_str(), "rb"), 1), MusicFree{mixer_.get()});
-    double seconds = stream ? mixer_->musicDuration(stream.get()) : -1;
-    if (seconds > 0 && seconds * frequency_ * frameBytes_ > static_cast<double>(streamAboveBytes_)) {
-      sound.stream = std::move(stream);
-      sound.lengthMs = seconds * 1000;
-      return sound;
-    }
+  // A short one is decoded by SDL2_mixer, at the device's rate.
+  sound.ownRate = decodeLongAtOwnRate(*sdl_, vorbis_.get(), path, ownRateAboveBytes_, frequency_, frameBytes_);
+  if (sound.ownRate) {
+    sound.lengthMs = sound.ownRate->lengthMs();
+    return sound;
   }
   sound.whole = loadWhole(path);
   if (sound.whole) sound.lengthMs = 1000.0 * (sound.whole->alen / frameBytes_) / frequency_;
@@ -153,6 +153,14 @@ size_t SdlMixerSound::decodedBytes() {
   size_t bytes = 0;
   for (const auto& [path, sound] : sounds_)
     if (sound.whole) bytes += sound.whole->alen;
+  return bytes;
+}
+
+size_t SdlMixerSound::ownRateBytes() {
+  std::lock_guard lock(mutex_);
+  size_t bytes = 0;
+  for (const auto& [path, sound] : sounds_)
+    if (sound.ownRate) bytes += sound.ownRate->bytes.size();
   return bytes;
 }
 
@@ -181,24 +189,20 @@ int SdlMixerSound::start(const std::string&, const std::string& path, double sta
   }
   changed_.wait(lock, [&] { return !opening_; });
   if (!open_) return -1;
-  int id = play(path, decoded(path), startMs, loops, volume, nextId_);
+  int id = play(decoded(path), startMs, loops, volume, nextId_);
   if (id >= 0 && ++nextId_ < 0) nextId_ = 0;
   return id;
 }
 
-int SdlMixerSound::play(const std::string& path, Decoded& sound, double startMs, int loops, double volume,
-                        int id) {
+int SdlMixerSound::play(const Decoded& sound, double startMs, int loops, double volume, int id) {
   if (sound.lengthMs < 0 || startMs >= sound.lengthMs) return -1;  // unreadable, or past the end
   int level = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
-  if (sound.stream && !(streamId_ >= 0 && mixer_->playingMusic())) {
+  if (sound.ownRate) {
     int repeats = repeatsOf(loops);
-    int plays = repeats >= kMaxRepeats ? -1 : repeats + 1;
-    mixer_->volumeMusic(level);
-    if (mixer_->fadeInMusicPos(sound.stream.get(), plays, 0, std::max(0.0, startMs) / 1000.0) < 0) return -1;
-    streamId_ = id;
-    return id;
+    int plays = repeats >= kMaxRepeats ? 0 : repeats + 1;
+    size_t frame = static_cast<size_t>(std::floor(std::max(0.0, startMs) * sound.ownRate->rate / 1000.0));
+    return ownRate_->start(id, sound.ownRate, frame, plays, level) ? id : -1;
   }
-  if (!sound.whole) sound.whole = loadWhole(path);  // the stream is taken: this start plays it whole
   Mix_Chunk* whole = sound.whole.get();
   if (!whole) return -1;
   Uint32 offset = 0;
@@ -235,12 +239,7 @@ int SdlMixerSound::play(const std::string& path, Decoded& sound, double startMs,
 void SdlMixerSound::stop(int channel) {
   std::lock_guard lock(mutex_);
   std::erase_if(held_, [channel](const Held& h) { return h.id == channel; });
-  if (!open_) return;
-  if (channel >= 0 && channel == streamId_) {
-    mixer_->haltMusic();
-    streamId_ = -1;
-    return;
-  }
+  if (!open_ || ownRate_->stop(channel)) return;
   int ch = mixerChannelOf(channel);
   if (ch >= 0) mixer_->haltChannel(ch);
 }
@@ -251,10 +250,7 @@ void SdlMixerSound::setVolume(int channel, double volume) {
     if (h.id == channel) h.volume = volume;
   if (!open_) return;
   int level = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * MIX_MAX_VOLUME));
-  if (channel >= 0 && channel == streamId_) {
-    mixer_->volumeMusic(level);
-    return;
-  }
+  if (ownRate_->setLevel(channel, level)) return;
   int ch = mixerChannelOf(channel);
   if (ch >= 0) mixer_->volume(ch, level);
 }
@@ -263,7 +259,7 @@ bool SdlMixerSound::playing(int channel) const {
   std::lock_guard lock(mutex_);
   if (std::any_of(held_.begin(), held_.end(), [channel](const Held& h) { return h.id == channel; })) return true;
   if (!open_) return false;
-  if (channel >= 0 && channel == streamId_) return mixer_->playingMusic() != 0;
+  if (ownRate_->playing(channel)) return true;
   int ch = mixerChannelOf(channel);
   return ch >= 0 && mixer_->playing(ch);
 }
@@ -272,10 +268,9 @@ void SdlMixerSound::stopAll() {
   std::lock_guard lock(mutex_);
   held_.clear();
   if (!open_) return;
-  // Halting the channels leaves the music stream alone; stop both.
+  // Halting the channels leaves the voices of their own rate alone; stop both.
   mixer_->haltChannel(-1);
-  mixer_->haltMusic();
-  streamId_ = -1;
+  ownRate_->stopAll();
 }
 
 }  // namespace lk

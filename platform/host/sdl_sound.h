@@ -15,26 +15,28 @@
 #include "sound.h"
 
 struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
 
 namespace lk {
 
 struct MixerLibrary;
+struct OwnRateSamples;
+class OwnRateVoices;
 struct SdlLibrary;
+struct VorbisLibrary;
 
 // Without an audio device every start plays nothing and returns -1, so the game carries on silent.
 // Channel ids handed out are unique per start: a stale SoundChannel never reaches a sound that later
 // took over the same mixer channel. SDL2, SDL2_mixer and the audio device are opened on a thread of its own,
 // so that the window's first frame does not wait for them; sounds are decoded whole before they play,
-// those named to `prepare` on that thread too. A sound whose decoded samples would be more than
-// `streamAboveBytes` (the music: 23 MB at the device's rate) is played as SDL2_mixer's one music stream
-// instead, decoded as it plays; a second start of it while the stream is taken is decoded whole.
+// those named to `prepare` on that thread too. A sound whose decoded samples at the device's rate would
+// be more than `ownRateAboveBytes` (the music: 23 MB so, 5.8 MB at its own 22050 Hz mono) is held at
+// its own rate and channels and converted as it plays (OwnRateVoices, on SDL2_mixer's music hook).
 class SdlMixerSound : public SoundBackend {
  public:
   static constexpr int kMixerChannels = 32;
-  static constexpr size_t kStreamAboveBytes = 1 << 20;  // about six seconds at 44.1 kHz stereo
+  static constexpr size_t kOwnRateAboveBytes = 1 << 20;  // about six seconds at 44.1 kHz stereo
 
-  explicit SdlMixerSound(size_t streamAboveBytes = kStreamAboveBytes);
+  explicit SdlMixerSound(size_t ownRateAboveBytes = kOwnRateAboveBytes);
   ~SdlMixerSound() override;
   SdlMixerSound(const SdlMixerSound&) = delete;
   SdlMixerSound& operator=(const SdlMixerSound&) = delete;
@@ -57,8 +59,10 @@ class SdlMixerSound : public SoundBackend {
   // Length in ms of the sound at `path` (loading it, or waiting for its decoding), or -1 when it
   // cannot be loaded.
   double lengthMs(const std::string& path);
-  // Bytes of decoded samples held now (every file decoded whole, waiting for its decoding).
+  // Bytes of samples held now decoded at the device's rate and channels, and at their own (waiting
+  // for the decoding of every file named to `prepare`).
   size_t decodedBytes();
+  size_t ownRateBytes();
 
  private:
   struct ChunkFree {
@@ -68,18 +72,11 @@ class SdlMixerSound : public SoundBackend {
     const MixerLibrary* mixer;
   };
   using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
-  struct MusicFree {
-    MusicFree() : mixer(nullptr) {}
-    explicit MusicFree(const MixerLibrary* m) : mixer(m) {}
-    void operator()(Mix_Music* m) const;
-    const MixerLibrary* mixer;
-  };
-  using MusicPtr = std::unique_ptr<Mix_Music, MusicFree>;
-  // A file as it plays: decoded whole, or (a long one) a stream, with its whole decoding made only
-  // for a start while the stream is taken. Neither remembers a file that failed to load.
+  // A file as it plays: decoded whole at the device's rate, or (a long one) at its own. Neither
+  // remembers a file that failed to load.
   struct Decoded {
     ChunkPtr whole;
-    MusicPtr stream;
+    std::shared_ptr<const OwnRateSamples> ownRate;
     double lengthMs = -1;
   };
   struct Voice {
@@ -101,23 +98,24 @@ class SdlMixerSound : public SoundBackend {
   Decoded& decoded(const std::string& path);
   Decoded load(const std::string& path);
   ChunkPtr loadWhole(const std::string& path);
-  // With mutex_ held: plays the file on the stream, or on a free mixer channel, under `id`; -1 when
-  // nothing plays.
-  int play(const std::string& path, Decoded& sound, double startMs, int loops, double volume, int id);
+  // With mutex_ held: plays the file on a voice of its own rate or on a free mixer channel, under
+  // `id`; -1 when nothing plays.
+  int play(const Decoded& sound, double startMs, int loops, double volume, int id);
   int mixerChannelOf(int id) const;
 
   std::shared_ptr<const SdlLibrary> sdl_;
   std::shared_ptr<const MixerLibrary> mixer_;
+  std::shared_ptr<const VorbisLibrary> vorbis_;  // none: a long Ogg Vorbis file is decoded whole
+  std::unique_ptr<OwnRateVoices> ownRate_;
   bool opening_ = true;  // the library and the device are being opened
   bool open_ = false;
   bool ownsAudioSubsystem_ = false;
   int frequency_ = 44100;
   int frameBytes_ = 4;
   int nextId_ = 0;
-  size_t streamAboveBytes_;
+  size_t ownRateAboveBytes_;
   std::map<std::string, Decoded> sounds_;
   std::vector<Voice> voices_;
-  int streamId_ = -1;  // the start that has the music stream
   // What the mixer's thread and the callers share: all of the above once opening_ is false, and these.
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;  // opened, or a file decoded, or a file to decode
