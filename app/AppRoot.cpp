@@ -28,6 +28,21 @@ void AppRoot::init() {
   sndVar = false;
 }
 
+void AppRoot::prepareTitle(lk::Runtime& rt, std::string_view definition) {
+  const lk::ClipDefinition* def = rt.assets().definition(definition);
+  if (!def) return;
+  const lk::ChildSpec *sizing = nullptr, *screens = nullptr;
+  for (const lk::ChildSpec& c : def->children) {
+    if (c.name == "game1") sizing = &c;
+    if (c.name == "gameAll") screens = &c;
+  }
+  if (!sizing || !screens || !(sizing->w > 0 && sizing->h > 0)) return;
+  // As scaleSetting lays the screens out: at the top, stretched as the sizing rectangle is.
+  lk::FrameProps at = screens->propsAt(1);
+  double sx = rt.stage().pixelWidth() / sizing->w, sy = rt.stage().pixelHeight() / sizing->h;
+  rt.prepareFirstFrame(screens->source, "start", lk::Matrix::compose(at.x, 0, sx, sy, at.rotation));
+}
+
 void AppRoot::scaleSetting() {
   DisplayObject* sizing = child("game1");
   DisplayObject* screens = child("gameAll");

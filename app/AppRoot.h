@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "class_registry.h"
 #include "net.h"
@@ -19,6 +20,9 @@ class AppRoot : public lk::Clip {
   std::string urlPath;
   std::shared_ptr<lk::TextLoader> nloader;
 
+  // Before the root of `definition` starts: the title's pictures, at the scale scaleSetting will
+  // give the screens on this stage, are made while the game prepares.
+  static void prepareTitle(lk::Runtime& rt, std::string_view definition);
   void scaleSetting();
   void resizeBg();
   void checkNetStatus();

@@ -231,6 +231,7 @@ lk::GameSetup gameSetup(const std::string& assetsDir) {
     rt.provide(std::make_shared<House>(House::load(rt.assets())));
     if (auto hints = loadHints(rt, options.assets)) rt.provide(hints);
   };
+  game.prepareFirstScreen = [](lk::Runtime& rt) { AppRoot::prepareTitle(rt, "AppRoot"); };
   game.checkData = [](const lk::AssetLibrary& assets) {
     std::vector<std::string> faults;
     try {

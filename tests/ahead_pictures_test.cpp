@@ -178,3 +178,45 @@ TEST(AheadPicturesTest, TheTitleAndTheIntroAskForTheNextScreensPicturesAfterThei
   EXPECT_FALSE(has(game, "how_bg"));
   EXPECT_FALSE(game.empty());
 }
+
+// The title's pictures, drawn on other threads while the game prepares and its root starts, give the
+// first frame the very pixels it has when it draws them itself, at the design size and stretched.
+TEST(AheadPicturesTest, TheTitleDrawnWhileTheGameStartsIsTheTitleItsFrameDraws) {
+  struct Frame {
+    std::vector<unsigned char> pixels;
+    size_t madeAhead = 0;
+  };
+  auto firstFrame = [](bool ahead, int width, int height) {
+    GameSetup game = gameSetup(GAME_ASSETS);
+    if (!ahead) game.prepareFirstScreen = nullptr;
+    ClassRegistry classes;
+    game.registerClasses(classes);
+    AssetLibrary assets(GAME_ASSETS, classes);
+    HeadlessHost host(assets, width, height);
+    HostOptions options;
+    options.headless = true;
+    options.assets = GAME_ASSETS;
+    Frame out;
+    EXPECT_TRUE(prepareGame(game, host.runtime(), options));
+    auto& reader = dynamic_cast<SvgPictureReader&>(assets.pictureReader());
+    reader.ahead().waitIdle();  // however slow the machine, the frame finds them all made
+    out.madeAhead = reader.ahead().made();
+    EXPECT_NE(host.runtime().start(game.rootDefinition), nullptr);
+    host.runtime().advance(1000.0 / kFrameRate);  // on to the title, as a launch shows it
+    auto* flow = dynamic_cast<AppRoot*>(host.runtime().root())->childAs<ScreenFlow>("gameAll");
+    EXPECT_EQ(flow->shownLabel(), "start");
+    cairo_surface_t* frame = host.frame();
+    if (!frame) return out;
+    const unsigned char* data = cairo_image_surface_get_data(frame);
+    out.pixels.assign(data, data + size_t(cairo_image_surface_get_stride(frame)) * cairo_image_surface_get_height(frame));
+    return out;
+  };
+  for (auto [width, height] : {std::pair{800, 480}, std::pair{1280, 600}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    Frame drawnAhead = firstFrame(true, width, height), drawnInFrame = firstFrame(false, width, height);
+    EXPECT_GE(drawnAhead.madeAhead, 5u);  // the background, the sign and the three buttons
+    EXPECT_EQ(drawnInFrame.madeAhead, 0u);  // nothing before the root starts
+    ASSERT_FALSE(drawnAhead.pixels.empty());
+    EXPECT_TRUE(drawnAhead.pixels == drawnInFrame.pixels);
+  }
+}

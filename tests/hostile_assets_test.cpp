@@ -296,6 +296,34 @@ TEST(HostileAssetsTest, EveryHouseFileIsReadOnlyAsARegularUtf8FileWithinItsCap) 
   EXPECT_GT(files, 0);
 }
 
+// The title's pictures are read and drawn on other threads while the game prepares: a broken one is
+// still the fault of the frame that first shows it, and a fault in the house's tables, read meanwhile,
+// is still the one start-up reports.
+TEST(HostileAssetsTest, TheTitlesPicturesDrawnWhileTheGameStartsKeepTheirFaultsInPlace) {
+  const std::string noSize = R"(<svg xmlns="http://www.w3.org/2000/svg"/>)";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // replaced, with their text
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"the background", {{"pictures/title_bg.svg", noSize}},
+       "s.script:1: the game met a fault: ASSETS/pictures/title_bg.svg: the picture has no size"},
+      {"a button's face", {{"pictures/btn_play.svg", "<svg"}}, "s.script:1: the game met a fault: ASSETS/pictures/btn_play.svg: "},
+      {"a table and the background",
+       {{"pictures/title_bg.svg", noSize}, {"house/doors.house", "row broken\n"}},
+       "latchkey: ASSETS/house/doors.house:1: unknown statement 'row'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path assets = assetFarm("first_screen");
+    for (const auto& [file, content] : c.files) text(assets / file, content);
+    std::string fault = c.fault;
+    fault.replace(fault.find("ASSETS"), 6, assets.string());
+    expectFault(assets, "wait 34\nexpect pixel 0 0 #000000 255\n", fault);
+  }
+}
+
 // A picture that is broken but not empty is found where it is first shown: the study's own background
 // here, drawn ahead for the next view before anything asked for it by name.
 TEST(HostileAssetsTest, APictureBrokenInsideIsAFaultWhereItIsFirstShown) {

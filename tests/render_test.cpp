@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -473,6 +474,60 @@ TEST_F(PictureTest, RastersMadeAheadAreCountedBeforeTheyAreHandedOver) {
               dynamic_cast<RasterPicture*>(pictures[2].get())->hasRasterAt(4, 4));
   EXPECT_TRUE(dynamic_cast<RasterPicture*>(pictures[4].get())->hasRasterAt(4, 4));
   EXPECT_LE(budget->peakBytes(), budget->limit());
+}
+
+// The first frame's rasters are drawn at once, large ones in bands and small ones side by side, each
+// the same pixels as the drawing thread makes alone; a list asked ahead after them drops none of them.
+TEST_F(PictureTest, PicturesForTheFirstFrameAreDrawnAsAloneAndOutlastTheNextAheadList) {
+  const std::pair<std::string, std::string> files[] = {
+      // Large, plain shapes (replayed in bands) and patterned (each band reads its own).
+      {"wide", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="480"><defs><linearGradient id="g">
+         <stop offset="0" stop-color="#c84"/><stop offset="1" stop-color="#248"/></linearGradient></defs>
+         <rect width="600" height="480" fill="url(#g)"/><circle cx="300" cy="240" r="170" fill="none" stroke="#fe2"
+         stroke-width="9"/></svg>)svg"},
+      {"wall", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="480"><defs><pattern id="p" width="6"
+         height="6" patternUnits="userSpaceOnUse"><rect width="3" height="6" fill="#8a6"/></pattern></defs>
+         <rect width="600" height="480" fill="url(#p)"/><path d="M0,0 L600,480" stroke="#123" stroke-width="3"/></svg>)svg"},
+      {"knob", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><path d="M2,28 C10,-5 30,-5 38,28"
+         fill="none" stroke="#123" stroke-width="2.5"/><circle cx="20" cy="18" r="7" fill="#c33" fill-opacity="0.5"/></svg>)svg"},
+      {"bar", ""},
+  };
+  for (const auto& [name, text] : files)
+    if (!text.empty()) std::ofstream(dir / (name + ".svg")) << text;
+  SvgPictureReader reader;
+  std::vector<PictureAhead> first;
+  std::vector<std::shared_ptr<RasterPicture>> alone;
+  const double scales[] = {1, 1.25, 2.4, 3};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    std::string path = (dir / (files[i].first + ".svg")).string();
+    first.push_back({reader.open(files[i].first, path), scales[i], scales[i]});
+    alone.push_back(RasterPicture::fromSvgFile(files[i].first, path));
+  }
+  auto later = reader.open("later", (dir / "bar.svg").string());
+  reader.prepareFirst(first);
+  reader.prepareAhead({{later, 2, 2}});  // replaces what was asked ahead, not the first frame's
+  reader.ahead().waitIdle();
+  EXPECT_EQ(reader.ahead().made(), std::size(files) + 1);
+  EXPECT_EQ(reader.ahead().firstBytes(), 0u);
+  for (size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].first);
+    auto* made = dynamic_cast<RasterPicture*>(first[i].asset.get());
+    ASSERT_TRUE(made->hasRasterAt(scales[i], scales[i]));
+    cairo_surface_t* a = made->rasterAt(scales[i], scales[i]);
+    cairo_surface_t* b = alone[i]->rasterAt(scales[i], scales[i]);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    ASSERT_EQ(cairo_image_surface_get_width(a), cairo_image_surface_get_width(b));
+    ASSERT_EQ(cairo_image_surface_get_height(a), cairo_image_surface_get_height(b));
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                          size_t(cairo_image_surface_get_stride(a)) * cairo_image_surface_get_height(a)),
+              0);
+  }
+  EXPECT_TRUE(dynamic_cast<RasterPicture*>(later.get())->hasRasterAt(2, 2));
+  EXPECT_LE(reader.budget()->bytes(), reader.budget()->limit());
+  EXPECT_EQ(reader.budget()->reserved(), 0u);
 }
 
 // A full budget makes room before a raster is made, on the drawing thread and for the worker alike, so

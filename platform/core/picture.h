@@ -69,6 +69,9 @@ class PictureReader {
   // Pictures that coming frames may show, most likely first: a reader may make them ready away from
   // the frame path, so that the frame that shows them does not wait. Each call replaces the last.
   virtual void prepareAhead(std::vector<PictureAhead> pictures) { (void)pictures; }
+  // Pictures the next frame shows, most urgent first: made ready at once, with every thread the
+  // reader can spare, before those prepareAhead asks for, and not replaced by its calls.
+  virtual void prepareFirst(std::vector<PictureAhead> pictures) { (void)pictures; }
   // The screen's size in pixels, so that a reader keeps about as many pixels as a few screens hold.
   virtual void screenResized(double width, double height) { (void)width, (void)height; }
 };

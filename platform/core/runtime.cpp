@@ -133,6 +133,18 @@ void Runtime::prepareFramesAhead(const Clip& clip, const std::vector<std::string
   assets_.pictureReader().prepareAhead(std::move(pictures));
 }
 
+void Runtime::prepareFirstFrame(std::string_view definition, const std::string& label, const Matrix& m) {
+  const ClipDefinition* def = assets_.definition(definition);
+  if (!def || !assets_.readsPictures()) return;
+  int frame = def->frameOf(label);
+  if (!frame) return;
+  std::vector<PictureAhead> pictures;
+  std::set<std::tuple<const PictureAsset*, long long, long long>> seen;
+  // What stands on the first frame too is made with the clip, and shown or hidden by it already.
+  collectPictures(assets_, *def, frame, frame == 1 ? 0 : 1, m, 0, pictures, seen);
+  assets_.pictureReader().prepareFirst(std::move(pictures));
+}
+
 Clip* Runtime::start(std::string_view rootDefinition) {
   auto clip = createClip(rootDefinition);
   if (!clip) return nullptr;

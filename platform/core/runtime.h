@@ -162,6 +162,11 @@ class Runtime {
   // names where a clip standing on those frames has it (a clip its class sends there at once).
   void prepareFramesAhead(const Clip& clip, const std::vector<std::string>& labels,
                           const std::string& nestedLabel = {});
+  // The frame labelled `label` of a clip of `definition` not made yet, one that starts on its first
+  // frame and goes there at once, drawn under `m` (to device pixels): the pictures it adds to the
+  // first frame go to the picture reader to be made ready at once (prepareFirst), so that the frame
+  // that shows it finds them drawn. For the start's first screen, asked for before the game prepares.
+  void prepareFirstFrame(std::string_view definition, const std::string& label, const Matrix& m);
 
   // Redraw bookkeeping.
   void invalidate() { dirty_ = true; }

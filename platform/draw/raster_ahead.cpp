@@ -2,6 +2,8 @@
 
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
+
 #include "raster_picture.h"
 
 namespace lk {
@@ -13,6 +15,7 @@ RasterAhead::~RasterAhead() {
     std::lock_guard lock(mutex_);
     quit_ = true;
     queue_.clear();
+    first_.clear();
   }
   wake_.notify_all();
   worker_.join();
@@ -31,15 +34,42 @@ BandPool& RasterAhead::bands() {
   return *bands_;
 }
 
+bool RasterAhead::large(const Job& job) {
+  return static_cast<long long>(job.pixelWidth) * job.pixelHeight >= kBandedPixels;
+}
+
+size_t RasterAhead::bytesOf(const Job& job) {
+  return static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, job.pixelWidth)) * job.pixelHeight;
+}
+
 void RasterAhead::replace(std::vector<Job> jobs) {
   std::vector<Done> stale;
   {
     std::lock_guard lock(mutex_);
     queue_.assign(jobs.begin(), jobs.end());
-    stale.swap(done_);
+    // The first frame's rasters wait for it; the others of the last list are of no more use.
+    auto kept = std::stable_partition(done_.begin(), done_.end(), [](const Done& d) { return d.first; });
+    stale.assign(std::make_move_iterator(kept), std::make_move_iterator(done_.end()));
+    done_.erase(kept, done_.end());
   }
   for (Done& d : stale) cairo_surface_destroy(d.surface);
   wake_.notify_all();
+}
+
+void RasterAhead::first(std::vector<Job> jobs) {
+  {
+    std::lock_guard lock(mutex_);
+    for (Job& j : jobs) {
+      firstBytes_ += bytesOf(j);
+      first_.push_back(std::move(j));
+    }
+  }
+  wake_.notify_all();
+}
+
+size_t RasterAhead::firstBytes() const {
+  std::lock_guard lock(mutex_);
+  return firstBytes_;
 }
 
 void RasterAhead::deliver() {
@@ -48,6 +78,8 @@ void RasterAhead::deliver() {
     std::lock_guard lock(mutex_);
     if (done_.empty()) return;
     ready.swap(done_);
+    for (const Done& d : ready)
+      if (d.first) firstBytes_ -= std::min(firstBytes_, bytesOf(d.job));
   }
   for (Done& d : ready) {
     if (auto pic = d.job.picture.lock())
@@ -61,7 +93,14 @@ bool RasterAhead::claim(const RasterPicture* owner, RasterBudget::Key key) {
   std::unique_lock lock(mutex_);
   auto same = [&](const Job& j) { return j.owner == owner && j.key == key; };
   std::erase_if(queue_, same);
-  finished_.wait(lock, [&] { return !(busy_ && same(current_)); });
+  for (auto it = first_.begin(); it != first_.end();)
+    if (same(*it)) {
+      firstBytes_ -= std::min(firstBytes_, bytesOf(*it));
+      it = first_.erase(it);
+    } else {
+      ++it;
+    }
+  finished_.wait(lock, [&] { return std::none_of(drawing_.begin(), drawing_.end(), same); });
   for (const Done& d : done_)
     if (same(d.job)) return true;
   return false;
@@ -70,7 +109,7 @@ bool RasterAhead::claim(const RasterPicture* owner, RasterBudget::Key key) {
 void RasterAhead::waitIdle() {
   {
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    finished_.wait(lock, [&] { return queue_.empty() && first_.empty() && drawing_.empty(); });
   }
   deliver();
 }
@@ -80,31 +119,70 @@ size_t RasterAhead::made() const {
   return made_;
 }
 
+void RasterAhead::drawTaken(std::unique_lock<std::mutex>& lock, Job job, bool first, int bands, BandPool* pool) {
+  drawing_.push_back(job);
+  lock.unlock();
+  cairo_surface_t* s = nullptr;
+  std::string why;
+  if (RsvgHandle* svg = openSvgFile(job.path, &why)) {
+    s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain, bands, pool,
+             job.pages, bands > 1 && job.replays);
+    g_object_unref(svg);
+  }
+  lock.lock();
+  auto at = std::find_if(drawing_.begin(), drawing_.end(),
+                         [&](const Job& j) { return j.owner == job.owner && j.key == job.key; });
+  if (at != drawing_.end()) drawing_.erase(at);
+  if (s) {
+    ++made_;
+    done_.push_back({std::move(job), s, first});
+  } else if (first) {
+    firstBytes_ -= std::min(firstBytes_, bytesOf(job));
+  }
+  finished_.notify_all();
+}
+
+void RasterAhead::drawFirst(std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  {
+    BandPool pool(kBands - 1);  // for these rasters only
+    lock.lock();
+    while (!quit_ && !first_.empty()) {
+      if (large(first_.front())) {
+        Job job = std::move(first_.front());
+        first_.pop_front();
+        drawTaken(lock, std::move(job), true, kBands, &pool);
+        continue;
+      }
+      // The small ones at the front, each drawn whole by one of the threads as they come free.
+      lock.unlock();
+      pool.run(kBands, [&](int) {
+        std::unique_lock mine(mutex_);
+        while (!quit_ && !first_.empty() && !large(first_.front())) {
+          Job job = std::move(first_.front());
+          first_.pop_front();
+          drawTaken(mine, std::move(job), true, 1, nullptr);
+        }
+      });
+      lock.lock();
+    }
+    lock.unlock();
+  }  // the pool's threads end with what they were made for
+  lock.lock();
+}
+
 void RasterAhead::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+    wake_.wait(lock, [&] { return quit_ || !queue_.empty() || !first_.empty(); });
     if (quit_) return;
-    current_ = std::move(queue_.front());
+    if (!first_.empty()) {
+      drawFirst(lock);
+      continue;
+    }
+    Job job = std::move(queue_.front());
     queue_.pop_front();
-    busy_ = true;
-    Job job = current_;
-    lock.unlock();
-    cairo_surface_t* s = nullptr;
-    std::string why;
-    if (RsvgHandle* svg = openSvgFile(job.path, &why)) {
-      s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain, 1, nullptr,
-               job.pages);
-      g_object_unref(svg);
-    }
-    lock.lock();
-    busy_ = false;
-    current_ = {};
-    if (s) {
-      ++made_;
-      done_.push_back({std::move(job), s});
-    }
-    finished_.notify_all();
+    drawTaken(lock, std::move(job), false, 1, nullptr);
   }
 }
 

@@ -4,6 +4,9 @@
 // The worker reads each file into a parsed picture of its own (a parsed SVG may not be shared between
 // threads) and draws into a surface of its own; finished rasters are handed to their pictures on the
 // drawing thread only, when a picture next looks for a raster.
+//
+// The rasters the next frame shows (the start's first screen, asked for while the game prepares and
+// its root starts) come first and are drawn on a few threads at once, which end with them.
 #pragma once
 
 #include <cairo.h>
@@ -34,6 +37,7 @@ class RasterAhead {
     int pixelWidth = 0, pixelHeight = 0;
     PatternGrain grain;
     std::shared_ptr<PagePool> pages;  // the pictures' budget's
+    bool replays = false;             // drawn in bands from one recording (see replaysInBands)
   };
 
   RasterAhead();
@@ -44,6 +48,10 @@ class RasterAhead {
   // The work to do, most urgent first; jobs of the last list not yet started are dropped, and so
   // are its finished rasters that no picture took.
   void replace(std::vector<Job> jobs);
+  // The rasters the next frame shows, most urgent first: made before any of those replace() lists,
+  // large ones in bands, small ones side by side, on kBands threads that end once they are made;
+  // never dropped by replace(). They are drawn as the drawing thread would draw them while it waits.
+  void first(std::vector<Job> jobs);
   // Hands every finished raster to its picture (on the drawing thread). Cheap when there is none.
   void deliver();
   // Before the drawing thread draws a raster itself: true when the worker has it (waiting for it if
@@ -53,6 +61,8 @@ class RasterAhead {
   void waitIdle();
   // Rasters made by the worker so far.
   size_t made() const;
+  // The bytes of the rasters first() asked for that no picture has taken yet.
+  size_t firstBytes() const;
 
   // The same drawing the pictures do on the drawing thread: `svg` (read from `path`) at the key's
   // scale, its rows shared among `bands` threads of `pool`.
@@ -61,6 +71,8 @@ class RasterAhead {
                                BandPool* pool = nullptr, const std::shared_ptr<PagePool>& pages = nullptr,
                                bool replays = false);
   static constexpr int kBands = 4;
+  // A raster the frame waits for is shared among kBands threads from this many pixels on.
+  static constexpr long long kBandedPixels = 512 * 512;
   // The threads a raster the drawing thread waits for is shared among, made when first asked for.
   // For the drawing thread only.
   BandPool& bands();
@@ -70,14 +82,22 @@ class RasterAhead {
   struct Done {
     Job job;
     cairo_surface_t* surface;
+    bool first;  // asked for by first()
   };
   void run();
+  // The jobs first() asked for, on threads that end with them; the lock held on entry and return.
+  void drawFirst(std::unique_lock<std::mutex>& lock);
+  // A job taken from its queue (first() or replace()'s), drawn without the lock, then handed over
+  // with it.
+  void drawTaken(std::unique_lock<std::mutex>& lock, Job job, bool first, int bands, BandPool* pool);
+  static bool large(const Job& job);
+  static size_t bytesOf(const Job& job);
   mutable std::mutex mutex_;
   std::condition_variable wake_, finished_;
-  std::deque<Job> queue_;
+  std::deque<Job> queue_, first_;
   std::vector<Done> done_;
-  bool busy_ = false;  // the worker is drawing `current_`
-  Job current_;
+  std::vector<Job> drawing_;  // taken from a queue and not finished
+  size_t firstBytes_ = 0;
   bool quit_ = false;
   size_t made_ = 0;
   std::thread worker_;

@@ -17,8 +17,6 @@ namespace lk {
 namespace {
 
 // Pixels needed for `units` at a scale; the epsilon keeps 100 * 1.0000001 from taking 101 pixels.
-constexpr long long kBandedPixels = 512 * 512;
-
 int pixelsFor(double units, double scale) {
   double px = std::ceil(units * scale - 1e-6);
   return px < 1 ? 0 : static_cast<int>(std::min(px, static_cast<double>(kMaxRasterSide + 1)));
@@ -131,7 +129,7 @@ cairo_surface_t* RasterPicture::rasterAt(double sx, double sy, RasterBatch* late
   cairo_surface_t* s = nullptr;
   if (svg_) {
     // The frame waits for this one: a large raster is shared among a few threads.
-    int bands = static_cast<long long>(pw) * ph >= kBandedPixels ? RasterAhead::kBands : 1;
+    int bands = static_cast<long long>(pw) * ph >= RasterAhead::kBandedPixels ? RasterAhead::kBands : 1;
     if (later) {
       BandPool* pool = ahead_ ? &ahead_->bands() : nullptr;
       const auto& pages = budget_ ? budget_->pages() : nullptr;
@@ -229,7 +227,8 @@ bool RasterPicture::aheadJob(double sx, double sy, RasterAhead::Job* job, size_t
     if (budget_) budget_->used(this, k);
     return false;
   }
-  *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph, grain_, (budget_ ? budget_->pages() : nullptr)};
+  *job = RasterAhead::Job{self_, this, path(), width(), height(), k, pw, ph, grain_, (budget_ ? budget_->pages() : nullptr),
+                          replays_};
   return true;
 }
 
@@ -272,7 +271,7 @@ void RasterBatch::draw() {
   long long pixels = 0;
   for (const Job& j : jobs_)
     pixels += static_cast<long long>(cairo_image_surface_get_width(j.out)) * cairo_image_surface_get_height(j.out);
-  if (large.empty() && pixels < kBandedPixels) pool = nullptr;
+  if (large.empty() && pixels < RasterAhead::kBandedPixels) pool = nullptr;
   // The large ones' steps first, since they take longest, and of those the recordings, one step each
   // that the most steps of the second round wait for.
   std::vector<std::function<void()>> steps;
@@ -295,7 +294,8 @@ void RasterBatch::draw() {
   release();
 }
 
-void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {
+std::vector<RasterAhead::Job> SvgPictureReader::jobsFor(const std::vector<PictureAhead>& pictures, size_t held,
+                                                        size_t* reserving) {
   ahead_->deliver();
   std::vector<RasterAhead::Job> jobs;
   std::vector<size_t> sizes;
@@ -314,7 +314,7 @@ void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {
     }
   }
   // What the last frame showed and what is kept stays; the rest of the budget is for the new ones.
-  size_t held = budget_->bytesUsedSince(budget_->frame() > 0 ? budget_->frame() - 1 : 0);
+  held += budget_->bytesUsedSince(budget_->frame() > 0 ? budget_->frame() - 1 : 0);
   size_t room = budget_->limit() > held ? budget_->limit() - held : 0;
   // The worker draws one at a time: room for the largest picture it draws on whole tiles is room
   // enough for all of them.
@@ -330,9 +330,24 @@ void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {
     taken += sizes[i];
     drawing = d;
   }
-  // The worker's rasters, waiting to be handed over, are memory too, and so is what it draws on.
-  budget_->reserve(jobs.empty() ? 0 : taken + drawing);
+  *reserving = jobs.empty() ? 0 : taken + drawing;
+  return jobs;
+}
+
+void SvgPictureReader::prepareAhead(std::vector<PictureAhead> pictures) {
+  size_t first = ahead_->firstBytes(), bytes = 0;
+  auto jobs = jobsFor(pictures, first, &bytes);
+  // The worker's rasters, waiting to be handed over, are memory too, and so is what it draws on;
+  // the first frame's, still to come, as well.
+  budget_->reserve(first + bytes);
   ahead_->replace(std::move(jobs));
+}
+
+void SvgPictureReader::prepareFirst(std::vector<PictureAhead> pictures) {
+  size_t bytes = 0;
+  auto jobs = jobsFor(pictures, budget_->reserved(), &bytes);
+  budget_->reserve(budget_->reserved() + bytes);
+  ahead_->first(std::move(jobs));
 }
 
 namespace {

@@ -126,6 +126,8 @@ class SvgPictureReader : public PictureReader {
   // The pictures already made are kept from eviction first; the others are made on the worker in
   // order, as many as the budget holds beside what the last frame showed.
   void prepareAhead(std::vector<PictureAhead> pictures) override;
+  // The same budget's rule, the pictures drawn at once on threads of their own (RasterAhead::first).
+  void prepareFirst(std::vector<PictureAhead> pictures) override;
   void screenResized(double width, double height) override {
     budget_->setLimit(RasterBudget::limitForScreen(width, height));
   }
@@ -133,6 +135,9 @@ class SvgPictureReader : public PictureReader {
   RasterAhead& ahead() { return *ahead_; }
 
  private:
+  // The jobs for those not made yet that fit the budget beside what the last frame showed and `held`
+  // bytes more; *reserving gets the room they take while they are made.
+  std::vector<RasterAhead::Job> jobsFor(const std::vector<PictureAhead>& pictures, size_t held, size_t* reserving);
   std::shared_ptr<RasterBudget> budget_;
   std::shared_ptr<RasterAhead> ahead_ = std::make_shared<RasterAhead>();
 };

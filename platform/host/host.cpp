@@ -79,6 +79,8 @@ bool prepareGame(const GameSetup& game, Runtime& rt, const HostOptions& options)
     std::error_code ec;  // a folder that cannot be made leaves the memory unsaved, as a full disk does
     std::filesystem::create_directories(options.prefDir, ec);
   }
+  // Its pictures are drawn on other threads while the game prepares and its root starts.
+  if (game.prepareFirstScreen) game.prepareFirstScreen(rt);
   if (!game.prepare) return true;
   try {
     game.prepare(rt, options);
