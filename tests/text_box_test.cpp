@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -341,7 +343,7 @@ TEST(TextMeasureTest, TextsOnAWarmedFontMapMeasureAsOnTheirOwn) {
   };
   std::vector<Rect> warmed, own;
   std::thread([&] {
-    startLoadingFonts();
+    FontLoading fonts = startLoadingFonts();
     std::vector<std::pair<TextStyle, std::string>> texts;
     for (size_t i = 0; i + 2 < cases.size(); ++i) texts.emplace_back(cases[i].style, cases[i].text);
     warmFonts(texts);
@@ -357,4 +359,21 @@ TEST(TextMeasureTest, TextsOnAWarmedFontMapMeasureAsOnTheirOwn) {
     EXPECT_EQ(warmed[i].width, own[i].width);
     EXPECT_EQ(warmed[i].height, own[i].height);
   }
+}
+
+// The warm-up's thread ends with the run that started it, taken over or not: left running, it could
+// still be laying out a text while the process's exit handlers free the font libraries' shared state.
+TEST(TextMeasureTest, TheFontWarmUpEndsWithTheRunThatStartedIt) {
+  auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+  };
+  const auto before = threads();
+  {
+    FontLoading fonts = startLoadingFonts();
+    TextStyle style;
+    style.size = 31;
+    warmFonts({{style, "a text nobody measures"}});
+    EXPECT_EQ(threads(), before + 1);
+  }
+  EXPECT_EQ(threads(), before);
 }

@@ -51,9 +51,21 @@ class FontWarmup {
   // On the thread that started it, once: the warmed map (nullptr on any other thread, or when none
   // was started). The text the warm-up is laying out now is finished first.
   PangoFontMap* takeOver() {
-    if (std::this_thread::get_id() != owner_) return nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (std::this_thread::get_id() != owner_) return nullptr;
+    }
     finish();
-    return map_;
+    return std::exchange(map_, nullptr);
+  }
+  // Ends the warm-up; a map nobody took over is let go, and a later run may start one of its own.
+  void end() {
+    finish();
+    if (map_) g_object_unref(std::exchange(map_, nullptr));
+    std::lock_guard lock(mutex_);
+    texts_.clear();
+    done_ = false;
+    owner_ = {};  // a thread made later may be given the same id
   }
 
  private:
@@ -120,7 +132,12 @@ double alignFactor(TextAlign a) {
 
 }  // namespace
 
-void startLoadingFonts() { fontWarmup().start(); }
+FontLoading startLoadingFonts() {
+  fontWarmup().start();
+  return {};
+}
+
+FontLoading::~FontLoading() { fontWarmup().end(); }
 
 void warmFonts(std::vector<std::pair<TextStyle, std::string>> texts) { fontWarmup().add(std::move(texts)); }
 

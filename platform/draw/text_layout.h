@@ -15,7 +15,16 @@ namespace lk {
 // Makes a font map on a thread of its own, its first face loaded, for this thread to take over when
 // it first measures or draws a text; until then the texts given to warmFonts are laid out with it
 // in turn, so that the sizes they use are matched and loaded before they are needed.
-void startLoadingFonts();
+// The warm-up lasts as long as what this returns: its thread must end before the process exits, or it
+// could still be laying out a text while the font libraries' exit handlers free their shared state.
+class FontLoading {
+ public:
+  FontLoading() = default;
+  FontLoading(const FontLoading&) = delete;
+  FontLoading& operator=(const FontLoading&) = delete;
+  ~FontLoading();
+};
+[[nodiscard]] FontLoading startLoadingFonts();
 // Styles (each with a text of its own) to lay out with the map startLoadingFonts makes, most urgent
 // first. Nothing when none was started or it has been taken over.
 void warmFonts(std::vector<std::pair<TextStyle, std::string>> texts);

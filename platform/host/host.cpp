@@ -187,7 +187,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
   }
   if (options->assets.empty()) options->assets = game.defaultAssets;
 
-  startLoadingFonts();  // meanwhile the clip files are read
+  FontLoading fonts = startLoadingFonts();  // meanwhile the clip files are read; ends with the run
   ClassRegistry classes;
   if (game.registerClasses) game.registerClasses(classes);
   std::unique_ptr<AssetLibrary> assets;
