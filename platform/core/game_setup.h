@@ -75,9 +75,9 @@ struct GameSetup {
   // Called once the runtime exists and before the root starts (settings, services). May throw
   // AssetError for a broken settings file: the host reports it and exits 1.
   std::function<void(Runtime&, const HostOptions&)> prepare;
-  // Called before prepare, once the stage has its size: may name the first screen's pictures
-  // (Runtime::prepareFirstFrame), so that they are drawn while the game prepares and its root
-  // starts, not in the first frame. May be unset.
+  // Called headless before prepare, once the stage has its size: may name the first screen's
+  // pictures (Runtime::prepareFirstFrame), so that they are drawn while the game prepares and its
+  // root starts, not in the first frame. May be unset.
   std::function<void(Runtime&)> prepareFirstScreen;
   // The game's own data files beside the timelines, read and checked against them by --check-assets
   // (prepare reads them for a run): the faults found, "FILE:LINE: fault". May be unset.

@@ -79,8 +79,10 @@ bool prepareGame(const GameSetup& game, Runtime& rt, const HostOptions& options)
     std::error_code ec;  // a folder that cannot be made leaves the memory unsaved, as a full disk does
     std::filesystem::create_directories(options.prefDir, ec);
   }
-  // Its pictures are drawn on other threads while the game prepares and its root starts.
-  if (game.prepareFirstScreen) game.prepareFirstScreen(rt);
+  // Headless the first frame drawn is the first screen's: its pictures are drawn on other threads
+  // while the game prepares and its root starts. The window shows the root's own first frame before
+  // it, which reading them here would delay (its start was 73 ms to that frame, 80 ms so).
+  if (game.prepareFirstScreen && options.headless) game.prepareFirstScreen(rt);
   if (!game.prepare) return true;
   try {
     game.prepare(rt, options);
