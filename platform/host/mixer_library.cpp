@@ -1,8 +1,6 @@
 #include "mixer_library.h"
 
-#include <dlfcn.h>
-
-#include <type_traits>
+#include "run_time_library.h"
 
 namespace lk {
 
@@ -10,27 +8,22 @@ std::string MixerLibrary::defaultFile() { return "libSDL2_mixer-2.0.so.0"; }
 
 std::shared_ptr<const MixerLibrary> MixerLibrary::open(const std::string& file) {
   // Never unloaded: the decoders it loads keep state that must not outlive their code.
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!handle) return nullptr;
+  RunTimeLibrary calls(file);
+  if (!calls.opened()) return nullptr;
   std::shared_ptr<MixerLibrary> lib(new MixerLibrary);
-  bool complete = true;
-  auto bind = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-    complete = complete && fn;
-  };
-  bind(lib->openAudio, "Mix_OpenAudio");
-  bind(lib->querySpec, "Mix_QuerySpec");
-  bind(lib->allocateChannels, "Mix_AllocateChannels");
-  bind(lib->closeAudio, "Mix_CloseAudio");
-  bind(lib->loadWavRw, "Mix_LoadWAV_RW");
-  bind(lib->quickLoadRaw, "Mix_QuickLoad_RAW");
-  bind(lib->freeChunk, "Mix_FreeChunk");
-  bind(lib->playChannelTimed, "Mix_PlayChannelTimed");
-  bind(lib->playing, "Mix_Playing");
-  bind(lib->volume, "Mix_Volume");
-  bind(lib->haltChannel, "Mix_HaltChannel");
-  bind(lib->hookMusic, "Mix_HookMusic");
-  if (!complete) return nullptr;
+  calls.find(lib->openAudio, "Mix_OpenAudio");
+  calls.find(lib->querySpec, "Mix_QuerySpec");
+  calls.find(lib->allocateChannels, "Mix_AllocateChannels");
+  calls.find(lib->closeAudio, "Mix_CloseAudio");
+  calls.find(lib->loadWavRw, "Mix_LoadWAV_RW");
+  calls.find(lib->quickLoadRaw, "Mix_QuickLoad_RAW");
+  calls.find(lib->freeChunk, "Mix_FreeChunk");
+  calls.find(lib->playChannelTimed, "Mix_PlayChannelTimed");
+  calls.find(lib->playing, "Mix_Playing");
+  calls.find(lib->volume, "Mix_Volume");
+  calls.find(lib->haltChannel, "Mix_HaltChannel");
+  calls.find(lib->hookMusic, "Mix_HookMusic");
+  if (!calls.complete()) return nullptr;
   return lib;
 }
 
