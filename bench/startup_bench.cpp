@@ -52,7 +52,16 @@ struct FirstFrameRun {
   double toFrameMs = 0, toExitMs = 0, peakMb = 0;
 };
 
-std::optional<FirstFrameRun> runToFirstFrame(std::vector<std::string> args, std::string* error) {
+// The game started with the write end of a pipe named by the environment variable `markVariable`
+// (any such variable of ours dropped); the read end is returned open, the write end closed here.
+struct StartedGame {
+  pid_t pid = -1;
+  int marks = -1;
+  double startNs = 0;
+};
+
+std::optional<StartedGame> startGameWithMarks(std::vector<std::string> args, const std::string& markVariable,
+                                              std::string* error) {
   int marks[2];
   if (pipe(marks) != 0) {
     *error = "no pipe";
@@ -60,8 +69,8 @@ std::optional<FirstFrameRun> runToFirstFrame(std::vector<std::string> args, std:
   }
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("LATCHKEY_FIRST_FRAME_FD=", 0) != 0) env.emplace_back(*e);
-  env.push_back("LATCHKEY_FIRST_FRAME_FD=" + std::to_string(marks[1]));
+    if (std::string_view(*e).rfind(markVariable + "=", 0) != 0) env.emplace_back(*e);
+  env.push_back(markVariable + "=" + std::to_string(marks[1]));
   std::vector<char*> argv, envp;
   args.insert(args.begin(), LATCHKEY_EXE);
   for (auto& a : args) argv.push_back(a.data());
@@ -71,9 +80,9 @@ std::optional<FirstFrameRun> runToFirstFrame(std::vector<std::string> args, std:
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, marks[0]);
-  pid_t pid;
-  double start = monotonicNs();
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  StartedGame game;
+  game.startNs = monotonicNs();
+  int spawned = posix_spawn(&game.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(marks[1]);
   if (spawned != 0) {
@@ -81,12 +90,22 @@ std::optional<FirstFrameRun> runToFirstFrame(std::vector<std::string> args, std:
     *error = "cannot start the game";
     return std::nullopt;
   }
+  game.marks = marks[0];
+  return game;
+}
+
+std::optional<FirstFrameRun> runToFirstFrame(std::vector<std::string> args, std::string* error) {
+  auto game = startGameWithMarks(std::move(args), "LATCHKEY_FIRST_FRAME_FD", error);
+  if (!game) return std::nullopt;
+  const int marks = game->marks;
+  const pid_t pid = game->pid;
+  const double start = game->startNs;
   std::string said;
   char buffer[64];
-  for (ssize_t n; (n = read(marks[0], buffer, sizeof buffer)) != 0;)
+  for (ssize_t n; (n = read(marks, buffer, sizeof buffer)) != 0;)
     if (n > 0) said.append(buffer, static_cast<size_t>(n));
     else if (errno != EINTR) break;
-  close(marks[0]);
+  close(marks);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
@@ -269,35 +288,15 @@ bool runEntry(benchmark::State& state, const std::string& size, EntryRun* out) {
   constexpr int kSkipRelease = 4;
   std::filesystem::path script = std::filesystem::temp_directory_path() / ("latchkey_entry_" + std::to_string(getpid()) + ".script");
   std::ofstream(script) << "wait 500\ntap playbtn\nexpect screen how\nwait 1500\ntap skipbtn\nexpect screen game\nwait 1000\n";
-  int marks[2];
-  if (pipe(marks) != 0) {
-    state.SkipWithError("no pipe");
+  std::string error;
+  auto game = startGameWithMarks({"--script", script.string(), "--size", size}, "LATCHKEY_FRAME_MARKS_FD", &error);
+  if (!game) {
+    state.SkipWithError(error.c_str());
     return false;
   }
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("LATCHKEY_FRAME_MARKS_FD=", 0) != 0) env.emplace_back(*e);
-  env.push_back("LATCHKEY_FRAME_MARKS_FD=" + std::to_string(marks[1]));
-  std::vector<std::string> args = {LATCHKEY_EXE, "--script", script.string(), "--size", size};
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, marks[0]);
-  pid_t pid;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(marks[1]);
-  if (spawned != 0) {
-    close(marks[0]);
-    state.SkipWithError("cannot start the game");
-    return false;
-  }
+  const pid_t pid = game->pid;
   // The marks as they come, so that the process's time can be read at the skip and at its frame.
-  FILE* in = fdopen(marks[0], "r");
+  FILE* in = fdopen(game->marks, "r");
   int inputs = 0;
   double inputAt = -1, cpuAtInput = 0;
   char kind[16];
@@ -317,7 +316,7 @@ bool runEntry(benchmark::State& state, const std::string& size, EntryRun* out) {
     }
   }
   if (in) std::fclose(in);
-  else close(marks[0]);
+  else close(game->marks);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
