@@ -156,6 +156,25 @@ TEST_P(TurnedQuadTest, EveryPixelComesOutTheSameWhateverAreaItIsPaintedIn) {
   cairo_surface_destroy(art);
 }
 
+// Painted whole, the target is drawn in stretches and four samples at a time; painted one pixel at
+// a time, each sample on its own: the two must not differ by a level anywhere.
+TEST_P(TurnedQuadTest, EveryPixelComesOutTheSamePaintedOnItsOwn) {
+  const TurnCase& c = GetParam();
+  cairo_surface_t* art = artwork(120, 80);
+  DrawQuad q{art, c.matrix, c.alpha, true, c.clip};
+  PixelRect all = c.clip ? *c.clip : PixelRect{0, 0, kW, kH};
+  cairo_surface_t* whole = backdrop();
+  paintOwnWay(whole, q, all);
+  cairo_surface_t* single = backdrop();
+  for (int y = all.y; y < all.y + all.height; ++y)
+    for (int x = all.x; x < all.x + all.width; ++x) paintOwnWay(single, q, PixelRect{x, y, 1, 1});
+  int differing = 0;
+  EXPECT_EQ(worstDifference(whole, single, &differing), 0);
+  cairo_surface_destroy(whole);
+  cairo_surface_destroy(single);
+  cairo_surface_destroy(art);
+}
+
 // The picture's top-left corner placed at (x, y), turned by `degrees` and scaled by `scale`.
 Matrix placed(double x, double y, double degrees, double scale = 1) {
   return Matrix::compose(x, y, scale, scale, degrees);
@@ -201,6 +220,42 @@ TEST(TurnedQuadTest, TheVectorAndThePortableBlendsAgree) {
     uint32_t x = random() & 255, y = random() & 127;
     if (i < 4) top[0] = top[1] = bottom[0] = bottom[1] = i == 0 ? 0 : 0xFFFFFFFF;  // the extremes
     ASSERT_EQ(blendFour(top, bottom, x, y), blendFourPortable(top, bottom, x, y)) << i;
+  }
+}
+
+TEST(TurnedQuadTest, FourSamplesAlongARowAreEachWhatTheirOwnBlendGives) {
+  std::mt19937 random(9);
+  auto premultiplied = [&] {
+    uint32_t a = random() & 0xFF, out = a << 24;
+    for (int shift : {16, 8, 0}) out |= (a ? static_cast<uint32_t>(random() % (a + 1)) : 0) << shift;
+    return out;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    uint32_t top[5], bottom[5];
+    for (int k = 0; k < 5; ++k) top[k] = premultiplied(), bottom[k] = premultiplied();
+    if (i < 2)
+      for (int k = 0; k < 5; ++k) top[k] = bottom[k] = i == 0 ? 0 : 0xFFFFFFFF;  // the extremes
+    // Fractions anywhere; steps of up to a pixel, either way, as a turn or a shear gives them.
+    const uint32_t fx = random(), fy = random(), stepX = random(), stepY = random();
+    uint32_t got[4];
+    blendFourAlong(top, bottom, fx, stepX, fy, stepY, got);
+    for (uint32_t k = 0; k < 4; ++k)
+      ASSERT_EQ(got[k], blendFourPortable(top + k, bottom + k, (fx + k * stepX) >> 24, (fy + k * stepY) >> 25)) << i << " " << k;
+  }
+}
+
+TEST(TurnedQuadTest, FourPixelsOverTheirOwnGetThePortableLevels) {
+  std::mt19937 random(3);
+  for (int i = 0; i < 20000; ++i) {
+    uint32_t s[4], d[4], got[4];
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t a = (i + k) % 7 == 0 ? 255 : (i + k) % 7 == 1 ? 0 : random() & 0xFF;
+      s[k] = a << 24;
+      for (int shift : {16, 8, 0}) s[k] |= (a ? static_cast<uint32_t>(random() % (a + 1)) : 0) << shift;
+      d[k] = static_cast<uint32_t>(random());
+    }
+    overFour(s, d, got);
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], overPortable(s[k], d[k])) << i << " " << k;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -15,16 +16,17 @@ namespace lk {
 
 namespace {
 
-// Where the four pixels of a sample are one colour: per pair of raster rows, the runs of such
-// blocks of two by two along them, in order, each with its colour.
+// Where the four pixels of a sample are one colour: per pair of raster rows, a bit for each block of
+// two by two pixels whose top-left pixel is at that column. Blocks side by side that are both flat
+// share two pixels, so a stretch of set bits is one colour, its first pixel's: samples are found flat
+// by testing a few bits, and where their stretch ends by a scan of them, with nothing searched.
 struct FlatRuns {
-  struct Run {
-    uint16_t start, end;  // samples whose top-left pixel is in [start, end) blend only `colour`
-    uint32_t colour;
-  };
   int width = 0, height = 0;
-  std::vector<uint32_t> rowStart;  // the runs of row pair j are [rowStart[j], rowStart[j + 1])
-  std::vector<Run> runs;
+  int words = 0;               // 64-bit words a row pair, one to spare; none when no block is kept flat
+  std::vector<uint64_t> bits;  // row pair j's words start at j * words; columns w - 1 on are clear
+  const unsigned char* rowPair(int64_t j) const {
+    return reinterpret_cast<const unsigned char*>(bits.data() + static_cast<size_t>(j) * static_cast<size_t>(words));
+  }
 };
 const cairo_user_data_key_t kFlatRunsKey{};
 
@@ -60,6 +62,34 @@ uint32_t over(uint32_t s, uint32_t d) { return s + times(d, 255 - (s >> 24)); }
   while (k > 0 && k * size > room) --k;
   while ((k + 1) * size <= room) ++k;
   return k + 1;
+}
+
+// Whether the blocks of columns [from, to] of a row pair are all flat (to - from < 57).
+[[gnu::always_inline]] inline bool allFlat(const unsigned char* rowPair, int64_t from, int64_t to) {
+  uint64_t window;
+  std::memcpy(&window, rowPair + (from >> 3), sizeof window);
+  const uint64_t want = (uint64_t{2} << (to - from)) - 1;
+  return ((window >> (from & 7)) & want) == want;
+}
+
+// Of a row pair's flat blocks, the column after the stretch of them that holds column `at`, and the
+// first column of that stretch (columns from the raster's last on are clear, so a stretch ends there).
+int64_t flatEnd(const unsigned char* rowPair, int64_t at) {
+  const auto* bits = reinterpret_cast<const uint64_t*>(rowPair);
+  int64_t word = at >> 6;
+  uint64_t clear = ~bits[word] >> (at & 63);
+  if (clear) return at + __builtin_ctzll(clear);
+  while (!(clear = ~bits[++word])) {}
+  return (word << 6) + __builtin_ctzll(clear);
+}
+int64_t flatStart(const unsigned char* rowPair, int64_t at) {
+  const auto* bits = reinterpret_cast<const uint64_t*>(rowPair);
+  int64_t word = at >> 6;
+  uint64_t clear = ~bits[word] << (63 - (at & 63));
+  if (clear) return at - __builtin_clzll(clear) + 1;
+  while (word > 0)
+    if ((clear = ~bits[--word])) return (word << 6) + (63 - __builtin_clzll(clear)) + 1;
+  return 0;
 }
 
 // Source coordinates in 1/2^32 of a pixel.
@@ -103,6 +133,27 @@ void overStretch(uint32_t* to, int n, uint32_t c) {
   for (; n > 0; --n, ++to) *to = over(c, *to);
 }
 
+void overFour(const uint32_t s[4], const uint32_t d[4], uint32_t out[4]) {
+#if defined(__SSE2__)
+  // overStretch's sums, with each pixel's own alpha spread over its channels.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  __m128i keep = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(source, 24));
+  keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
+  const __m128i half = _mm_set1_epi16(0x80);
+  auto scaled = [&](__m128i c, __m128i k) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, k), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  const __m128i lo = scaled(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(keep, keep));
+  const __m128i hi = scaled(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(keep, keep));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(source, _mm_packus_epi16(lo, hi)));
+#else
+  for (int k = 0; k < 4; ++k) out[k] = over(s[k], d[k]);
+#endif
+}
+
 uint32_t blendFourPortable(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128) {
   // Two channels a word, 24 bits apart: a channel times both weights stays below 2^23.
   auto blueRed = [](uint32_t p) -> uint64_t { return (p & 0xFF) | (uint64_t((p >> 16) & 0xFF) << 24); };
@@ -136,6 +187,49 @@ uint32_t blendFour(const uint32_t top[2], const uint32_t bottom[2], uint32_t x25
 #endif
 }
 
+void blendFourAlong(const uint32_t* top, const uint32_t* bottom, uint32_t fx, uint32_t stepX, uint32_t fy, uint32_t stepY,
+                    uint32_t out[4]) {
+#if defined(__SSE2__)
+  // blendFour's sums for four samples at once. The samples' left pixels are top[0..3] and their right
+  // ones top[1..4], so each is one load; a pixel's weights are spread over its four channels.
+  const __m128i zero = _mm_setzero_si128();
+  auto lanes = [](uint32_t from, uint32_t step) {
+    return _mm_set_epi32(static_cast<int>(from + 3 * step), static_cast<int>(from + 2 * step),
+                         static_cast<int>(from + step), static_cast<int>(from));
+  };
+  const __m128i x = _mm_srli_epi32(lanes(fx, stepX), 24), y = _mm_srli_epi32(lanes(fy, stepY), 25);
+  // Per pixel k: y in each of its four 16-bit channels, pixels 0 and 1 in yA, 2 and 3 in yB.
+  __m128i y16 = _mm_packs_epi32(y, y);
+  y16 = _mm_unpacklo_epi16(y16, y16);
+  const __m128i yA = _mm_unpacklo_epi32(y16, y16), yB = _mm_unpackhi_epi32(y16, y16);
+  const __m128i full = _mm_set1_epi16(128);
+  const __m128i uA = _mm_sub_epi16(full, yA), uB = _mm_sub_epi16(full, yB);
+  auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i tl = load(top), tr = load(top + 1), bl = load(bottom), br = load(bottom + 1);
+  auto rows = [&](__m128i t, __m128i b, __m128i u, __m128i v) {
+    return _mm_add_epi16(_mm_mullo_epi16(t, u), _mm_mullo_epi16(b, v));
+  };
+  const __m128i leftA = rows(_mm_unpacklo_epi8(tl, zero), _mm_unpacklo_epi8(bl, zero), uA, yA);
+  const __m128i leftB = rows(_mm_unpackhi_epi8(tl, zero), _mm_unpackhi_epi8(bl, zero), uB, yB);
+  const __m128i rightA = rows(_mm_unpacklo_epi8(tr, zero), _mm_unpacklo_epi8(br, zero), uA, yA);
+  const __m128i rightB = rows(_mm_unpackhi_epi8(tr, zero), _mm_unpackhi_epi8(br, zero), uB, yB);
+  // Column weights (256 - x, x) as the 16-bit pair of each pixel's 32-bit lane.
+  const __m128i weights = _mm_or_si128(_mm_slli_epi32(x, 16), _mm_sub_epi32(_mm_set1_epi32(256), x));
+  const __m128i half = _mm_set1_epi32(16384);
+  auto sums = [&](__m128i pairs, __m128i weight) {
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weight), half), 15);
+  };
+  const __m128i p0 = sums(_mm_unpacklo_epi16(leftA, rightA), _mm_shuffle_epi32(weights, 0x00));
+  const __m128i p1 = sums(_mm_unpackhi_epi16(leftA, rightA), _mm_shuffle_epi32(weights, 0x55));
+  const __m128i p2 = sums(_mm_unpacklo_epi16(leftB, rightB), _mm_shuffle_epi32(weights, 0xAA));
+  const __m128i p3 = sums(_mm_unpackhi_epi16(leftB, rightB), _mm_shuffle_epi32(weights, 0xFF));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+#else
+  for (uint32_t k = 0; k < 4; ++k)
+    out[k] = blendFourPortable(top + k, bottom + k, (fx + k * stepX) >> 24, (fy + k * stepY) >> 25);
+#endif
+}
+
 bool isTurned(const DrawQuad& q) {
   const Matrix& m = q.matrix;
   if (!q.smooth || (m.b == 0 && m.c == 0) || !q.raster) return false;
@@ -153,28 +247,28 @@ void prepareTurned(cairo_surface_t* raster) {
   if (flatRunsOf(raster)) return;
   cairo_surface_flush(raster);
   auto* runs = new FlatRuns;
-  runs->width = cairo_image_surface_get_width(raster);
-  runs->height = cairo_image_surface_get_height(raster);
-  // A raster with little flat colour (a photograph) keeps no runs: it is blended pixel by pixel.
-  const size_t most = static_cast<size_t>(runs->width) * runs->height / 16;
-  runs->rowStart.reserve(static_cast<size_t>(std::max(runs->height, 1)));
-  for (int j = 0; j + 1 < runs->height && runs->runs.size() <= most; ++j) {
-    runs->rowStart.push_back(static_cast<uint32_t>(runs->runs.size()));
-    const uint32_t* a = rowOf(raster, j);
-    const uint32_t* b = rowOf(raster, j + 1);
-    for (int i = 0; i + 1 < runs->width;) {
-      int from = i;
-      while (i + 1 < runs->width && a[i] == a[i + 1] && a[i] == b[i] && a[i] == b[i + 1]) ++i;
-      // Two samples or more; a lone one is no quicker than a blend.
-      if (i - from >= 2) runs->runs.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(i), a[from]});
-      if (i == from) ++i;
+  const int w = runs->width = cairo_image_surface_get_width(raster);
+  const int h = runs->height = cairo_image_surface_get_height(raster);
+  if (w >= 2 && h >= 2) {
+    runs->words = (w + 63) / 64 + 1;
+    runs->bits.assign(static_cast<size_t>(runs->words) * static_cast<size_t>(h - 1), 0);
+    size_t flat = 0;
+    for (int j = 0; j + 1 < h; ++j) {
+      const uint32_t* a = rowOf(raster, j);
+      const uint32_t* b = rowOf(raster, j + 1);
+      uint64_t* bits = runs->bits.data() + static_cast<size_t>(j) * static_cast<size_t>(runs->words);
+      for (int i = 0; i + 1 < w; ++i)
+        if (a[i] == a[i + 1] && a[i] == b[i] && a[i] == b[i + 1]) {
+          bits[i >> 6] |= uint64_t{1} << (i & 63);
+          ++flat;
+        }
+    }
+    // A raster with little flat colour (a photograph) keeps no bits: it is blended pixel by pixel.
+    if (flat < static_cast<size_t>(w - 1) * static_cast<size_t>(h - 1) / 8) {
+      runs->words = 0;
+      runs->bits = {};
     }
   }
-  if (runs->runs.size() > most) {
-    runs->runs.clear();
-    runs->rowStart.clear();
-  }
-  runs->rowStart.resize(static_cast<size_t>(std::max(runs->height, 1)), static_cast<uint32_t>(runs->runs.size()));
   if (cairo_surface_set_user_data(raster, &kFlatRunsKey, runs, dropFlatRuns) != CAIRO_STATUS_SUCCESS) delete runs;
 }
 
@@ -245,9 +339,6 @@ class TurnedWalk {
     };
     const uint32_t alpha = alpha_;
     auto faded = [alpha](uint32_t c) { return alpha < 255 ? times(c, alpha) : c; };
-    // The runs of the row pair last sampled, and the first of them that ends after the sample.
-    int64_t rowPair = -2;
-    const FlatRuns::Run *first = nullptr, *last = nullptr, *run = nullptr;
     while (x < end) {
       const int64_t ix = fx >> kFraction, iy = fy >> kFraction;
       if (ix < -1 || iy < -1 || ix >= w || iy >= h) {
@@ -259,42 +350,10 @@ class TurnedWalk {
       const auto* top = reinterpret_cast<const uint32_t*>(source_ + static_cast<size_t>(std::max<int64_t>(iy, 0)) * sourceStride_);
       const auto* bottom = reinterpret_cast<const uint32_t*>(source_ + static_cast<size_t>(std::min<int64_t>(iy + 1, h - 1)) * sourceStride_);
       if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
-        if (iy != rowPair) {
-          rowPair = iy;
-          first = runs_->runs.data() + runs_->rowStart[static_cast<size_t>(iy)];
-          last = runs_->runs.data() + runs_->rowStart[static_cast<size_t>(iy) + 1];
-          run = std::partition_point(first, last, [&](const FlatRuns::Run& r) { return r.end <= ix; });
-        } else {
-          while (run < last && run->end <= ix) ++run;
-          while (run > first && (run - 1)->end > ix) --run;
-        }
-        if (run < last && run->start <= ix) {
-          // A stretch of one colour: as far as the samples stay on this run and this row pair.
-          const int64_t xFrom = int64_t{run->start} << kFraction, xTo = int64_t{run->end} << kFraction;
-          const int64_t yFrom = iy << kFraction, yTo = (iy + 1) << kFraction;
-          const int64_t k = std::min({int64_t{end - x}, stepsWithin(fx, stepX, xFrom, xTo, perStepX_),
-                                      stepsWithin(fy, stepY, yFrom, yTo, perStepY_)});
-          const int count = static_cast<int>(std::max<int64_t>(k, 1));
-          emit.flat(x, count, faded(run->colour));
-          x += count;
-          fx += count * stepX;
-          fy += count * stepY;
-          continue;
-        }
-        // Between runs: blended samples, as far as they stay between these runs and on this row pair,
-        // with nothing looked up from one to the next.
-        const int64_t gapFrom = int64_t{run > first ? (run - 1)->end : 0} << kFraction;
-        const int64_t gapTo = int64_t{run < last ? run->start : w - 1} << kFraction;
-        const int64_t yFrom = iy << kFraction, yTo = (iy + 1) << kFraction;
-        const int64_t k = std::min({int64_t{end - x}, stepsWithin(fx, stepX, gapFrom, gapTo, perStepX_),
-                                    stepsWithin(fy, stepY, yFrom, yTo, perStepY_)});
-        for (int64_t i = std::max<int64_t>(k, 1); i > 0; --i) {
-          const int64_t at = fx >> kFraction;
-          const auto across = static_cast<uint32_t>(fx >> (kFraction - 8)) & 255;
-          const auto down = static_cast<uint32_t>(fy >> (kFraction - 7)) & 127;
-          emit.blended(x, faded(blendFour(top + at, bottom + at, across, down)));
-          next();
-        }
+        // Within the raster: as far as the samples stay on this row pair and off its last column.
+        const int64_t n = std::min({int64_t{end - x}, stepsWithin(fy, stepY, iy << kFraction, (iy + 1) << kFraction, perStepY_),
+                                    stepsWithin(fx, stepX, 0, int64_t{w - 1} << kFraction, perStepX_)});
+        rowPair(static_cast<int>(n), top, bottom, runs_->words ? runs_->rowPair(iy) : nullptr, x, fx, fy, emit);
         continue;
       } else {
         // At the raster's edge: pixels beyond it are clear.
@@ -308,6 +367,65 @@ class TurnedWalk {
         emit.blended(x, faded(blendFourPortable(t, b, x256, y128)));
       }
       next();
+    }
+  }
+
+  // n samples on one row pair, all within the raster, from target pixel x on: four at a time, flat
+  // ones (whose colour is their first pixel's) as one stretch, the others blended together where
+  // their left pixels lie side by side.
+  template <class Emit>
+  void rowPair(int n, const uint32_t* top, const uint32_t* bottom, const unsigned char* flat, int& x, int64_t& fx,
+               int64_t& fy, Emit& emit) {
+    const int64_t stepX = stepX_, stepY = stepY_;
+    const uint32_t alpha = alpha_;
+    auto faded = [alpha](uint32_t c) { return alpha < 255 ? times(c, alpha) : c; };
+    auto advance = [&](int k) {
+      x += k;
+      fx += k * stepX;
+      fy += k * stepY;
+      n -= k;
+    };
+    // Whether every block from column `from` to `to`, either way, is flat.
+    auto flatBetween = [flat](int64_t from, int64_t to) {
+      return flat && std::abs(to - from) < 57 && allFlat(flat, std::min(from, to), std::max(from, to));
+    };
+    while (n >= 4) {
+      const int64_t at = fx >> kFraction;
+      int64_t last = (fx + 3 * stepX) >> kFraction;
+      if (flatBetween(at, last)) {
+        // A stretch of one colour: as far as the samples stay on flat blocks.
+        int64_t k = n;
+        if (stepX > 0)
+          k = std::min(k, stepsWithin(fx, stepX, 0, flatEnd(flat, at) << kFraction, perStepX_));
+        else if (stepX < 0)
+          k = std::min(k, stepsWithin(fx, stepX, flatStart(flat, at) << kFraction, 0, perStepX_));
+        emit.flat(x, static_cast<int>(k), faded(top[at]));
+        advance(static_cast<int>(k));
+        continue;
+      }
+      uint32_t four[4];
+      if (last - at == 3) {
+        blendFourAlong(top + at, bottom + at, static_cast<uint32_t>(fx), static_cast<uint32_t>(stepX),
+                       static_cast<uint32_t>(fy), static_cast<uint32_t>(stepY), four);
+      } else {
+        for (int k = 0; k < 4; ++k) {
+          const int64_t kx = fx + k * stepX, ky = fy + k * stepY;
+          four[k] = blendFour(top + (kx >> kFraction), bottom + (kx >> kFraction),
+                              static_cast<uint32_t>(kx >> (kFraction - 8)) & 255, static_cast<uint32_t>(ky >> (kFraction - 7)) & 127);
+        }
+      }
+      if (alpha < 255)
+        for (uint32_t& c : four) c = times(c, alpha);
+      emit.four(x, four);
+      advance(4);
+    }
+    for (; n > 0; advance(1)) {
+      const int64_t at = fx >> kFraction;
+      const uint32_t c = flatBetween(at, at)
+                             ? top[at]
+                             : blendFour(top + at, bottom + at, static_cast<uint32_t>(fx >> (kFraction - 8)) & 255,
+                                         static_cast<uint32_t>(fy >> (kFraction - 7)) & 127);
+      emit.blended(x, faded(c));
     }
   }
 
@@ -330,6 +448,10 @@ class TurnedWalk {
       fetched_[static_cast<size_t>(r)] = 1;
       const unsigned char* line = source_ + static_cast<size_t>(r) * sourceStride_;
       for (int c = c0; c <= c1; c += 16) __builtin_prefetch(line + static_cast<size_t>(c) * 4);
+      if (runs_->words && r + 1 < h_) {
+        const unsigned char* flat = runs_->rowPair(r);
+        for (int c = c0 >> 3; c <= (c1 >> 3) + 8; c += 64) __builtin_prefetch(flat + c);
+      }
     }
   }
 
@@ -361,6 +483,7 @@ struct PaintEmit {
   void blended(int x, uint32_t s) {
     if (s) row[x] = over(s, row[x]);
   }
+  void four(int x, const uint32_t s[4]) { overFour(s, row + x, row + x); }
 };
 
 }  // namespace
@@ -402,6 +525,14 @@ struct OverUnderEmit {
     under(x);
     row[x] = s >> 24 == 255 ? s : s ? over(s, below[x - ux]) : below[x - ux];
     done = x + 1;
+  }
+  void four(int x, const uint32_t s[4]) {
+    under(x);
+    if ((s[0] & s[1] & s[2] & s[3]) >> 24 == 255)
+      std::copy_n(s, 4, row + x);
+    else
+      overFour(s, below + (x - ux), row + x);
+    done = x + 4;
   }
 };
 

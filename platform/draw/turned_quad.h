@@ -2,8 +2,9 @@
 //
 // pixman draws a turned picture through its general path at about 12 ns a pixel, so the title's
 // swinging sign alone was 5 ms of a core a frame at 1920 x 1080. Vector art is mostly flat colour:
-// where the four pixels a sample blends are one colour (worked out once per raster, as runs along its
-// rows), a stretch of the target takes that colour at once, and only edges are blended.
+// where the four pixels a sample blends are one colour (worked out once per raster, a bit for each
+// block of two by two), a stretch of the target takes that colour at once, and only edges are
+// blended, four samples at a time.
 #pragma once
 
 #include <cairo.h>
@@ -43,9 +44,14 @@ void paintTurnedOver(unsigned char* pixels, int stride, const PixelRect& area, c
 // and y in 1/128 of a pixel (exposed so that the vector and the portable forms can be held equal).
 uint32_t blendFour(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128);
 uint32_t blendFourPortable(const uint32_t top[2], const uint32_t bottom[2], uint32_t x256, uint32_t y128);
-// Premultiplied s over d; and n pixels under one colour at once (four at a time where the vector
-// instructions are), to the same levels.
+// Four samples along a row whose top-left pixels are top[0..3]: sample k at x and y fractions
+// (fx + k * stepX) and (fy + k * stepY) in 1/2^32 of a pixel; each as blendFour gives it.
+void blendFourAlong(const uint32_t* top, const uint32_t* bottom, uint32_t fx, uint32_t stepX, uint32_t fy, uint32_t stepY,
+                    uint32_t out[4]);
+// Premultiplied s over d; n pixels under one colour at once, and four pixels of their own (four at a
+// time where the vector instructions are), to the same levels.
 uint32_t overPortable(uint32_t s, uint32_t d);
 void overStretch(uint32_t* to, int n, uint32_t colour);
+void overFour(const uint32_t s[4], const uint32_t d[4], uint32_t out[4]);
 
 }  // namespace lk
