@@ -18,6 +18,7 @@
 
 #include "asset_library.h"
 #include "image_header.h"
+#include "svg_start.h"
 
 namespace lk {
 
@@ -160,6 +161,7 @@ std::string imageFault(const std::string& tag, const std::filesystem::path& fold
 }  // namespace
 
 RsvgHandle* openSvgFile(const std::string& path, std::string* why, std::string* textOut) {
+  awaitSvgStart();
   std::string text;
   try {
     text = readAssetText(path, AssetLibrary::kMaxPictureBytes);
