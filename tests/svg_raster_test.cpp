@@ -3,10 +3,13 @@
 #include <librsvg/rsvg.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "svg_raster.h"
 
@@ -287,4 +290,44 @@ TEST(SvgRasterTest, APictureReplayedInBandsIsTheSameAsOneDrawing) {
     g_object_unref(svg);
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(SvgRasterTest, StepsPostedMeanwhileRunOnceEachAndUrgentOnesGoFirst) {
+  // On one thread the order is the queue's own: a step posted first runs before those waiting, one
+  // posted at the back after them.
+  {
+    StepQueue queue;
+    std::vector<int> order;
+    queue.post([&] {
+      order.push_back(1);
+      queue.post([&] { order.push_back(5); });
+      queue.postFirst({[&] { order.push_back(2); }, [&] { order.push_back(3); }});
+    });
+    queue.post([&] { order.push_back(4); });
+    queue.run(nullptr);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+  }
+  // On two pools' threads: each step of a tree three deep runs once, run() returning after the last,
+  // however late it was posted.
+  BandPool pool(3), more(2);
+  for (int round = 0; round < 20; ++round) {
+    StepQueue queue;
+    std::atomic<int> runs[1 + 8 + 64]{};
+    std::function<void(int, int)> step = [&](int at, int depth) {
+      ++runs[at];
+      if (depth == 2) return;
+      std::vector<std::function<void()>> children;
+      for (int k = 0; k < 8; ++k) {
+        int child = depth == 0 ? 1 + k : 9 + (at - 1) * 8 + k;
+        children.push_back([&step, child, depth] { step(child, depth + 1); });
+      }
+      if (depth == 0)
+        queue.postFirst(std::move(children));
+      else
+        for (auto& c : children) queue.post(std::move(c));
+    };
+    queue.post([&] { step(0, 0); });
+    queue.run(&pool, round % 2 ? &more : nullptr);
+    for (int i = 0; i < 1 + 8 + 64; ++i) ASSERT_EQ(runs[i].load(), 1) << "step " << i << ", round " << round;
+  }
 }

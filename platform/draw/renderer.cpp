@@ -409,7 +409,6 @@ void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& bas
   deferring_ = true;
   listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
   deferring_ = false;
-  rastersLater_.draw();
   paintPending();
   composePending();
 }
@@ -762,16 +761,18 @@ void Renderer::paintPending() {
     cairo_destroy(cr);
     cairo_surface_flush(p.surface);
   };
-  // A jigsaw's forty pieces at 1920 x 1080 are a dozen milliseconds of one core.
-  constexpr size_t kShared = 4;
-  if (pending_.size() < kShared) {
-    for (PendingPaint& p : pending_) paint(p);
-  } else {
-    if (!painters_) painters_ = std::make_unique<BandPool>(static_cast<int>(kShared) - 1);
-    painters_->run(static_cast<int>(kShared), [&](int band) {
-      for (size_t i = static_cast<size_t>(band); i < pending_.size(); i += kShared) paint(pending_[i]);
-    });
+  // The frame's rasters and its shapes drawn together: a shape as soon as the rasters of its picture
+  // fills are (a jigsaw's forty pieces at 1920 x 1080 are a dozen milliseconds of one core).
+  std::vector<RasterBatch::After> after;
+  for (PendingPaint& p : pending_) {
+    RasterBatch::After a;
+    for (const auto& [fill, raster] : p.rasters) a.needs.push_back(raster);
+    a.step = [&paint, &p] { paint(p); };
+    after.push_back(std::move(a));
   }
+  constexpr size_t kPainters = 4;
+  if (!painters_ && pending_.size() >= kPainters) painters_ = std::make_unique<BandPool>(static_cast<int>(kPainters) - 1);
+  rastersLater_.draw(std::move(after), painters_.get());
   for (PendingPaint& p : pending_) {
     cairo_surface_destroy(p.surface);
     for (auto& [fill, raster] : p.rasters) cairo_surface_destroy(raster);

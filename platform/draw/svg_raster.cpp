@@ -403,9 +403,10 @@ void runSteps(const std::vector<std::function<void()>>& steps, BandPool* pool) {
 
 SvgRasterSteps::SvgRasterSteps(cairo_surface_t* out, RsvgHandle* svg, bool handleFree, std::string path, double width,
                                double height, double sx, double sy, PatternGrain grain, int bands,
-                               const std::shared_ptr<PagePool>& pages, bool replays, bool cleared)
-    : out_(out), svg_(svg), handleFree_(handleFree), path_(std::move(path)), width_(width), height_(height),
-      cleared_(cleared) {
+                               const std::shared_ptr<PagePool>& pages, bool replays, bool cleared,
+                               std::mutex* handleLock)
+    : out_(out), svg_(svg), handleFree_(handleFree), handleLock_(handleLock), path_(std::move(path)), width_(width),
+      height_(height), cleared_(cleared) {
   cairo_surface_flush(out);
   tx_ = snappedScale(sx, grain.x), ty_ = snappedScale(sy, grain.y);
   rx_ = sx / tx_, ry_ = sy / ty_;
@@ -466,6 +467,12 @@ void SvgRasterSteps::drawRows(RsvgHandle* svg, int y0, int y1) const {
   cairo_surface_destroy(band);
 }
 
+void SvgRasterSteps::drawOwnRows(int y0, int y1) const {
+  std::unique_lock<std::mutex> lock;
+  if (handleLock_) lock = std::unique_lock(*handleLock_);
+  drawRows(svg_, y0, y1);
+}
+
 void SvgRasterSteps::record() {
   // The picture drawn once by librsvg into a recording of each strip of rows: a tee hands every strip
   // each operation, and each recording keeps only what touches its rows. Twice as many strips as bands,
@@ -492,8 +499,11 @@ void SvgRasterSteps::record() {
   cairo_scale(cr, tx_, ty_);
   RsvgRectangle viewport{0, 0, width_, height_};
   GError* err = nullptr;
+  std::unique_lock<std::mutex> lock;
+  if (svg == svg_ && handleLock_) lock = std::unique_lock(*handleLock_);
   // A drawing librsvg gives up part way is replayed as far as it went, as drawn directly it would stay.
   if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
+  if (lock) lock.unlock();
   recorded_ = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(tee) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   cairo_surface_destroy(tee);
@@ -508,7 +518,7 @@ std::vector<std::function<void()>> SvgRasterSteps::first() {
     steps.push_back([this, i] {
       auto [y0, y1] = rows(i, bands_);
       clearRows(y0, y1);
-      if (i == 0 && handleFree_) return drawRows(svg_, y0, y1);
+      if (i == 0 && handleFree_) return drawOwnRows(y0, y1);
       // A parsed picture may not be drawn on two threads at once: this band reads its own.
       std::string why;
       RsvgHandle* own = openSvgFile(path_, &why);
@@ -528,7 +538,7 @@ std::vector<std::function<void()>> SvgRasterSteps::second() {
     // No recording: drawn here, band by band.
     for (int i = 0; i < bands_; ++i) {
       clearRows(rows(i, bands_).first, rows(i, bands_).second);
-      drawRows(svg_, rows(i, bands_).first, rows(i, bands_).second);
+      drawOwnRows(rows(i, bands_).first, rows(i, bands_).second);
     }
     return steps;
   }
@@ -556,7 +566,7 @@ std::vector<std::function<void()>> SvgRasterSteps::second() {
   }
   // A band whose thread could not read the file is drawn here.
   for (int i = 0; i < bands_; ++i)
-    if (missed_[i]) drawRows(svg_, rows(i, bands_).first, rows(i, bands_).second);
+    if (missed_[i]) drawOwnRows(rows(i, bands_).first, rows(i, bands_).second);
   if (snapped_) {
     int h = cairo_image_surface_get_height(out_), n = resampleBandsFor(out_);
     for (int i = 0; i < n; ++i)
