@@ -106,6 +106,8 @@ class SvgRasterSteps {
   void clearRows(int y0, int y1) const;
   void drawRows(RsvgHandle* svg, int y0, int y1) const;
   void drawOwnRows(int y0, int y1) const;  // with svg_, under handleLock_
+  // Rows of out_ as they are finally drawn: whether each is opaque, told to the raster once all are.
+  void noteRows(int y0, int y1);
   void record();
   cairo_surface_t* out_;
   cairo_surface_t* target_;  // out_, or the picture drawn on whole tiles
@@ -119,6 +121,7 @@ class SvgRasterSteps {
   int bands_ = 1;
   bool replays_ = false, recorded_ = false;
   std::vector<char> missed_;  // bands whose thread could not read the picture
+  std::vector<unsigned char> rowOpacity_;  // of out_: 0 not drawn yet, 1 opaque, 2 not
   std::vector<cairo_surface_t*> recordings_;
 };
 // Each step run once, on the threads of `pool` and the calling one, taken as threads come free.
