@@ -96,8 +96,9 @@ void ScreenFlow::playbtnfn() {
 }
 
 void ScreenFlow::prepareAfterThisFrame(std::vector<std::string> labels, std::string nestedLabel) {
-  // Asked for once the frame is drawn: reading the pictures (parsing their files) is no part of it.
-  runtime()->timers().delay(this, 0, [this, labels = std::move(labels), nestedLabel = std::move(nestedLabel)] {
+  // Asked for once the frame is drawn, at the next tick: reading the pictures (parsing their files) is
+  // no part of it. A step due at once would run in the same advance as this tick, before its frame.
+  runtime()->timers().delay(this, 1000.0 / lk::kFrameRate, [this, labels = std::move(labels), nestedLabel = std::move(nestedLabel)] {
     runtime()->prepareFramesAhead(*this, labels, nestedLabel);
   });
 }

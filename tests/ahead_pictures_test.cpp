@@ -160,10 +160,12 @@ TEST(AheadPicturesTest, TheTitleAndTheIntroAskForTheNextScreensPicturesAfterThei
   auto has = [](const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
   };
-  for (int i = 0; i < 10 && flow->shownLabel() != "start"; ++i) g.host->advance(g.runtime().msToNextTick());
+  // A little past each tick, as a script's wait or the window's clock goes: the title's frame is drawn
+  // after the advance that showed it, which must not have read the next screen's pictures first.
+  for (int i = 0; i < 10 && flow->shownLabel() != "start"; ++i) g.host->advance(g.runtime().msToNextTick() + 1);
   ASSERT_EQ(flow->shownLabel(), "start");
-  g.host->drawFrame();  // the title
   EXPECT_FALSE(has(names(), "how_bg"));
+  g.host->drawFrame();  // the title
   g.host->advance(g.runtime().msToNextTick());
   EXPECT_TRUE(has(names(), "how_bg"));
   EXPECT_FALSE(has(names(), "title_bg"));  // shown already

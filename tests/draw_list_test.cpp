@@ -373,12 +373,30 @@ TEST_F(DrawListTest, TheRastersOfAFrameAreDrawnTogetherAsEachIsAlone) {
       EXPECT_GE(w * h, 512 * 512);  // drawn in bands
     }
   }
-  auto piece = std::make_shared<Drawing>();
-  piece->sketch().fillWithPicture(listed[1]);
-  piece->sketch().addCircle(20, 12, 10);
-  piece->sketch().closeFill();
-  piece->setScale(1.3);
-  root.adopt(piece);
+  // Shapes filled with pictures, as a jigsaw's pieces are, outlined: painted once the rasters they
+  // show are drawn, the large ones' while others are still being drawn; a few with nothing to wait for.
+  auto addShapes = [](Group& to, const std::vector<std::shared_ptr<RasterPicture>>& from) {
+    struct Shape {
+      int picture;  // -1: a plain fill
+      double scale, x, y;
+    };
+    const Shape shapes[] = {{1, 1.3, 0, 0},  {3, 2.4, 5, 4},   {3, 2.4, 120, 30}, {3, 2.4, 60, 150},
+                            {4, 2.33, 9, 9}, {4, 2.33, 200, 90}, {-1, 2.4, 30, 60}, {-1, 1.5, 150, 10}};
+    for (const Shape& s : shapes) {
+      auto piece = std::make_shared<Drawing>();
+      piece->sketch().outline(2, 0x000000, s.picture < 0 ? 0.5 : 1, true);
+      if (s.picture >= 0)
+        piece->sketch().fillWithPicture(from[s.picture]);
+      else
+        piece->sketch().fillColour(0xFFFFFF, 0.5);
+      piece->sketch().addCircle(20, 12, 10);
+      piece->sketch().closeFill();
+      piece->setScale(s.scale);
+      piece->setPosition(s.x, s.y);
+      to.adopt(piece);
+    }
+  };
+  addShapes(root, listed);
 
   Renderer r;
   DrawList list;
@@ -398,5 +416,20 @@ TEST_F(DrawListTest, TheRastersOfAFrameAreDrawnTogetherAsEachIsAlone) {
     ASSERT_TRUE(listed[s.picture]->hasRasterAt(s.scale, s.scale));  // made by the frame, not here
     EXPECT_TRUE(same(listed[s.picture]->rasterAt(s.scale, s.scale), alone[s.picture]->rasterAt(s.scale, s.scale)));
   }
+  // The same frame of pictures whose rasters are all made already: every shape as painted above.
+  Group again;
+  for (const Seen& s : seen) {
+    auto* p = again.adopt(std::make_shared<Picture>(alone[s.picture]));
+    p->setScale(s.scale);
+    p->setPosition(3.5 * s.scale, 2);
+  }
+  addShapes(again, alone);
+  Renderer r2;
+  DrawList list2;
+  r2.build(list2, again, {}, 300, 200);
+  ASSERT_EQ(list.quads().size(), list2.quads().size());
+  for (size_t i = 0; i < list.quads().size(); ++i)
+    EXPECT_TRUE(same(list.quads()[i].raster, list2.quads()[i].raster)) << "quad " << i;
   r.endFrame();
+  r2.endFrame();
 }

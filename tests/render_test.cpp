@@ -1,13 +1,17 @@
 // Drawing the display tree, pictures, the glow, and off-screen bitmaps.
 #include <gtest/gtest.h>
+#include <librsvg/rsvg.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "raster_picture.h"
 #include "renderer.h"
+#include "svg_raster.h"
 #include "sketch.h"
 #include "test_shapes.h"
 
@@ -595,4 +599,50 @@ TEST_F(PictureTest, PatternedPicturesDrawnOneAfterAnotherReuseTheirPages) {
   EXPECT_GT(mappedAfterTwo, 0u);
   EXPECT_EQ(pages->mapped(), mappedAfterTwo);
   EXPECT_GE(pages->reused(), 12u);  // the raster and its drawing on whole tiles, six times
+}
+
+// A large raster the frame asks for while the worker is drawing it is the worker's drawing, whose
+// resampling the frame's band threads take a share of: the same pixels as one drawing of it alone.
+TEST_F(PictureTest, ARasterClaimedWhileTheWorkerDrawsItIsTheSameAsOneDrawing) {
+  // A patterned wall, drawn on whole tiles and resampled, that takes the worker a while.
+  std::string text = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="480"><defs>
+      <pattern id="w" width="22" height="22" patternUnits="userSpaceOnUse"><rect width="22" height="22" fill="#cfdcc4"/>
+      <rect width="9" height="22" fill="#8a6"/><circle cx="15" cy="11" r="3" fill="#246"/></pattern></defs>
+      <rect width="800" height="480" fill="url(#w)"/>)svg";
+  for (int i = 0; i < 150; ++i)
+    text += "<circle cx=\"" + std::to_string(i * 53 % 800) + "\" cy=\"" + std::to_string(i * 37 % 480) +
+            "\" r=\"30\" fill=\"#c33\" fill-opacity=\"0.4\" stroke=\"#222\" stroke-width=\"2\"/>";
+  text += "</svg>";
+  std::ofstream(dir / "wall.svg") << text;
+  const double sx = 2.4, sy = 2.25;
+  auto alone = RasterPicture::fromSvgFile("wall", (dir / "wall.svg").string());
+  auto budget = std::make_shared<RasterBudget>();
+  // The frame's own drawing alone, as the worker draws: one thread, no bands.
+  std::string why;
+  RsvgHandle* svg = openSvgFile((dir / "wall.svg").string(), &why);
+  ASSERT_NE(svg, nullptr) << why;
+  cairo_surface_t* one = drawSvgRaster(svg, (dir / "wall.svg").string(), 800, 480, sx, sy, 1920, 1080,
+                                       patternGrainOf(text), 1);
+  g_object_unref(svg);
+  ASSERT_NE(one, nullptr);
+  int byWorker = 0;
+  for (int attempt = 0; attempt < 6 && byWorker < 2; ++attempt) {
+    SvgPictureReader reader(budget);
+    auto picture = reader.open("wall", (dir / "wall.svg").string());
+    auto* raster = dynamic_cast<RasterPicture*>(picture.get());
+    ASSERT_GT(raster->width(), 0);
+    reader.prepareAhead({{picture, sx, sy}});
+    // Long enough for the worker to have taken it, far shorter than its drawing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + attempt));
+    cairo_surface_t* s = raster->rasterAt(sx, sy);
+    ASSERT_NE(s, nullptr);
+    if (reader.ahead().made() == 0) continue;  // asked before the worker took it: drawn in bands here
+    ++byWorker;
+    ASSERT_EQ(cairo_image_surface_get_height(s), 1080);
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(s), cairo_image_surface_get_data(one),
+                          size_t(cairo_image_surface_get_stride(one)) * 1080), 0)
+        << "attempt " << attempt;
+  }
+  EXPECT_GT(byWorker, 0);
+  cairo_surface_destroy(one);
 }

@@ -3,11 +3,15 @@
 #include <librsvg/rsvg.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
+#include "frame_damage.h"
 #include "svg_raster.h"
 
 using namespace lk;
@@ -286,5 +290,85 @@ TEST(SvgRasterTest, APictureReplayedInBandsIsTheSameAsOneDrawing) {
     EXPECT_GT(last[3], 0) << width << " x " << height;
     g_object_unref(svg);
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SvgRasterTest, StepsPostedMeanwhileRunOnceEachAndUrgentOnesGoFirst) {
+  // On one thread the order is the queue's own: a step posted first runs before those waiting, one
+  // posted at the back after them.
+  {
+    StepQueue queue;
+    std::vector<int> order;
+    queue.post([&] {
+      order.push_back(1);
+      queue.post([&] { order.push_back(5); });
+      queue.postFirst({[&] { order.push_back(2); }, [&] { order.push_back(3); }});
+    });
+    queue.post([&] { order.push_back(4); });
+    queue.run(nullptr);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+  }
+  // On two pools' threads: each step of a tree three deep runs once, run() returning after the last,
+  // however late it was posted.
+  BandPool pool(3), more(2);
+  for (int round = 0; round < 20; ++round) {
+    StepQueue queue;
+    std::atomic<int> runs[1 + 8 + 64]{};
+    std::function<void(int, int)> step = [&](int at, int depth) {
+      ++runs[at];
+      if (depth == 2) return;
+      std::vector<std::function<void()>> children;
+      for (int k = 0; k < 8; ++k) {
+        int child = depth == 0 ? 1 + k : 9 + (at - 1) * 8 + k;
+        children.push_back([&step, child, depth] { step(child, depth + 1); });
+      }
+      if (depth == 0)
+        queue.postFirst(std::move(children));
+      else
+        for (auto& c : children) queue.post(std::move(c));
+    };
+    queue.post([&] { step(0, 0); });
+    queue.run(&pool, round % 2 ? &more : nullptr);
+    for (int i = 0; i < 1 + 8 + 64; ++i) ASSERT_EQ(runs[i].load(), 1) << "step " << i << ", round " << round;
+  }
+}
+
+TEST(SvgRasterTest, ADrawingTellsItsRasterWhetherEveryPixelIsOpaque) {
+  auto dir = std::filesystem::temp_directory_path() / ("svg_opacity_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  // Opaque or with a corner left clear; plain shapes (replayed in bands) or a pattern (drawn on whole
+  // tiles and resampled).
+  auto picture = [](bool opaque, bool pattern) {
+    std::string fill = pattern ? "url(#p)" : "#8ecbe6";
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"240\"><defs>"
+                       "<pattern id=\"p\" width=\"22\" height=\"22\" patternUnits=\"userSpaceOnUse\">"
+                       "<rect width=\"22\" height=\"22\" fill=\"#cfdcc4\"/><rect width=\"9\" height=\"22\" "
+                       "fill=\"#8a6\"/></pattern></defs><rect x=\"") +
+           (opaque ? "0" : "4") + "\" width=\"300\" height=\"240\" fill=\"" + fill +
+           "\"/><circle cx=\"150\" cy=\"120\" r=\"60\" fill=\"#c33\" stroke=\"#222\" stroke-width=\"3\"/></svg>";
+  };
+  BandPool pool(3);
+  for (bool pattern : {false, true})
+    for (bool opaque : {true, false})
+      for (int bands : {1, 4}) {
+        SCOPED_TRACE(std::string(pattern ? "pattern" : "plain") + (opaque ? ", opaque" : ", see-through") + ", bands " +
+                     std::to_string(bands));
+        std::string text = picture(opaque, pattern), path = (dir / "p.svg").string();
+        std::ofstream(path) << text;
+        std::string why;
+        RsvgHandle* svg = openSvgFile(path, &why);
+        ASSERT_NE(svg, nullptr) << why;
+        PatternGrain grain = patternGrainOf(text);
+        const double sx = 2.4, sy = 2.25;
+        Drawn drawn{drawSvgRaster(svg, path, 300, 240, sx, sy, 720, 540, grain, bands, &pool, nullptr,
+                                  replaysInBands(text))};
+        ASSERT_TRUE(drawn.s);
+        // Told by the drawing, not read again: a pixel cleared since does not change the answer.
+        unsigned char* px = cairo_image_surface_get_data(drawn.s);
+        const int middle = 270 * cairo_image_surface_get_stride(drawn.s) + 360 * 4;
+        std::memset(px + (opaque ? middle : 0), opaque ? 0 : 255, 4);
+        EXPECT_EQ(rasterIsOpaque(drawn.s), opaque);
+        g_object_unref(svg);
+      }
   std::filesystem::remove_all(dir);
 }

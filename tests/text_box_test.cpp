@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -363,9 +364,17 @@ TEST(TextMeasureTest, TextsOnAWarmedFontMapMeasureAsOnTheirOwn) {
 
 // The warm-up's thread ends with the run that started it, taken over or not: left running, it could
 // still be laying out a text while the process's exit handlers free the font libraries' shared state.
+// Pango's own loading thread ("[pango] FcInit"), which the warm-up waits for, may take a moment longer
+// to be gone once it has finished: only the process's other threads are counted.
 TEST(TextMeasureTest, TheFontWarmUpEndsWithTheRunThatStartedIt) {
   auto threads = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{});
+    long count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::string name;
+      std::getline(std::ifstream(task.path() / "comm"), name);
+      if (name.rfind("[pango]", 0) != 0) ++count;
+    }
+    return count;
   };
   const auto before = threads();
   {

@@ -53,4 +53,52 @@ void BandPool::work(int index) {
   }
 }
 
+void StepQueue::post(std::function<void()> step) {
+  {
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(step));
+  }
+  changed_.notify_one();
+}
+
+void StepQueue::postFirst(std::vector<std::function<void()>> steps) {
+  if (steps.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    ready_.insert(ready_.begin(), std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+  }
+  if (steps.size() > 1)
+    changed_.notify_all();
+  else
+    changed_.notify_one();
+}
+
+void StepQueue::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !ready_.empty() || running_ == 0; });
+    if (ready_.empty()) return;  // nothing waiting and nothing running that could post more
+    std::function<void()> step = std::move(ready_.front());
+    ready_.pop_front();
+    ++running_;
+    lock.unlock();
+    step();
+    step = nullptr;  // what it held is let go of outside the lock
+    lock.lock();
+    if (--running_ == 0 && ready_.empty()) changed_.notify_all();
+  }
+}
+
+void StepQueue::run(BandPool* pool, BandPool* more) {
+  if (!pool) std::swap(pool, more);
+  if (!pool) return work();
+  // One of the first pool's threads calls on the second's.
+  pool->run(pool->threads() + 1, [this, more](int band) {
+    if (band == 1 && more)
+      more->run(more->threads() + 1, [this](int) { work(); });
+    else
+      work();
+  });
+}
+
 }  // namespace lk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -31,6 +32,24 @@ class BandPool {
   int busy_ = 0;
   bool quit_ = false;
   std::vector<std::thread> threads_;
+};
+
+// Steps run once each on the threads of a pool and the calling one, taken as threads come free, in the
+// order posted: a step may post more (the work that waited for it), at the back or, for what a frame
+// waits on most, at the front. run() returns once every step posted before or meanwhile is done.
+class StepQueue {
+ public:
+  void post(std::function<void()> step);
+  void postFirst(std::vector<std::function<void()>> steps);  // before those waiting, in this order
+  // Without a pool, on the calling thread alone; with a second, on its threads too.
+  void run(BandPool* pool, BandPool* more = nullptr);
+
+ private:
+  void work();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> ready_;
+  int running_ = 0;
 };
 
 }  // namespace lk

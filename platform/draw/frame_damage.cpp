@@ -79,8 +79,12 @@ bool rasterIsOpaque(cairo_surface_t* raster) {
     }
     opaque = every == 0xFF;
   }
-  cairo_surface_set_user_data(raster, &kOpacityKey, reinterpret_cast<void*>(intptr_t(opaque ? 1 : 2)), nullptr);
+  knowRasterOpacity(raster, opaque);
   return opaque;
+}
+
+void knowRasterOpacity(cairo_surface_t* raster, bool opaque) {
+  cairo_surface_set_user_data(raster, &kOpacityKey, reinterpret_cast<void*>(intptr_t(opaque ? 1 : 2)), nullptr);
 }
 
 bool hides(const DrawQuad& q, const PixelRect& area, int width, int height) {

@@ -23,6 +23,9 @@ PixelRect coverOf(const DrawQuad& q, int width, int height);
 // Whether every pixel of a raster is opaque; worked out once per raster and kept with it (a raster in
 // a draw list never changes).
 bool rasterIsOpaque(cairo_surface_t* raster);
+// The same told by what drew the raster, which saw its rows as it wrote them, so that the frame that
+// first shows it need not read it all again.
+void knowRasterOpacity(cairo_surface_t* raster, bool opaque);
 // Whether a quad hides what lies under `area`: it covers it, at full alpha, with opaque pixels.
 bool hides(const DrawQuad& q, const PixelRect& area, int width, int height);
 

@@ -100,6 +100,15 @@ bool RasterAhead::claim(const RasterPicture* owner, RasterBudget::Key key) {
     } else {
       ++it;
     }
+  // Being drawn: the drawing's steps still to come are shared with this thread's band threads.
+  for (const Helping& h : helping_)
+    if (h.owner == owner && h.key == key) {
+      std::shared_ptr<StepQueue> help = h.queue;
+      lock.unlock();
+      help->run(&bands());
+      lock.lock();
+      break;
+    }
   finished_.wait(lock, [&] { return std::none_of(drawing_.begin(), drawing_.end(), same); });
   for (const Done& d : done_)
     if (same(d.job)) return true;
@@ -121,18 +130,41 @@ size_t RasterAhead::made() const {
 
 void RasterAhead::drawTaken(std::unique_lock<std::mutex>& lock, Job job, bool first, int bands, BandPool* pool) {
   drawing_.push_back(job);
+  // A large one drawn here alone is drawn in steps that a frame claiming it may help with.
+  std::shared_ptr<StepQueue> help;
+  if (!pool && large(job)) {
+    help = std::make_shared<StepQueue>();
+    helping_.push_back({job.owner, job.key, help});
+  }
   lock.unlock();
   cairo_surface_t* s = nullptr;
   std::string why;
   if (RsvgHandle* svg = openSvgFile(job.path, &why)) {
-    s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain, bands, pool,
-             job.pages, bands > 1 && job.replays);
+    if (help) {
+      s = newSvgRaster(job.pixelWidth, job.pixelHeight, job.key.first / 1000.0, job.key.second / 1000.0, job.grain, 1,
+                       nullptr, job.pages);
+      if (s) {
+        // The same steps as one drawing of it: the picture whole, then (drawn on whole tiles) its
+        // resampling in bands, which come out the same on any thread.
+        SvgRasterSteps steps(s, svg, true, job.path, job.width, job.height, job.key.first / 1000.0,
+                             job.key.second / 1000.0, job.grain, 1, job.pages, false, true);
+        help->post([&steps, &help] {
+          for (auto& step : steps.first()) step();
+          for (auto& step : steps.second()) help->post(std::move(step));
+        });
+        help->run(nullptr);
+      }
+    } else {
+      s = draw(svg, job.path, job.width, job.height, job.key, job.pixelWidth, job.pixelHeight, job.grain, bands, pool,
+               job.pages, bands > 1 && job.replays);
+    }
     g_object_unref(svg);
   }
   lock.lock();
   auto at = std::find_if(drawing_.begin(), drawing_.end(),
                          [&](const Job& j) { return j.owner == job.owner && j.key == job.key; });
   if (at != drawing_.end()) drawing_.erase(at);
+  std::erase_if(helping_, [&](const Helping& h) { return h.queue == help; });
   if (s) {
     ++made_;
     done_.push_back({std::move(job), s, first});

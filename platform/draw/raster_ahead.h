@@ -55,7 +55,8 @@ class RasterAhead {
   // Hands every finished raster to its picture (on the drawing thread). Cheap when there is none.
   void deliver();
   // Before the drawing thread draws a raster itself: true when the worker has it (waiting for it if
-  // the worker is drawing it now; deliver() then hands it over); a queued job for it is dropped.
+  // the worker is drawing it now, and taking the drawing's steps still to come on the band threads;
+  // deliver() then hands it over); a queued job for it is dropped.
   bool claim(const RasterPicture* owner, RasterBudget::Key key);
   // Until the worker has nothing left to do (for benchmarks and tests), then delivers.
   void waitIdle();
@@ -97,6 +98,12 @@ class RasterAhead {
   std::deque<Job> queue_, first_;
   std::vector<Done> done_;
   std::vector<Job> drawing_;  // taken from a queue and not finished
+  struct Helping {  // a large one of those, drawn in steps others may take
+    const RasterPicture* owner;
+    RasterBudget::Key key;
+    std::shared_ptr<StepQueue> queue;
+  };
+  std::vector<Helping> helping_;
   size_t firstBytes_ = 0;
   bool quit_ = false;
   size_t made_ = 0;

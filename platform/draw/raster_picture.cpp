@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <sstream>
 
 #include "image_header.h"
@@ -244,53 +245,152 @@ void RasterBatch::release() {
   jobs_.clear();
 }
 
-void RasterBatch::draw() {
-  if (jobs_.empty()) return;
+namespace {
+
+// What after steps wait for: one raster, or a picture's small rasters drawn one after another.
+struct RasterWork {
+  std::vector<cairo_surface_t*> outs;
+  std::unique_ptr<SvgRasterSteps> steps;  // a large raster's, until it is drawn
+  std::atomic<int> left{0};               // of its steps in the round running
+  std::vector<std::atomic<int>*> waiting;  // the after steps' counts of drawings still to come
+  std::vector<size_t> waitingIndex;
+};
+
+}  // namespace
+
+void RasterBatch::draw(std::vector<After> after, BandPool* shapes) {
+  if (jobs_.empty() && after.empty()) return;
   BandPool* pool = nullptr;
   std::map<RsvgHandle*, int> uses;
   for (const Job& j : jobs_) {
     pool = pool ? pool : j.pool;
     ++uses[j.svg];
   }
-  // The large rasters in steps (their parsed picture drawn by one of them only if no other raster of
-  // the batch draws it), the small ones a picture at a time.
-  std::vector<std::unique_ptr<SvgRasterSteps>> large;
-  std::vector<std::vector<const Job*>> small;
-  std::map<RsvgHandle*, size_t> smallIndex;
+  // The shapes' threads, if there are any, help with the rasters too.
+  BandPool* more = pool && shapes != pool ? shapes : nullptr;
+  if (!pool) pool = shapes;
+  // A few small rasters and shapes are drawn sooner than the threads wake.
+  constexpr size_t kSharedAfter = 4;
+  long long pixels = 0;
+  bool large = false;
+  for (const Job& j : jobs_) {
+    pixels += static_cast<long long>(cairo_image_surface_get_width(j.out)) * cairo_image_surface_get_height(j.out);
+    large = large || j.bands > 1;
+  }
+  if (!large && pixels < RasterAhead::kBandedPixels && after.size() < kSharedAfter) pool = more = nullptr;
+
+  // A parsed picture is drawn by one step at a time: the large rasters' steps read their own unless no
+  // other raster of the batch draws it, and what must draw with it regardless waits its turn.
+  std::map<RsvgHandle*, std::mutex> handleLocks;
+  std::vector<std::unique_ptr<RasterWork>> drawings;
+  std::map<cairo_surface_t*, RasterWork*> drawingOf;
+  std::map<RsvgHandle*, RasterWork*> smallOf;
+  std::vector<RsvgHandle*> smallOrder;
+  std::vector<const Job*> smallJobs;
   for (const Job& j : jobs_) {
     if (j.bands > 1) {
-      large.push_back(std::make_unique<SvgRasterSteps>(j.out, j.svg, uses[j.svg] == 1, j.path, j.width, j.height, j.sx,
-                                                       j.sy, j.grain, j.bands, j.pages, j.replays, false));
+      auto d = std::make_unique<RasterWork>();
+      d->outs = {j.out};
+      d->steps = std::make_unique<SvgRasterSteps>(j.out, j.svg, uses[j.svg] == 1, j.path, j.width, j.height, j.sx,
+                                                  j.sy, j.grain, j.bands, j.pages, j.replays, false,
+                                                  &handleLocks[j.svg]);
+      drawingOf[j.out] = d.get();
+      drawings.push_back(std::move(d));
       continue;
     }
-    auto [at, added] = smallIndex.try_emplace(j.svg, small.size());
-    if (added) small.emplace_back();
-    small[at->second].push_back(&j);
+    RasterWork*& d = smallOf[j.svg];
+    if (!d) {
+      drawings.push_back(std::make_unique<RasterWork>());
+      d = drawings.back().get();
+      smallOrder.push_back(j.svg);
+    }
+    d->outs.push_back(j.out);
+    drawingOf[j.out] = d;
+    smallJobs.push_back(&j);
   }
-  // A few small rasters are drawn sooner than the band threads wake.
-  long long pixels = 0;
-  for (const Job& j : jobs_)
-    pixels += static_cast<long long>(cairo_image_surface_get_width(j.out)) * cairo_image_surface_get_height(j.out);
-  if (large.empty() && pixels < RasterAhead::kBandedPixels) pool = nullptr;
-  // The large ones' steps first, since they take longest, and of those the recordings, one step each
-  // that the most steps of the second round wait for.
-  std::vector<std::function<void()>> steps;
-  std::stable_partition(large.begin(), large.end(), [](const auto& l) { return l->recordsFirst(); });
-  for (auto& l : large)
-    for (auto& step : l->first()) steps.push_back(std::move(step));
-  for (const auto& picture : small)
-    steps.push_back([&picture] {
-      for (const Job* j : picture)
-        drawSvgRasterInto(j->out, j->svg, j->path, j->width, j->height, j->sx, j->sy, j->grain, 1, nullptr, j->pages,
-                          false, false);
+
+  // Each after step waits for the distinct drawings it needs.
+  std::vector<std::atomic<int>> missing(after.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    std::vector<RasterWork*> needed;
+    for (cairo_surface_t* s : after[i].needs)
+      if (auto found = drawingOf.find(s); found != drawingOf.end()) needed.push_back(found->second);
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    missing[i] = static_cast<int>(needed.size());
+    for (RasterWork* d : needed) {
+      d->waiting.push_back(&missing[i]);
+      d->waitingIndex.push_back(i);
+    }
+  }
+
+  StepQueue queue;
+  // A drawing done: its pixels handed on, and the after steps that waited for it last run next.
+  auto finished = [&](RasterWork& d) {
+    d.steps.reset();
+    for (cairo_surface_t* out : d.outs) cairo_surface_flush(out);
+    std::vector<std::function<void()>> ready;
+    for (size_t k = 0; k < d.waiting.size(); ++k)
+      if (--*d.waiting[k] == 0) ready.push_back(after[d.waitingIndex[k]].step);
+    queue.postFirst(std::move(ready));
+  };
+  // A large raster's round of steps, each counted off; the last one of the first round asks for the
+  // second, which goes before anything else waiting: the frame waits on it most.
+  std::function<void(RasterWork&, std::vector<std::function<void()>>, bool)> round =
+      [&](RasterWork& d, std::vector<std::function<void()>> steps, bool first) {
+        if (steps.empty()) {
+          if (first)
+            round(d, d.steps->second(), false);
+          else
+            finished(d);
+          return;
+        }
+        d.left = static_cast<int>(steps.size());
+        std::vector<std::function<void()>> counted;
+        for (auto& step : steps)
+          counted.push_back([&d, &round, &finished, step = std::move(step), first] {
+            step();
+            if (--d.left != 0) return;
+            if (first)
+              round(d, d.steps->second(), false);
+            else
+              finished(d);
+          });
+        if (first) {
+          for (auto& c : counted) queue.post(std::move(c));
+        } else {
+          queue.postFirst(std::move(counted));
+        }
+      };
+
+  // The large ones' steps first, since they take longest, and of those the recordings, which the
+  // most steps of the second round wait for; then the small ones a picture at a time; then the after
+  // steps that wait for nothing.
+  std::vector<RasterWork*> order;
+  for (auto& d : drawings)
+    if (d->steps && d->steps->recordsFirst()) order.push_back(d.get());
+  for (auto& d : drawings)
+    if (d->steps && !d->steps->recordsFirst()) order.push_back(d.get());
+  for (RasterWork* d : order) round(*d, d->steps->first(), true);
+  for (RsvgHandle* svg : smallOrder) {
+    RasterWork* drawing = smallOf[svg];
+    std::vector<const Job*> mine;
+    for (const Job* j : smallJobs)
+      if (j->svg == svg) mine.push_back(j);
+    std::mutex* lock = &handleLocks[svg];
+    queue.post([drawing, mine, lock, &finished] {
+      {
+        std::lock_guard hold(*lock);
+        for (const Job* j : mine)
+          drawSvgRasterInto(j->out, j->svg, j->path, j->width, j->height, j->sx, j->sy, j->grain, 1, nullptr, j->pages,
+                            false, false);
+      }
+      finished(*drawing);
     });
-  runSteps(steps, pool);
-  steps.clear();
-  for (auto& l : large)
-    for (auto& step : l->second()) steps.push_back(std::move(step));
-  runSteps(steps, pool);
-  large.clear();
-  for (const Job& j : jobs_) cairo_surface_flush(j.out);
+  }
+  for (size_t i = 0; i < after.size(); ++i)
+    if (missing[i] == 0) queue.post(after[i].step);
+  queue.run(pool, more);
   release();
 }
 

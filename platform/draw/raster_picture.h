@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,9 +21,10 @@ namespace lk {
 // The rasters a frame asks for while it is listed, drawn together once it is, where the frame's thread
 // drew them one after another: the bands of the large ones and the small ones whole share the band
 // threads, each thread taking the next step as it comes free (a small picture's rasters all on one
-// thread, since a parsed picture may not be drawn on two threads at once). Until then their surfaces
-// hold nothing: nothing may read them before draw() returns. For the drawing thread only, as the band
-// threads it shares them among are.
+// thread, since a parsed picture may not be drawn on two threads at once), and so does the work that
+// waits for some of them (the shapes their pictures fill). Until then their surfaces hold nothing:
+// nothing else may read them before draw() returns. For the drawing thread only, as the band threads
+// it shares them among are.
 class RasterBatch {
  public:
   RasterBatch() = default;
@@ -41,8 +43,16 @@ class RasterBatch {
     BandPool* pool;  // the picture's band threads, if any
   };
   void add(Job job);
-  // Draws every raster added, on the band threads of their pictures and the calling one.
-  void draw();
+  // Work that waits for some of the batch's rasters (their surfaces as add() was given them; others are
+  // ready already).
+  struct After {
+    std::vector<cairo_surface_t*> needs;
+    std::function<void()> step;
+  };
+  // Draws every raster added and runs every `after` step, on the band threads of their pictures, the
+  // threads of `shapes` and the calling one: a raster's replays start as soon as its own recording is
+  // made, an after step as soon as the rasters it needs are drawn, while the others are still drawn.
+  void draw(std::vector<After> after = {}, BandPool* shapes = nullptr);
   size_t size() const { return jobs_.size(); }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -48,6 +49,26 @@ void boxBlur(unsigned char* data, int w, int h, int stride, int radius, bool hor
       if (in < length) sum += line[in];
     }
   }
+}
+
+// A width x height ARGB surface whose pixels are not cleared, or nullptr: for a shape painted later by
+// a thread that clears them first. Cleared here, a jigsaw's forty pieces took the frame's thread
+// three milliseconds before any of them was painted.
+cairo_surface_t* unclearedSurface(int width, int height) {
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (stride <= 0) return nullptr;
+  void* pixels = std::malloc(static_cast<size_t>(stride) * height);
+  if (!pixels) return nullptr;
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, stride);
+  static const cairo_user_data_key_t kPixels{};
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    std::free(pixels);
+    return nullptr;
+  }
+  return s;
 }
 
 // Largest side of an off-screen glow picture, in pixels.
@@ -409,7 +430,6 @@ void Renderer::build(DrawList& out, const DisplayObject& root, const Matrix& bas
   deferring_ = true;
   listTree(s, root, isStage ? base : base * root.localMatrix(), root.alpha());
   deferring_ = false;
-  rastersLater_.draw();
   paintPending();
   composePending();
 }
@@ -714,12 +734,14 @@ void Renderer::listShape(ListState& s, const DisplayObject& obj, int kind, const
 cairo_surface_t* Renderer::rasteriseShape(const TextBox* field, const Sketch* sketch, const Matrix& at, int width,
                                           int height) {
   if (width <= 0 || height <= 0) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  bool later = !field && deferring_;
+  cairo_surface_t* surface = later ? unclearedSurface(width, height)
+                                   : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    if (surface) cairo_surface_destroy(surface);
     return nullptr;
   }
-  if (!field && deferring_) {
+  if (later) {
     // Painted with the frame's other shapes once they are all listed, a few at once. The rasters its
     // picture fills need are found now, here, where the pictures may be touched.
     PendingPaint paint{cairo_surface_reference(surface), sketch, at, {}};
@@ -749,9 +771,10 @@ void Renderer::paintPending() {
         if (known.picture == fill.picture && known.sx == fill.sx && known.sy == fill.sy) return raster;
       return nullptr;
     };
-    // Written before it is drawn on: cairo reads a pixel before it writes it, and a fresh page first
-    // read is the shared page of zeros, whose copy on the write then stops every other thread of the
-    // process to flush its TLB (the jigsaw's pieces took twice as long that way).
+    // Cleared here, on the painting thread (it was made uncleared), and so written before it is drawn
+    // on: cairo reads a pixel before it writes it, and a fresh page first read is the shared page of
+    // zeros, whose copy on the write then stops every other thread of the process to flush its TLB
+    // (the jigsaw's pieces took twice as long that way).
     cairo_surface_flush(p.surface);
     std::memset(cairo_image_surface_get_data(p.surface), 0,
                 static_cast<size_t>(cairo_image_surface_get_stride(p.surface)) * cairo_image_surface_get_height(p.surface));
@@ -762,16 +785,18 @@ void Renderer::paintPending() {
     cairo_destroy(cr);
     cairo_surface_flush(p.surface);
   };
-  // A jigsaw's forty pieces at 1920 x 1080 are a dozen milliseconds of one core.
-  constexpr size_t kShared = 4;
-  if (pending_.size() < kShared) {
-    for (PendingPaint& p : pending_) paint(p);
-  } else {
-    if (!painters_) painters_ = std::make_unique<BandPool>(static_cast<int>(kShared) - 1);
-    painters_->run(static_cast<int>(kShared), [&](int band) {
-      for (size_t i = static_cast<size_t>(band); i < pending_.size(); i += kShared) paint(pending_[i]);
-    });
+  // The frame's rasters and its shapes drawn together: a shape as soon as the rasters of its picture
+  // fills are (a jigsaw's forty pieces at 1920 x 1080 are a dozen milliseconds of one core).
+  std::vector<RasterBatch::After> after;
+  for (PendingPaint& p : pending_) {
+    RasterBatch::After a;
+    for (const auto& [fill, raster] : p.rasters) a.needs.push_back(raster);
+    a.step = [&paint, &p] { paint(p); };
+    after.push_back(std::move(a));
   }
+  constexpr size_t kPainters = 4;
+  if (!painters_ && pending_.size() >= kPainters) painters_ = std::make_unique<BandPool>(static_cast<int>(kPainters) - 1);
+  rastersLater_.draw(std::move(after), painters_.get());
   for (PendingPaint& p : pending_) {
     cairo_surface_destroy(p.surface);
     for (auto& [fill, raster] : p.rasters) cairo_surface_destroy(raster);

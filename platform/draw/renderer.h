@@ -116,8 +116,9 @@ class Renderer {
   void paintPending();
   bool deferring_ = false;
   std::vector<PendingPaint> pending_;
-  std::unique_ptr<BandPool> painters_;  // made when a frame first has several shapes to paint
-  // The small rasters a frame listed, drawn together before its shapes are painted.
+  // For shapes when no raster of the frame has band threads: made when a frame first has several.
+  std::unique_ptr<BandPool> painters_;
+  // The rasters a frame listed, drawn with its shapes once it is listed.
   RasterBatch rastersLater_;
   Stats stats_;
   // The raster budgets of the pictures drawn this frame: told at its end that the frame is over.

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "asset_library.h"
+#include "frame_damage.h"
 #include "image_header.h"
+#include "svg_start.h"
 
 namespace lk {
 
@@ -160,6 +162,7 @@ std::string imageFault(const std::string& tag, const std::filesystem::path& fold
 }  // namespace
 
 RsvgHandle* openSvgFile(const std::string& path, std::string* why, std::string* textOut) {
+  awaitSvgStart();
   std::string text;
   try {
     text = readAssetText(path, AssetLibrary::kMaxPictureBytes);
@@ -401,9 +404,10 @@ void runSteps(const std::vector<std::function<void()>>& steps, BandPool* pool) {
 
 SvgRasterSteps::SvgRasterSteps(cairo_surface_t* out, RsvgHandle* svg, bool handleFree, std::string path, double width,
                                double height, double sx, double sy, PatternGrain grain, int bands,
-                               const std::shared_ptr<PagePool>& pages, bool replays, bool cleared)
-    : out_(out), svg_(svg), handleFree_(handleFree), path_(std::move(path)), width_(width), height_(height),
-      cleared_(cleared) {
+                               const std::shared_ptr<PagePool>& pages, bool replays, bool cleared,
+                               std::mutex* handleLock)
+    : out_(out), svg_(svg), handleFree_(handleFree), handleLock_(handleLock), path_(std::move(path)), width_(width),
+      height_(height), cleared_(cleared) {
   cairo_surface_flush(out);
   tx_ = snappedScale(sx, grain.x), ty_ = snappedScale(sy, grain.y);
   rx_ = sx / tx_, ry_ = sy / ty_;
@@ -427,12 +431,28 @@ SvgRasterSteps::SvgRasterSteps(cairo_surface_t* out, RsvgHandle* svg, bool handl
   // A last row only partly covered comes out otherwise through a recording: such a picture is read again.
   replays_ = replays && bands_ > 1 && !snapped_ && std::abs(height * ty_ - th) < 1e-6;
   missed_.assign(bands_, 0);
+  rowOpacity_.assign(cairo_image_surface_get_height(out_), 0);
 }
 
 SvgRasterSteps::~SvgRasterSteps() {
   for (cairo_surface_t* r : recordings_) cairo_surface_destroy(r);
   if (snapped_) cairo_surface_destroy(snapped_);
   cairo_surface_mark_dirty(out_);
+  // Every row seen as drawn; else the frame that shows it reads it.
+  bool seen = std::none_of(rowOpacity_.begin(), rowOpacity_.end(), [](unsigned char r) { return r == 0; });
+  bool clear = std::any_of(rowOpacity_.begin(), rowOpacity_.end(), [](unsigned char r) { return r == 2; });
+  if (seen || clear) knowRasterOpacity(out_, !clear);
+}
+
+void SvgRasterSteps::noteRows(int y0, int y1) {
+  const unsigned char* data = cairo_image_surface_get_data(out_);
+  int w = cairo_image_surface_get_width(out_), stride = cairo_image_surface_get_stride(out_);
+  for (int y = y0; y < y1; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    uint32_t every = 0xFF;
+    for (int x = 0; x < w; ++x) every &= row[x] >> 24;
+    rowOpacity_[y] = every == 0xFF ? 1 : 2;
+  }
 }
 
 std::pair<int, int> SvgRasterSteps::rows(int i, int of) const {
@@ -464,6 +484,12 @@ void SvgRasterSteps::drawRows(RsvgHandle* svg, int y0, int y1) const {
   cairo_surface_destroy(band);
 }
 
+void SvgRasterSteps::drawOwnRows(int y0, int y1) const {
+  std::unique_lock<std::mutex> lock;
+  if (handleLock_) lock = std::unique_lock(*handleLock_);
+  drawRows(svg_, y0, y1);
+}
+
 void SvgRasterSteps::record() {
   // The picture drawn once by librsvg into a recording of each strip of rows: a tee hands every strip
   // each operation, and each recording keeps only what touches its rows. Twice as many strips as bands,
@@ -490,8 +516,11 @@ void SvgRasterSteps::record() {
   cairo_scale(cr, tx_, ty_);
   RsvgRectangle viewport{0, 0, width_, height_};
   GError* err = nullptr;
+  std::unique_lock<std::mutex> lock;
+  if (svg == svg_ && handleLock_) lock = std::unique_lock(*handleLock_);
   // A drawing librsvg gives up part way is replayed as far as it went, as drawn directly it would stay.
   if (!rsvg_handle_render_document(svg, cr, &viewport, &err) && err) g_error_free(err);
+  if (lock) lock.unlock();
   recorded_ = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_surface_status(tee) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   cairo_surface_destroy(tee);
@@ -506,16 +535,20 @@ std::vector<std::function<void()>> SvgRasterSteps::first() {
     steps.push_back([this, i] {
       auto [y0, y1] = rows(i, bands_);
       clearRows(y0, y1);
-      if (i == 0 && handleFree_) return drawRows(svg_, y0, y1);
-      // A parsed picture may not be drawn on two threads at once: this band reads its own.
-      std::string why;
-      RsvgHandle* own = openSvgFile(path_, &why);
-      if (!own) {
-        missed_[i] = 1;
-        return;
+      if (i == 0 && handleFree_) {
+        drawOwnRows(y0, y1);
+      } else {
+        // A parsed picture may not be drawn on two threads at once: this band reads its own.
+        std::string why;
+        RsvgHandle* own = openSvgFile(path_, &why);
+        if (!own) {
+          missed_[i] = 1;
+          return;
+        }
+        drawRows(own, y0, y1);
+        g_object_unref(own);
       }
-      drawRows(own, y0, y1);
-      g_object_unref(own);
+      if (!snapped_) noteRows(y0, y1);
     });
   return steps;
 }
@@ -526,7 +559,8 @@ std::vector<std::function<void()>> SvgRasterSteps::second() {
     // No recording: drawn here, band by band.
     for (int i = 0; i < bands_; ++i) {
       clearRows(rows(i, bands_).first, rows(i, bands_).second);
-      drawRows(svg_, rows(i, bands_).first, rows(i, bands_).second);
+      drawOwnRows(rows(i, bands_).first, rows(i, bands_).second);
+      noteRows(rows(i, bands_).first, rows(i, bands_).second);
     }
     return steps;
   }
@@ -549,16 +583,23 @@ std::vector<std::function<void()>> SvgRasterSteps::second() {
         cairo_destroy(cr);
         cairo_surface_finish(strip);
         cairo_surface_destroy(strip);
+        noteRows(y0, y1);
       });
     return steps;
   }
   // A band whose thread could not read the file is drawn here.
   for (int i = 0; i < bands_; ++i)
-    if (missed_[i]) drawRows(svg_, rows(i, bands_).first, rows(i, bands_).second);
+    if (missed_[i]) {
+      drawOwnRows(rows(i, bands_).first, rows(i, bands_).second);
+      if (!snapped_) noteRows(rows(i, bands_).first, rows(i, bands_).second);
+    }
   if (snapped_) {
     int h = cairo_image_surface_get_height(out_), n = resampleBandsFor(out_);
     for (int i = 0; i < n; ++i)
-      steps.push_back([this, h, n, i] { resampleRows(snapped_, out_, rx_, ry_, h * i / n, h * (i + 1) / n); });
+      steps.push_back([this, h, n, i] {
+        resampleRows(snapped_, out_, rx_, ry_, h * i / n, h * (i + 1) / n);
+        noteRows(h * i / n, h * (i + 1) / n);
+      });
   }
   return steps;
 }

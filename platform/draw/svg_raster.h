@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,11 @@ void drawSvgRasterInto(cairo_surface_t* out, RsvgHandle* svg, const std::string&
 // that the pages are written first, and by the steps' threads at once.
 class SvgRasterSteps {
  public:
+  // `handleLock`, when given, is held while `svg` draws, for other drawing that may use it meanwhile.
   SvgRasterSteps(cairo_surface_t* out, RsvgHandle* svg, bool handleFree, std::string path, double width,
                  double height, double sx, double sy, PatternGrain grain, int bands,
-                 const std::shared_ptr<PagePool>& pages, bool replays, bool cleared);
+                 const std::shared_ptr<PagePool>& pages, bool replays, bool cleared,
+                 std::mutex* handleLock = nullptr);
   ~SvgRasterSteps();
   SvgRasterSteps(const SvgRasterSteps&) = delete;
   SvgRasterSteps& operator=(const SvgRasterSteps&) = delete;
@@ -102,18 +105,23 @@ class SvgRasterSteps {
   std::pair<int, int> rows(int i, int of) const;
   void clearRows(int y0, int y1) const;
   void drawRows(RsvgHandle* svg, int y0, int y1) const;
+  void drawOwnRows(int y0, int y1) const;  // with svg_, under handleLock_
+  // Rows of out_ as they are finally drawn: whether each is opaque, told to the raster once all are.
+  void noteRows(int y0, int y1);
   void record();
   cairo_surface_t* out_;
   cairo_surface_t* target_;  // out_, or the picture drawn on whole tiles
   cairo_surface_t* snapped_ = nullptr;
   RsvgHandle* svg_;
   bool handleFree_;
+  std::mutex* handleLock_;
   std::string path_;
   double width_, height_, tx_ = 1, ty_ = 1, rx_ = 1, ry_ = 1;
   bool cleared_;
   int bands_ = 1;
   bool replays_ = false, recorded_ = false;
   std::vector<char> missed_;  // bands whose thread could not read the picture
+  std::vector<unsigned char> rowOpacity_;  // of out_: 0 not drawn yet, 1 opaque, 2 not
   std::vector<cairo_surface_t*> recordings_;
 };
 // Each step run once, on the threads of `pool` and the calling one, taken as threads come free.

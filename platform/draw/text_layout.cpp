@@ -86,8 +86,9 @@ class FontWarmup {
       pango_layout_get_extents(layout, nullptr, &logical);
       g_object_unref(layout);
     };
-    // The default face first: the first text of a map loads the font configuration and its faces.
-    layOut(TextStyle{}, "Latchkey");
+    // The first text waits for the font configuration, which the map has begun to load on a thread of
+    // pango's own: no text of a size the game does not show is laid out before the ones it does.
+    bool laidOut = false;
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [&] { return done_ || !texts_.empty(); });
@@ -96,8 +97,12 @@ class FontWarmup {
       texts_.pop_front();
       lock.unlock();
       layOut(style, text);
+      laidOut = true;
       lock.lock();
     }
+    lock.unlock();
+    // Pango's loading thread must not outlast this one (nor the run): a text laid out waits for it.
+    if (!laidOut) layOut(TextStyle{}, "Latchkey");
     g_object_unref(context);
     map_ = map;
   }

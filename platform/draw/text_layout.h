@@ -12,9 +12,9 @@ typedef struct _PangoLayout PangoLayout;
 
 namespace lk {
 
-// Makes a font map on a thread of its own, its first face loaded, for this thread to take over when
-// it first measures or draws a text; until then the texts given to warmFonts are laid out with it
-// in turn, so that the sizes they use are matched and loaded before they are needed.
+// Makes a font map on a thread of its own, its font configuration loading meanwhile, for this thread
+// to take over when it first measures or draws a text; until then the texts given to warmFonts are
+// laid out with it in turn, so that the sizes they use are matched and loaded before they are needed.
 // The warm-up lasts as long as what this returns: its thread must end before the process exits, or it
 // could still be laying out a text while the font libraries' exit handlers free their shared state.
 class FontLoading {

@@ -13,6 +13,7 @@
 #include "recorder.h"
 #include "raster_picture.h"
 #include "script.h"
+#include "svg_start.h"
 #include "text_layout.h"
 #include "sdl_host.h"
 
@@ -188,6 +189,7 @@ int runHost(int argc, char** argv, const GameSetup& game) {
   if (options->assets.empty()) options->assets = game.defaultAssets;
 
   FontLoading fonts = startLoadingFonts();  // meanwhile the clip files are read; ends with the run
+  SvgLoading pictures = startLoadingSvg();  // the same
   ClassRegistry classes;
   if (game.registerClasses) game.registerClasses(classes);
   std::unique_ptr<AssetLibrary> assets;
