@@ -139,40 +139,31 @@ TEST_P(TurnedQuadTest, PaintsWhatCairosBilinearFilterPaints) {
   cairo_surface_destroy(art);
 }
 
-TEST_P(TurnedQuadTest, EveryPixelComesOutTheSameWhateverAreaItIsPaintedIn) {
-  const TurnCase& c = GetParam();
+// Painted whole, the target is drawn in stretches and four samples at a time; painted in tiles of
+// tileW x tileH, each tile on its own: the two must not differ by a level anywhere.
+void expectSameWholeAndInTiles(const TurnCase& c, int tileW, int tileH) {
   cairo_surface_t* art = artwork(120, 80);
   DrawQuad q{art, c.matrix, c.alpha, true, c.clip};
   PixelRect all = c.clip ? *c.clip : PixelRect{0, 0, kW, kH};
   cairo_surface_t* whole = backdrop();
   paintOwnWay(whole, q, all);
-  cairo_surface_t* pieces = backdrop();
-  for (int y = 0; y < kH; y += 13)
-    for (int x = 0; x < kW; x += 29) paintOwnWay(pieces, q, intersection(all, PixelRect{x, y, 29, 13}));
+  cairo_surface_t* tiled = backdrop();
+  for (int y = all.y; y < all.y + all.height; y += tileH)
+    for (int x = all.x; x < all.x + all.width; x += tileW)
+      paintOwnWay(tiled, q, intersection(all, PixelRect{x, y, tileW, tileH}));
   int differing = 0;
-  EXPECT_EQ(worstDifference(whole, pieces, &differing), 0);
+  EXPECT_EQ(worstDifference(whole, tiled, &differing), 0) << "tiles of " << tileW << " x " << tileH;
   cairo_surface_destroy(whole);
-  cairo_surface_destroy(pieces);
+  cairo_surface_destroy(tiled);
   cairo_surface_destroy(art);
 }
 
-// Painted whole, the target is drawn in stretches and four samples at a time; painted one pixel at
-// a time, each sample on its own: the two must not differ by a level anywhere.
+TEST_P(TurnedQuadTest, EveryPixelComesOutTheSameWhateverAreaItIsPaintedIn) {
+  expectSameWholeAndInTiles(GetParam(), 29, 13);
+}
+
 TEST_P(TurnedQuadTest, EveryPixelComesOutTheSamePaintedOnItsOwn) {
-  const TurnCase& c = GetParam();
-  cairo_surface_t* art = artwork(120, 80);
-  DrawQuad q{art, c.matrix, c.alpha, true, c.clip};
-  PixelRect all = c.clip ? *c.clip : PixelRect{0, 0, kW, kH};
-  cairo_surface_t* whole = backdrop();
-  paintOwnWay(whole, q, all);
-  cairo_surface_t* single = backdrop();
-  for (int y = all.y; y < all.y + all.height; ++y)
-    for (int x = all.x; x < all.x + all.width; ++x) paintOwnWay(single, q, PixelRect{x, y, 1, 1});
-  int differing = 0;
-  EXPECT_EQ(worstDifference(whole, single, &differing), 0);
-  cairo_surface_destroy(whole);
-  cairo_surface_destroy(single);
-  cairo_surface_destroy(art);
+  expectSameWholeAndInTiles(GetParam(), 1, 1);
 }
 
 // The picture's top-left corner placed at (x, y), turned by `degrees` and scaled by `scale`.
