@@ -205,8 +205,9 @@ RsvgHandle* openSvgFile(const std::string& path, std::string* why, std::string* 
   return svg;
 }
 
-cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault, const std::shared_ptr<PagePool>& pool, bool clear) {
-  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pw);
+cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault, const std::shared_ptr<PagePool>& pool, bool clear,
+                                cairo_format_t format) {
+  int stride = cairo_format_stride_for_width(format, pw);
   if (pw <= 0 || ph <= 0 || stride <= 0) return nullptr;
   size_t bytes = static_cast<size_t>(stride) * ph;
   void* at = nullptr;
@@ -220,7 +221,7 @@ cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault, const std::shared
   }
   if (!at) return nullptr;
   cairo_surface_t* s =
-      cairo_image_surface_create_for_data(static_cast<unsigned char*>(at), CAIRO_FORMAT_ARGB32, pw, ph, stride);
+      cairo_image_surface_create_for_data(static_cast<unsigned char*>(at), format, pw, ph, stride);
   auto* pages = new Pages{at, bytes, pool};
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_set_user_data(s, &kPagesKey, pages, releasePages) != CAIRO_STATUS_SUCCESS) {

@@ -46,14 +46,14 @@ bool replaysInBands(const std::string& svgText);
 // pixels; `scale` itself when there is no grain or the nearest such scale is too far above.
 double snappedScale(double scale, double grain);
 
-// A new, clear pw x ph ARGB surface for a raster that is kept (nullptr when there is no memory for
-// it). Its pixels are pages of its own, handed back to the system when it is destroyed: in the
+// A new, clear pw x ph surface (ARGB unless `format` says otherwise) for a raster that is kept, or a
+// frame (nullptr when there is no memory for it). Its pixels are pages of its own, handed back to the system when it is destroyed: in the
 // shared heap a long-kept raster pins the memory around it, and the heap keeps what the temporaries of
 // drawing left there long after they are gone. `prefault` makes every page writable at once. With a
 // pool the pages come from it and go back to it; `clear` false leaves pages kept there as they were,
 // for a caller that paints every pixel.
 cairo_surface_t* newKeptSurface(int pw, int ph, bool prefault = false, const std::shared_ptr<PagePool>& pool = nullptr,
-                                bool clear = true);
+                                bool clear = true, cairo_format_t format = CAIRO_FORMAT_ARGB32);
 
 // The memory drawSvgRaster takes besides the raster it returns, while it draws: for a snapped
 // picture, the picture drawn on whole tiles before it is resampled; 0 for others.

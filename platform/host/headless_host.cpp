@@ -1,12 +1,12 @@
 #include "headless_host.h"
 
 #include <signal.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "backends.h"
+#include "svg_raster.h"
 
 namespace lk {
 
@@ -53,44 +53,12 @@ void HeadlessHost::holdStopSignals() {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 }
 
-namespace {
-
-const cairo_user_data_key_t kFramePagesKey{};
-
-struct FramePages {
-  void* at;
-  size_t bytes;
-};
-
-// The frame's pixels on pages made writable at once: the first frame paints every one of them, and a
-// page touched first by painting faults on its own (a fifth of the first frame's time at 800 x 480).
-cairo_surface_t* newFrameSurface(int width, int height) {
-  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-  if (stride <= 0) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  size_t bytes = static_cast<size_t>(stride) * height;
-  void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (at == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_surface_t* s =
-      cairo_image_surface_create_for_data(static_cast<unsigned char*>(at), CAIRO_FORMAT_RGB24, width, height, stride);
-  auto* pages = new FramePages{at, bytes};
-  auto release = [](void* p) {
-    auto* f = static_cast<FramePages*>(p);
-    munmap(f->at, f->bytes);
-    delete f;
-  };
-  if (cairo_surface_set_user_data(s, &kFramePagesKey, pages, release) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    release(pages);
-    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  }
-  return s;
-}
-
-}  // namespace
-
 bool HeadlessHost::makeTarget(int width, int height) {
   if (image_) cairo_surface_destroy(image_);
-  image_ = newFrameSurface(width, height);
+  // The frame's pixels on pages made writable at once: the first frame paints every one of them, and a
+  // page touched first by painting faults on its own (a fifth of the first frame's time at 800 x 480).
+  image_ = newKeptSurface(width, height, true, nullptr, true, CAIRO_FORMAT_RGB24);
+  if (!image_) image_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   compositor_.forget();
   if (cairo_surface_status(image_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(image_);
