@@ -364,25 +364,27 @@ TEST(TextMeasureTest, TextsOnAWarmedFontMapMeasureAsOnTheirOwn) {
 
 // The warm-up's thread ends with the run that started it, taken over or not: left running, it could
 // still be laying out a text while the process's exit handlers free the font libraries' shared state.
-// Pango's own loading thread ("[pango] FcInit"), which the warm-up waits for, may take a moment longer
-// to be gone once it has finished: only the process's other threads are counted.
 TEST(TextMeasureTest, TheFontWarmUpEndsWithTheRunThatStartedIt) {
-  auto threads = [] {
+  // The warm-up's thread by its name: pango's own threads come and go as they please.
+  auto warmUps = [] {
     long count = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
       std::string name;
       std::getline(std::ifstream(task.path() / "comm"), name);
-      if (name.rfind("[pango]", 0) != 0) ++count;
+      if (name == "font warm-up") ++count;
     }
     return count;
   };
-  const auto before = threads();
+  ASSERT_EQ(warmUps(), 0);
   {
     FontLoading fonts = startLoadingFonts();
     TextStyle style;
     style.size = 31;
     warmFonts({{style, "a text nobody measures"}});
-    EXPECT_EQ(threads(), before + 1);
+    EXPECT_EQ(warmUps(), 1);
   }
-  EXPECT_EQ(threads(), before);
+  // Joined, a thread may still be listed for a moment while the kernel finishes its exit; one left
+  // running stays listed.
+  for (int i = 0; i < 1000 && warmUps() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(warmUps(), 0);
 }

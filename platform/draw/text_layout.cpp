@@ -1,6 +1,7 @@
 #include "text_layout.h"
 
 #include <pango/pangocairo.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -42,6 +43,8 @@ class FontWarmup {
     if (thread_.joinable() || done_) return;
     owner_ = std::this_thread::get_id();
     thread_ = std::thread(&FontWarmup::run, this);
+    // Named by its maker, so that the name holds from its first moment (and can be looked for).
+    pthread_setname_np(thread_.native_handle(), "font warm-up");
   }
   void add(std::vector<std::pair<TextStyle, std::string>> texts) {
     std::lock_guard lock(mutex_);
